@@ -1,10 +1,17 @@
 #pragma once
 // The saved inputs of the calculation window, kept per user under the name Software\Brovalin: on
-// Linux the INI file that QSettings keeps for the organisation "Brovalin" in the user's configuration
-// directory (Brovalin.ini), on Windows the registry key itself.
+// Linux the INI file Brovalin.ini in the user's configuration directory ($XDG_CONFIG_HOME), on Windows
+// the registry key itself.
 //
 // Values are stored as texts under the control property names ("EdFloorL.Text", "ChSeal.Checked",
 // "StStorePrice.Caption", ...) at the top level; the window's placement under [MainForm].
+//
+// Stored values that could not be read are never written over. A file that cannot be read as the
+// program's settings (a format error, not text, larger than kMaxSettingsFileSize, or holding a
+// serialized object "@Variant(") is damaged: reading it fails, storing into it is refused, and the
+// window moves it aside (SetDamagedFileAside) before it starts afresh. A file that exists but cannot be
+// opened is inaccessible: reading and storing both fail and nothing touches it. The file is checked
+// before Qt parses it, so a damaged file is never deserialized.
 
 #include <QByteArray>
 #include <QSettings>
@@ -24,18 +31,32 @@ using StoredValues = std::map<std::string, std::string>;
 // The stored properties in their order: the 27 of the window and, last, the doors' vibration
 // selector, so that every input comes back.
 inline constexpr std::array<const char*, 28> kStoredProperties{
-    "EdFloorL.Text",        "EdFloorW.Text",         "EdHoodL.Text",          "EdHoodW.Text",
-    "EdRoofL.Text",         "EdRoofW.Text",          "EdTailGateL.Text",      "EdTailGateW.Text",
-    "CbRoofVibro.Text",     "CbRoofNoise.Text",      "CbRoofHeat.Text",       "CbDoorHeat.Text",
-    "CbDoorNoise.Text",     "CbFloorHeat.Text",      "CbFloorNoise.Text",     "CbFloorVibro.Text",
-    "CbHoodHeat.Text",      "CbHoodNoise.Text",      "CbHoodVibro.Text",      "CbTailGateNoise.Text",
-    "CbTailGateVibro.Text", "CbTailGateHeat.Text",   "ChParcelShelf.Checked", "ChTorpeda.Checked",
-    "SpNumDoors.Value",     "StStorePrice.Caption",  "ChSeal.Checked",        "CbDoorVibro.Text",
+    "EdFloorL.Text",        "EdFloorW.Text",        "EdHoodL.Text",          "EdHoodW.Text",
+    "EdRoofL.Text",         "EdRoofW.Text",         "EdTailGateL.Text",      "EdTailGateW.Text",
+    "CbRoofVibro.Text",     "CbRoofNoise.Text",     "CbRoofHeat.Text",       "CbDoorHeat.Text",
+    "CbDoorNoise.Text",     "CbFloorHeat.Text",     "CbFloorNoise.Text",     "CbFloorVibro.Text",
+    "CbHoodHeat.Text",      "CbHoodNoise.Text",     "CbHoodVibro.Text",      "CbTailGateNoise.Text",
+    "CbTailGateVibro.Text", "CbTailGateHeat.Text",  "ChParcelShelf.Checked", "ChTorpeda.Checked",
+    "SpNumDoors.Value",     "StStorePrice.Caption", "ChSeal.Checked",        "CbDoorVibro.Text",
+};
+
+// The program's own file is about 2 KB; anything over this is no settings file of ours.
+inline constexpr qint64 kMaxSettingsFileSize = 1024 * 1024;
+
+// Why stored values could not be read or written.
+enum class StorageFault {
+    Damaged,      // the file is there but is not the program's settings: it may be moved aside
+    Inaccessible, // the file (or its folder) cannot be opened: it must be left as it is
 };
 
 class StorageError : public std::runtime_error {
   public:
-    using std::runtime_error::runtime_error;
+    StorageError(StorageFault fault, const std::string& message)
+        : std::runtime_error(message), m_fault(fault) {}
+    StorageFault Fault() const { return m_fault; }
+
+  private:
+    StorageFault m_fault;
 };
 
 class FormStorage {
@@ -44,20 +65,52 @@ class FormStorage {
     FormStorage();
     // Over an INI file of the same format (the headless command, tests).
     explicit FormStorage(const QString& iniFile);
+    ~FormStorage();
+    FormStorage(const FormStorage&) = delete;
+    FormStorage& operator=(const FormStorage&) = delete;
 
-    // Throws StorageError when the stored values cannot be read.
+    // Throws StorageError when the stored values cannot be read. Never changes the file.
     StoredValues Restore() const;
-    // Throws StorageError when the values could not be written.
-    void Store(const StoredValues& values);
-
     QByteArray Placement() const;
+
+    // Throw StorageError when the values could not be written, and without writing anything when the
+    // file there is damaged or inaccessible.
+    void Store(const StoredValues& values);
     void StorePlacement(const QByteArray& geometry);
 
-    QString FileName() const { return m_settings->fileName(); }
+    // Moves a damaged file aside as "<file>.damaged-YYYYMMDD-HHMMSS" (with "-2", "-3", ... when that
+    // name is taken, so earlier copies are kept) and returns the name it now has. Throws StorageError
+    // (Inaccessible) when it cannot be moved.
+    QString SetDamagedFileAside();
+
+    QString FileName() const { return m_fileName; }
 
   private:
-    void CheckStatus(const char* what) const;
-    std::unique_ptr<QSettings> m_settings;
+    // Throws StorageError when the file there cannot be read as the program's settings.
+    void CheckFile() const;
+    QSettings& Settings() const;
+    void Sync();
+
+    QString m_fileName;
+    bool m_native = false; // the registry: no file to check
+    mutable std::unique_ptr<QSettings> m_settings;
 };
+
+// What the calculation window found when it opened: the values and placement to restore, whether
+// closing may store (false when the stored file could not be opened and must be left alone), and, when
+// something went wrong, the message for the user (empty otherwise). A damaged file has been moved
+// aside; the message says where it was kept.
+struct OpenedState {
+    StoredValues values;
+    QByteArray placement;
+    bool storeAllowed = true;
+    QString problem;
+};
+OpenedState OpenStoredState(FormStorage& storage);
+
+// Removes the lock file that guards `settingsFile` while it is written, when it is left over: it has
+// no owner, or its owner is no longer running, and it is older than a second. A live lock stays. True
+// when a lock file was removed.
+bool RemoveStaleLock(const QString& settingsFile);
 
 } // namespace prices

@@ -468,13 +468,16 @@ void TMainForm::showEvent(QShowEvent* event) {
 }
 
 void TMainForm::RestoreStoredState() {
-    // A failure to read is shown; the window opens with whatever could be restored.
+    // What could not be read is shown; the window opens with whatever could be restored.
     RunGuarded([this] {
         prices::FormStorage storage;
-        const QByteArray placement = storage.Placement();
-        if (!placement.isEmpty())
-            restoreGeometry(placement);
-        m_model.Restore(storage.Restore());
+        const prices::OpenedState opened = prices::OpenStoredState(storage);
+        m_storeAllowed = opened.storeAllowed;
+        if (!opened.problem.isEmpty())
+            ShowError(opened.problem);
+        if (!opened.placement.isEmpty())
+            restoreGeometry(opened.placement);
+        m_model.Restore(opened.values);
     });
 }
 
@@ -488,7 +491,10 @@ bool TMainForm::FormCloseQuery() {
 }
 
 void TMainForm::StoreState() {
-    // A failure to write is shown; the window still closes.
+    // Stored values the window could not read are never written over (the user was told when it
+    // opened). A failure to write is shown; the window still closes.
+    if (!m_storeAllowed)
+        return;
     RunGuarded([this] {
         prices::FormStorage storage;
         storage.StorePlacement(saveGeometry());

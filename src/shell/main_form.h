@@ -81,5 +81,6 @@ class TMainForm : public QDialog {
     QPointer<THelpForm> m_helpForm;
     bool m_restored = false;
     bool m_stored = false;
+    bool m_storeAllowed = true; // false when the stored file could not be opened
     bool m_followingSheet = false;
 };

@@ -4,15 +4,23 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QProcess>
 #include <QSettings>
 #include <QString>
+#include <QSysInfo>
 
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "prices/form_storage.h"
+#include "support/as_nobody.h"
 #include "support/config_dir.h"
 
 namespace {
@@ -39,10 +47,28 @@ StoredValues AllValues() {
     return values;
 }
 
+QByteArray ReadAll(const QString& name) {
+    QFile file(name);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+    return file.readAll();
+}
+
+void WriteAll(const QString& name, const QByteArray& bytes) {
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << name.toStdString();
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
 class Storage : public ::testing::Test {
   protected:
     testsupport::ScopedConfigDir config;
     QString File() const { return config.Path() + QStringLiteral("/inputs.ini"); }
+    // Every file in the folder but the one named, to find copies set aside.
+    QStringList OtherFiles() const {
+        QStringList names = QDir(config.Path()).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
+        names.removeAll(QStringLiteral("inputs.ini"));
+        return names;
+    }
 };
 
 TEST_F(Storage, EveryStoredPropertyComesBack) {
@@ -115,12 +141,260 @@ TEST_F(Storage, DirectoryInPlaceOfTheFileIsAnError) {
 }
 
 TEST_F(Storage, UnreadableFileIsAnError) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "file permissions do not deny reading to root";
     FormStorage(File()).Store(AllValues());
+    ASSERT_TRUE(testsupport::OpenFolderForReading(config.Path()));
     ASSERT_TRUE(QFile::setPermissions(File(), QFileDevice::Permissions{}));
-    EXPECT_THROW(FormStorage(File()).Restore(), prices::StorageError);
+    const int result = testsupport::RunAsOrdinaryUser([this] {
+        try {
+            FormStorage(File()).Restore();
+            return 1;
+        } catch (const prices::StorageError& e) {
+            return e.Fault() == prices::StorageFault::Inaccessible ? 0 : 2;
+        }
+    });
+    EXPECT_EQ(result, 0) << "1: read without an error, 2: taken for damaged";
     QFile::setPermissions(File(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+} // namespace
+
+namespace {
+
+// Files that cannot be read as the program's settings.
+struct DamagedCase {
+    const char* name;
+    QByteArray content;
+    const char* reason; // what the message says
+};
+
+QByteArray TooLarge() {
+    QByteArray bytes("[General]\nEdRoofL.Text=1500\n");
+    while (bytes.size() <= prices::kMaxSettingsFileSize)
+        bytes += "; a comment line that makes the file grow past its limit\n";
+    return bytes;
+}
+
+const DamagedCase kDamaged[] = {
+    {"HeaderWithoutItsBracket", "[General\nEdRoofL.Text=1500\nSpNumDoors.Value=4\n", "ошибка формата"},
+    {"BinaryWithNulBytes", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10", 24), "не текстовый файл"},
+    {"NotUtf8", "[General]\nCbRoofVibro.Text=\xca\xc4 plus 2\n", "не текстовый файл"},
+    {"LargerThanAMebibyte", TooLarge(), "больше 1 МБ"},
+    {"SerializedObject",
+     "[General]\nEdRoofL.Text=1500\nCbRoofVibro.Text=@Variant(\\0\\0\\0\\x46\\0\\0\\0\\x1)\n",
+     "содержит сериализованные объекты"},
+};
+
+class DamagedFile : public Storage, public ::testing::WithParamInterface<DamagedCase> {
+  protected:
+    void SetUp() override { WriteAll(File(), GetParam().content); }
+};
+
+TEST_P(DamagedFile, ReadingFailsAndLeavesTheFileAsItWas) {
+    try {
+        FormStorage(File()).Restore();
+        ADD_FAILURE() << "read without an error";
+    } catch (const prices::StorageError& e) {
+        EXPECT_EQ(e.Fault(), prices::StorageFault::Damaged);
+        const std::string expected = "Файл настроек " + File().toStdString() + " поврежден (" + GetParam().reason + ")";
+        EXPECT_EQ(e.what(), expected);
+    }
+    EXPECT_EQ(ReadAll(File()), GetParam().content);
+    EXPECT_TRUE(OtherFiles().isEmpty()) << OtherFiles().join(' ').toStdString();
+}
+
+TEST_P(DamagedFile, StoringIsRefusedAndWritesNothing) {
+    EXPECT_THROW(FormStorage(File()).Store(AllValues()), prices::StorageError);
+    EXPECT_THROW(FormStorage(File()).StorePlacement("geometry"), prices::StorageError);
+    EXPECT_EQ(ReadAll(File()), GetParam().content);
+}
+
+TEST_P(DamagedFile, TheWindowSetsItAsideTellsWhereAndStoresAFreshFile) {
+    FormStorage storage(File());
+    const prices::OpenedState opened = prices::OpenStoredState(storage);
+    EXPECT_TRUE(opened.values.empty());
+    EXPECT_TRUE(opened.storeAllowed);
+    const QStringList kept = OtherFiles();
+    ASSERT_EQ(kept.size(), 1);
+    const QString copy = config.Path() + QLatin1Char('/') + kept.first();
+    EXPECT_TRUE(kept.first().startsWith(QStringLiteral("inputs.ini.damaged-"))) << kept.first().toStdString();
+    EXPECT_EQ(ReadAll(copy), GetParam().content);
+    EXPECT_TRUE(opened.problem.contains(copy)) << opened.problem.toStdString();
+    EXPECT_TRUE(opened.problem.contains(QString::fromUtf8(GetParam().reason))) << opened.problem.toStdString();
+    EXPECT_FALSE(QFile::exists(File()));
+
+    FormStorage(File()).Store(AllValues());
+    EXPECT_EQ(FormStorage(File()).Restore(), AllValues());
+    EXPECT_EQ(ReadAll(copy), GetParam().content) << "the copy is never touched again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, DamagedFile, ::testing::ValuesIn(kDamaged),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Storage, SettingAsideKeepsEveryEarlierCopy) {
+    QStringList copies;
+    for (int i = 0; i < 3; ++i) {
+        const QByteArray content = "[General\nEdRoofL.Text=" + QByteArray::number(1000 + i) + "\n";
+        WriteAll(File(), content);
+        FormStorage storage(File());
+        ASSERT_EQ(prices::OpenStoredState(storage).storeAllowed, true);
+        copies = OtherFiles();
+        ASSERT_EQ(copies.size(), i + 1);
+    }
+    QStringList contents;
+    for (const QString& name : copies)
+        contents << QString::fromUtf8(ReadAll(config.Path() + QLatin1Char('/') + name));
+    contents.sort();
+    EXPECT_EQ(contents, (QStringList{"[General\nEdRoofL.Text=1000\n", "[General\nEdRoofL.Text=1001\n",
+                                     "[General\nEdRoofL.Text=1002\n"}));
+}
+
+TEST_F(Storage, ADamagedFileThatCannotBeMovedIsNotWrittenOver) {
+    const QByteArray content("[General\nEdRoofL.Text=1500\n");
+    WriteAll(File(), content);
+    // The folder can be read but takes no new names, so the file cannot be renamed.
+    ASSERT_TRUE(testsupport::OpenFolderForReading(config.Path()));
+    ASSERT_TRUE(QFile::setPermissions(File(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ReadOther | QFileDevice::WriteOther));
+    const int result = testsupport::RunAsOrdinaryUser([this] {
+        FormStorage storage(File());
+        const prices::OpenedState opened = prices::OpenStoredState(storage);
+        if (opened.storeAllowed)
+            return 1;
+        if (!opened.problem.contains(QStringLiteral("не сохранятся")))
+            return 2;
+        try {
+            FormStorage(File()).Store(AllValues());
+            return 3;
+        } catch (const prices::StorageError&) {
+            return 0;
+        }
+    });
+    EXPECT_EQ(result, 0) << "1: storing allowed, 2: the user is not told, 3: written over";
+    EXPECT_EQ(ReadAll(File()), content);
+    EXPECT_TRUE(OtherFiles().isEmpty());
+}
+
+// Something that exists under the file's name but cannot be opened as a file.
+struct InaccessibleCase {
+    const char* name;
+    bool (*make)(const QString& path);
+};
+
+const InaccessibleCase kInaccessible[] = {
+    {"Folder", [](const QString& path) { return QDir().mkpath(path); }},
+    {"Fifo", [](const QString& path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }},
+};
+
+class InaccessibleFile : public Storage, public ::testing::WithParamInterface<InaccessibleCase> {};
+
+TEST_P(InaccessibleFile, IsNeitherReadNorWrittenNorMoved) {
+    ASSERT_TRUE(GetParam().make(File()));
+    const QFileInfo before(File());
+    EXPECT_THROW(FormStorage(File()).Restore(), prices::StorageError);
+    EXPECT_THROW(FormStorage(File()).Store(AllValues()), prices::StorageError);
+    FormStorage storage(File());
+    const prices::OpenedState opened = prices::OpenStoredState(storage);
+    EXPECT_FALSE(opened.storeAllowed);
+    EXPECT_TRUE(opened.problem.contains(File())) << opened.problem.toStdString();
+    EXPECT_TRUE(opened.problem.contains(QStringLiteral("не сохранятся"))) << opened.problem.toStdString();
+    EXPECT_TRUE(OtherFiles().isEmpty());
+    const QFileInfo after(File());
+    EXPECT_EQ(after.isDir(), before.isDir());
+    EXPECT_EQ(after.isFile(), before.isFile());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, InaccessibleFile, ::testing::ValuesIn(kInaccessible),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Storage, AFileAnEarlierVersionWroteIsRead) {
+    // As the program wrote it: the placement as a byte array and the storage version beside the inputs.
+    WriteAll(File(), "[General]\n"
+                     "CbRoofVibro.Text=КД plus 2\n"
+                     "EdRoofL.Text=1500\n"
+                     "SpNumDoors.Value=4\n"
+                     "StStorePrice.Caption=\"150:0;0:12.5;\"\n"
+                     "\n"
+                     "[MainForm]\n"
+                     "Placement=@ByteArray(\\x1\\xd9\\xd0\\xcb\\0\\x3\\0\\0\\0\\0\\0\\x31)\n"
+                     "StorageVersion=1\n");
+    FormStorage storage(File());
+    const prices::OpenedState opened = prices::OpenStoredState(storage);
+    EXPECT_TRUE(opened.problem.isEmpty()) << opened.problem.toStdString();
+    EXPECT_EQ(opened.values, (StoredValues{{"CbRoofVibro.Text", "КД plus 2"},
+                                           {"EdRoofL.Text", "1500"},
+                                           {"SpNumDoors.Value", "4"},
+                                           {"StStorePrice.Caption", "150:0;0:12.5;"}}));
+    EXPECT_EQ(opened.placement, QByteArray("\x01\xd9\xd0\xcb\x00\x03\x00\x00\x00\x00\x00\x31", 12));
+}
+
+// Lock files beside the settings file, as a save that was killed may leave them.
+QString LockOf(const QString& file) { return file + QStringLiteral(".lock"); }
+
+void AgeFile(const QString& name, int seconds) {
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite)) << name.toStdString();
+    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-seconds), QFileDevice::FileModificationTime));
+}
+
+// The process id of a process that has ended.
+qint64 EndedProcessId() {
+    QProcess process;
+    process.start(QStringLiteral("true"), {});
+    EXPECT_TRUE(process.waitForFinished(5000));
+    return process.processId() != 0 ? process.processId() : 999999;
+}
+
+struct LockCase {
+    const char* name;
+    QByteArray (*content)(); // nullptr: a lock held by this very process
+    int ageSeconds;
+    bool removed;
+};
+
+QByteArray LockBy(qint64 pid, const QString& host) {
+    return QByteArray::number(pid) + "\nraschet\n" + host.toUtf8() + "\n";
+}
+
+const LockCase kLocks[] = {
+    {"EmptyAndOld", [] { return QByteArray(); }, 10, true},
+    {"EmptyAndFresh", [] { return QByteArray(); }, 0, false},
+    {"OwnerEndedAndOld", [] { return LockBy(EndedProcessId(), QSysInfo::machineHostName()); }, 10, true},
+    {"OwnerOnAnotherMachine", [] { return LockBy(EndedProcessId(), QStringLiteral("elsewhere.invalid")); }, 10, false},
+    {"HeldByARunningProcess", nullptr, 10, false},
+};
+
+class LeftLock : public Storage, public ::testing::WithParamInterface<LockCase> {};
+
+TEST_P(LeftLock, IsRemovedOnlyWhenNobodyHoldsIt) {
+    std::unique_ptr<QLockFile> held;
+    if (GetParam().content == nullptr) {
+        held = std::make_unique<QLockFile>(LockOf(File()));
+        ASSERT_TRUE(held->tryLock(0));
+    } else {
+        WriteAll(LockOf(File()), GetParam().content());
+    }
+    if (GetParam().ageSeconds > 0)
+        AgeFile(LockOf(File()), GetParam().ageSeconds);
+    EXPECT_EQ(prices::RemoveStaleLock(File()), GetParam().removed);
+    EXPECT_EQ(QFile::exists(LockOf(File())), !GetParam().removed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, LeftLock, ::testing::ValuesIn(kLocks),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Storage, AnEmptyLockLeftByAKilledSaveDoesNotHoldUpStoring) {
+    FormStorage(File()).Store(AllValues());
+    WriteAll(LockOf(File()), QByteArray());
+    AgeFile(LockOf(File()), 5);
+    QElapsedTimer clock;
+    clock.start();
+    StoredValues changed = AllValues();
+    changed["EdRoofL.Text"] = "1234";
+    FormStorage(File()).Store(changed);
+    // Qt itself would wait for its stale-lock time (30 s) with the window frozen.
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_EQ(FormStorage(File()).Restore(), changed);
+    EXPECT_FALSE(QFile::exists(LockOf(File())));
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -22,8 +24,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sys/stat.h>
 
 #include "print/fprint_form.h"
+#include "shell/common.h"
 #include "shell/main_form.h"
 #include "shell/main_form_widgets.h"
 #include "shell/mes_form.h"
@@ -470,6 +474,59 @@ TEST_F(MainFormTest, AFailureToStoreIsShownAndTheWindowStillCloses) {
     Close();
     EXPECT_FALSE(shown.isEmpty());
     EXPECT_TRUE(shown.contains("Brovalin.ini")) << shown.toStdString();
+}
+
+// Stored values the window cannot read are never written over when it closes.
+class UnreadableStoredState : public MainFormTest {
+  protected:
+    void SetUp() override {
+        MainFormTest::SetUp();
+        m_previous = SetErrorPresenter([this](const QString&, const QString& text) { m_errors << text; });
+    }
+    void TearDown() override {
+        SetErrorPresenter(m_previous);
+        MainFormTest::TearDown();
+    }
+    QStringList m_errors;
+    ErrorPresenter m_previous;
+};
+
+TEST_F(UnreadableStoredState, ADamagedFileIsKeptAsideAndAFreshOneStoredOnClose) {
+    const QByteArray damaged("[General\nEdRoofL.Text=1500\nSpNumDoors.Value=4\nStStorePrice.Caption=\"150:0;\"\n");
+    {
+        QFile file(m_config.IniFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(damaged);
+    }
+    Open();
+    ASSERT_EQ(m_errors.size(), 1);
+    const QStringList copies = QDir(m_config.Path()).entryList({QStringLiteral("Brovalin.ini.damaged-*")});
+    ASSERT_EQ(copies.size(), 1);
+    const QString copy = m_config.Path() + QLatin1Char('/') + copies.first();
+    EXPECT_TRUE(m_errors.first().contains(copy)) << m_errors.first().toStdString();
+    EXPECT_EQ(Text("StSumma"), "0.00");
+    RoofExample();
+    Close();
+    QFile kept(copy);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), damaged);
+    QSettings fresh(m_config.IniFile(), QSettings::IniFormat);
+    EXPECT_EQ(fresh.status(), QSettings::NoError);
+    EXPECT_EQ(fresh.value("EdRoofL.Text").toString(), "1500");
+    EXPECT_EQ(fresh.value("CbRoofVibro.Text").toString(), "КД plus 2");
+}
+
+TEST_F(UnreadableStoredState, AFileThatCannotBeOpenedIsLeftAsItIs) {
+    // A pipe stands where the file should be: it cannot be read as a file, and must not be replaced.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(m_config.IniFile()).constData(), 0600), 0);
+    Open();
+    ASSERT_EQ(m_errors.size(), 1);
+    EXPECT_TRUE(m_errors.first().contains(m_config.IniFile())) << m_errors.first().toStdString();
+    RoofExample();
+    Close();
+    EXPECT_EQ(m_errors.size(), 1) << "closing stores nothing, so it has nothing to fail at";
+    EXPECT_FALSE(QFileInfo(m_config.IniFile()).isFile());
+    EXPECT_TRUE(QFileInfo(m_config.IniFile()).exists());
 }
 
 TEST_F(MainFormTest, APriceStillBeingTypedIsKeptWhenTheWindowCloses) {
