@@ -59,6 +59,9 @@ bool MainFormModel::EdExit(DimensionId id) {
 void MainFormModel::EditPrice(int row, Field field, std::optional<double> value) {
     if (field != Field::PriceS && field != Field::PriceN)
         throw std::invalid_argument(std::string("Field '") + calc::FieldName(field) + "' cannot be modified");
+    if (value && !IsAcceptablePrice(*value))
+        throw std::invalid_argument(std::string("'") + calc::FormatGeneral(*value) +
+                                    "' is not a valid floating point value for field '" + calc::FieldName(field) + "'");
     calc::DsMaterial& ds = m_state.sheet;
     if (ds.RecNo() != row)
         ds.MoveTo(row);

@@ -1,9 +1,10 @@
 #include "prices/price_list.h"
 
-#include <charconv>
 #include <cctype>
+#include <charconv>
 
 #include "calc/number_format.h"
+#include "prices/price_rules.h"
 
 namespace prices {
 
@@ -64,9 +65,12 @@ std::vector<double> ReadStoredPriceList(std::string_view text) {
     std::size_t start = 0;
     while (start <= text.size()) {
         const std::size_t end = text.find_first_of(":;", start);
-        const std::string_view part = text.substr(start, end == std::string_view::npos ? text.npos : end - start);
-        if (!part.empty())
-            values.push_back(LeadingNumber(part));
+        const std::string_view part =
+            text.substr(start, end == std::string_view::npos ? text.npos : end - start);
+        if (!part.empty()) {
+            const double value = LeadingNumber(part);
+            values.push_back(IsAcceptablePrice(value) ? value : 0);
+        }
         if (end == std::string_view::npos)
             break;
         start = end + 1;

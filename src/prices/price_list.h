@@ -17,7 +17,8 @@ namespace prices {
 // One row's entry: "PriceS:PriceN;".
 std::string PriceListEntry(const calc::SheetRow& row, char decimalSeparator);
 
-// The values of the list in order; a value without a leading number reads 0.
+// The values of the list in order; a value without a leading number, or one no price may be
+// (IsAcceptablePrice), reads 0.
 std::vector<double> ReadStoredPriceList(std::string_view text);
 
 // The longest leading number of a value (blanks, sign, digits, '.' or ',' fraction, exponent); 0 when

@@ -1,11 +1,18 @@
 #include "prices/price_rules.h"
 
+#include <cmath>
+
 #include "calc/number_format.h"
 
 namespace prices {
 
 using calc::DsMaterial;
 using calc::Field;
+
+bool IsAcceptablePrice(double value) {
+    static const double limit = std::pow(10.0, kPriceIntegerDigits);
+    return std::isfinite(value) && std::fabs(value) < limit;
+}
 
 void PriceRules::DsMaterial1BeforeEdit(DsMaterial& sheet) {
     if (state.Ready && !state.Calculating)

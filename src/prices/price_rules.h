@@ -10,6 +10,11 @@
 
 namespace prices {
 
+// A price has at most 12 digits before the decimal separator. A larger or non-finite value is refused
+// when typed and reads as no price from the stored list, so no sum or total can overflow to infinity.
+inline constexpr int kPriceIntegerDigits = 12;
+bool IsAcceptablePrice(double value);
+
 struct PriceRules {
     calc::CalcState& state;
     double OldPriceN = 0;

@@ -10,6 +10,7 @@
 #include "calc/inputs.h"
 #include "calc/number_format.h"
 #include "calc/sheet.h"
+#include "prices/price_rules.h"
 #include "shell/sheet_table_model.h"
 
 namespace {
@@ -182,7 +183,7 @@ void PriceDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, con
         return;
     }
     const auto value = calc::ParseNumber(text.toStdString(), m_separator);
-    if (!value) {
+    if (!value || !prices::IsAcceptablePrice(*value)) {
         const char* field = calc::FieldName(SheetTableModel::FieldOf(index.column()));
         emit refused(QStringLiteral("'%1' is not a valid floating point value for field '%2'")
                          .arg(text, QString::fromLatin1(field)));

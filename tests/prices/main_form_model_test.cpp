@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <optional>
 #include <ostream>
 #include <string>
@@ -333,6 +335,20 @@ TEST(Inputs, DoorCountIsBroughtIntoRange) {
     EXPECT_EQ(model.Inputs().numDoors, 5);
     model.SetNumDoors(-1);
     EXPECT_EQ(model.Inputs().numDoors, 0);
+}
+
+TEST(Prices, OnesNoPriceMayBeAreRefusedAndTheRowKeepsItsPrice) {
+    MainFormModel model;
+    testhelpers::OpenEmpty(model);
+    testhelpers::TypePrice(model, 2, Field::PriceS, 100);
+    for (const double absurd : {1e12, -1e12, std::numeric_limits<double>::infinity(),
+                                std::numeric_limits<double>::quiet_NaN()}) {
+        EXPECT_THROW(model.EditPrice(2, Field::PriceS, absurd), std::invalid_argument) << absurd;
+        model.PostPendingEdit();
+        EXPECT_EQ(model.State().sheet.Row(2).PriceS, 100) << absurd;
+    }
+    testhelpers::TypePrice(model, 2, Field::PriceS, -999999999999.99);
+    EXPECT_EQ(model.State().sheet.Row(2).PriceS, -999999999999.99);
 }
 
 TEST(Inputs, ChoosingAMaterialMovesTheCurrentRowToIt) {

@@ -33,7 +33,7 @@ TEST(PriceListEntry, PerSquareMetreThenPerSheetEmptyAsZero) {
 
 struct ReadCase {
     const char* name;
-    const char* text;
+    std::string text;
     std::vector<double> values;
 };
 void PrintTo(const ReadCase& c, std::ostream* os) {
@@ -57,7 +57,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadCase{"CommaFraction", "12,5:0;", {12.5, 0}},
                       ReadCase{"PointFraction", "12.5:0;", {12.5, 0}},
                       ReadCase{"ExponentForms", "1E-6:1,5E-6;2e3:0", {0.000001, 0.0000015, 2000, 0}},
-                      ReadCase{"Signs", "-3:+4;", {-3, 4}}, ReadCase{"LeadingBlanks", " 8: 9;", {8, 9}}),
+                      ReadCase{"Signs", "-3:+4;", {-3, 4}}, ReadCase{"LeadingBlanks", " 8: 9;", {8, 9}},
+                      ReadCase{"TwelveDigitsAreAPrice", "999999999999.5:-999999999999;", {999999999999.5, -999999999999}},
+                      ReadCase{"ThirteenDigitsAreNone", "1000000000000:7;-1000000000000:8;", {0, 7, 0, 8}},
+                      ReadCase{"HugeExponentIsNone", "1E300:5;", {0, 5}},
+                      ReadCase{"BeyondDoubleIsNone", "1" + std::string(309, '0') + ":5;", {0, 5}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LeadingNumber, LongestLeadingNumberOrZero) {

@@ -367,17 +367,39 @@ TEST_F(MainFormTest, DeleteEmptiesASelectedPriceCellOnly) {
     EXPECT_EQ(Text("StSumma"), "0.00");
 }
 
-TEST_F(MainFormTest, ATextThatIsNoNumberIsRefusedAndThePriceKept) {
+struct RefusedPrice {
+    const char* name;
+    QString typed;
+};
+void PrintTo(const RefusedPrice& c, std::ostream* os) { *os << c.name; }
+
+class RefusedPriceTest : public MainFormTest, public ::testing::WithParamInterface<RefusedPrice> {};
+
+TEST_P(RefusedPriceTest, IsRefusedWithTheFieldsMessageAndThePriceKept) {
     Open();
     RoofExample();
     TypePrice(kRowKdPlus2, Col::ColPriceS, "100");
     QString shown;
     AnswerNextModal([](QWidget* box) { static_cast<QDialog*>(box)->accept(); }, &shown);
-    TypePrice(kRowKdPlus2, Col::ColPriceS, "1-2");
-    QTest::qWaitFor([&] { return !shown.isEmpty(); }, 2000);
-    EXPECT_EQ(shown, "'1-2' is not a valid floating point value for field 'PriceS'");
+    TypePrice(kRowKdPlus2, Col::ColPriceS, GetParam().typed);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 2000));
+    EXPECT_EQ(shown, "'" + GetParam().typed + "' is not a valid floating point value for field 'PriceS'");
     EXPECT_EQ(Cell(kRowKdPlus2, Col::ColPriceS), "100");
     EXPECT_EQ(Text("StSumma"), "180.00");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MainForm, RefusedPriceTest,
+    ::testing::Values(RefusedPrice{"NoNumber", "1-2"}, RefusedPrice{"ThirteenDigits", "1000000000000"},
+                      RefusedPrice{"BeyondADouble", "1" + QString(308, u'0')}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainFormTest, APriceOfTwelveDigitsIsTaken) {
+    Open();
+    RoofExample();
+    TypePrice(kRowKdPlus2, Col::ColPriceS, "999999999999");
+    EXPECT_EQ(Cell(kRowKdPlus2, Col::ColPriceS), "999999999999");
+    EXPECT_EQ(Text("StSumma"), "1799999999998.20");
 }
 
 TEST_F(MainFormTest, CommaPricesUnderACommaLocale) {
