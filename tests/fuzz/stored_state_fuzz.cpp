@@ -1,0 +1,134 @@
+// libFuzzer target: the stored state as the program reads it back, from bytes nobody vouches for.
+//
+// The first byte chooses the way in:
+//  - even: the rest is a list of stored values, one per line, each line's first byte naming the
+//    stored property (by its place in kStoredProperties) and the rest its text; the price list
+//    reader gets the whole text as well;
+//  - odd: the rest is the settings file itself, read through FormStorage as the headless command and
+//    the window read it.
+// The model then opens (restore, the opening tick) and closes (the stored price list). Checked: no
+// crash or sanitizer report; every price read is one the grid may hold; the totals are numbers; and
+// closing and opening again changes nothing
+// once the first closing has written the values in the program's own form.
+//
+//   scripts/fuzz [seconds]
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "calc/calculation.h"
+#include "prices/form_storage.h"
+#include "prices/main_form_model.h"
+#include "prices/price_list.h"
+#include "prices/price_rules.h"
+
+namespace {
+
+void Check(bool condition) {
+    if (!condition)
+        std::abort(); // libFuzzer keeps the input that got here
+}
+
+bool IsNumberText(const std::string& text) {
+    return !text.empty() && text.find_first_not_of("-0123456789.") == std::string::npos;
+}
+
+prices::StoredValues ValuesFromLines(const std::string& text) {
+    prices::StoredValues values;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        if (end > start) {
+            const auto key = static_cast<unsigned char>(text[start]) % prices::kStoredProperties.size();
+            values[prices::kStoredProperties[key]] = text.substr(start + 1, end - start - 1);
+        }
+        start = end + 1;
+    }
+    return values;
+}
+
+prices::StoredValues ValuesFromFile(const std::string& bytes, bool& readable) {
+    static QTemporaryDir dir;
+    const QString name = dir.path() + QStringLiteral("/Brovalin.ini");
+    {
+        QFile file(name);
+        Check(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    }
+    try {
+        readable = true;
+        return prices::FormStorage(name).Restore();
+    } catch (const prices::StorageError&) {
+        readable = false;
+        return {};
+    }
+}
+
+// Opens a model on the values; false when a stored dimension is no number.
+bool Open(prices::MainFormModel& model, const prices::StoredValues& values) {
+    model.Restore(values);
+    try {
+        model.Timer1Timer();
+        return true;
+    } catch (const calc::ConversionError&) {
+        return false;
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    static QCoreApplication app(*argc, *argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0)
+        return 0;
+    const std::string rest(reinterpret_cast<const char*>(data) + 1, size - 1);
+
+    for (const double value : prices::ReadStoredPriceList(rest))
+        Check(value == 0 || prices::IsAcceptablePrice(value));
+
+    prices::StoredValues values;
+    if (data[0] % 2 == 0) {
+        values = ValuesFromLines(rest);
+    } else {
+        bool readable = false;
+        values = ValuesFromFile(rest, readable);
+        if (!readable)
+            return 0;
+    }
+
+    // A value written by hand may carry more digits than the stored list keeps, so the first closing
+    // may round it; from then on closing and opening again change nothing.
+    const char separator = data[0] & 2 ? ',' : '.';
+    prices::MainFormModel first(separator);
+    if (!Open(first, values))
+        return 0;
+    Check(IsNumberText(first.StSumma()) && IsNumberText(first.StAllWeight()));
+    Check(first.FormCloseQuery());
+    const prices::StoredValues once = first.StoredProperties();
+
+    prices::MainFormModel second(separator);
+    Check(Open(second, once));
+    Check(second.FormCloseQuery());
+    const prices::StoredValues twice = second.StoredProperties();
+    Check(twice == once);
+
+    prices::MainFormModel third(separator);
+    Check(Open(third, twice));
+    for (int row = 0; row < second.Sheet().RecordCount(); ++row)
+        Check(second.Sheet().Row(row) == third.Sheet().Row(row));
+    Check(second.StSumma() == third.StSumma() && second.StAllWeight() == third.StAllWeight());
+    return 0;
+}
