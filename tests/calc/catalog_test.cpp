@@ -126,4 +126,42 @@ INSTANTIATE_TEST_SUITE_P(MaterialCatalog, SheetCount,
                                            SheetCountCase{"Tape", 18, 0.2, 0.16}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Every entry as the table gives it: its short name, and what 2.4 square metres of it make in sheets
+// and in kilograms (sheet area and mass per square metre).
+struct EntryCase {
+    int id;
+    const char* shortName;
+    double sheets; // for 2.4 m2
+    double kilograms;
+};
+
+class CatalogEntry : public ::testing::TestWithParam<EntryCase> {};
+
+TEST_P(CatalogEntry, TurnsAreaIntoSheetsAndMass) {
+    const EntryCase& c = GetParam();
+    const MaterialRecord& m = MaterialCatalog[static_cast<std::size_t>(c.id) - 1];
+    EXPECT_EQ(m.shortName, c.shortName);
+    calc::CalcState state;
+    calc::AddConsumption(state, &m, 2.4);
+    const calc::SheetRow& row = state.sheet.Row(c.id - 1);
+    EXPECT_EQ(row.AmountS, 2.4);
+    EXPECT_EQ(row.AmountN, c.sheets);
+    ASSERT_TRUE(row.Weight.has_value());
+    EXPECT_DOUBLE_EQ(*row.Weight, c.kilograms);
+    EXPECT_DOUBLE_EQ(state.TotalWeight, c.kilograms);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MaterialCatalog, CatalogEntry,
+    ::testing::Values(EntryCase{1, "КД plus 1.6", 6, 6.6}, EntryCase{2, "КД plus 2", 6, 9},
+                      EntryCase{3, "КД plus 2.3", 12, 11.4}, EntryCase{4, "КД plus 3", 12, 16.8},
+                      EntryCase{5, "КД plus 4", 12, 19.2}, EntryCase{6, "КД duo-lam 2.7", 6, 10.2},
+                      EntryCase{7, "КД duo-nil 2", 6, 7.8}, EntryCase{8, "КД duo-nil 3.5", 6, 11.712},
+                      EntryCase{9, "ФН ЛМ 12,5", 1, 1.608}, EntryCase{10, "ФН ЛМ 15", 1, 1.8},
+                      EntryCase{11, "ГВ 5", 2.4, 0.84}, EntryCase{12, "ГВ 10", 2.4, 1.68},
+                      EntryCase{13, "СН 3002", 2.4, 0.408}, EntryCase{14, "СН 3004", 2.4, 0.648},
+                      EntryCase{15, "СН 3008", 2.4, 1.08}, EntryCase{16, "СН ЛМ 3004", 2.4, 0.72},
+                      EntryCase{17, "СН ЛМ 3008", 2.4, 1.2}, EntryCase{18, "Рузелин", 1.92, 0.576}),
+    [](const auto& info) { return "Id" + std::to_string(info.param.id); });
+
 } // namespace

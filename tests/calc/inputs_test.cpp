@@ -229,7 +229,10 @@ INSTANTIATE_TEST_SUITE_P(Edit, MaskDimensionText,
                                            MaskCase{"Letters", "abc", "     "},
                                            MaskCase{"LetterBetweenDigits", "18a0", " 18 0"},
                                            MaskCase{"TooLong", "1234567", "12345"},
-                                           MaskCase{"AlreadyHeld", "  1 2", "  1 2"}),
+                                           MaskCase{"AlreadyHeld", "  1 2", "  1 2"},
+                                           MaskCase{"Nines", "99999", "99999"},
+                                           MaskCase{"NineBetweenGaps", "9 9", "  9 9"},
+                                           MaskCase{"ZeroAndNine", "09", "   09"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EdKeyPress, ADimensionCannotStartWithZero) {

@@ -100,18 +100,23 @@ TEST_F(Storage, FileWithoutTheDoorsVibrationSelectorStillLoads) {
     EXPECT_EQ(restored.count("CbDoorVibro.Text"), 0u);
 }
 
-TEST_F(Storage, HandWrittenQuotedValuesAreTakenWhole) {
+TEST_F(Storage, HandWrittenValuesAreTakenWhole) {
     QFile file(File());
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("[General]\n"
                "EdRoofL.Text=1500\n"
                "CbHoodNoise.Text=\"\xD0\xA4\xD0\x9D \xD0\x9B\xD0\x9C 12,5\"\n"
-               "StStorePrice.Caption=\"0:0;7:8;\"\n");
+               "StStorePrice.Caption=\"0:0;7:8;\"\n"
+               // without quotes Qt takes a comma for a list separator: the value is joined back
+               "CbHoodHeat.Text=\xD0\xA4\xD0\x9D \xD0\x9B\xD0\x9C 12,5\n"
+               "EdHoodL.Text=1,2,3\n");
     file.close();
     const StoredValues restored = FormStorage(File()).Restore();
     EXPECT_EQ(restored, (StoredValues{{"EdRoofL.Text", "1500"},
                                       {"CbHoodNoise.Text", "ФН ЛМ 12,5"},
-                                      {"StStorePrice.Caption", "0:0;7:8;"}}));
+                                      {"StStorePrice.Caption", "0:0;7:8;"},
+                                      {"CbHoodHeat.Text", "ФН ЛМ 12,5"},
+                                      {"EdHoodL.Text", "1,2,3"}}));
 }
 
 TEST_F(Storage, NothingStoredGivesNoValues) {

@@ -181,6 +181,29 @@ INSTANTIATE_TEST_SUITE_P(Opening, StoredDoorCount,
                                            DoorCountCase{"Letters", "abc", 0}, DoorCountCase{"Empty", "", 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct OptionCase {
+    const char* name;
+    const char* stored;
+    bool checked;
+};
+
+class StoredOption : public ::testing::TestWithParam<OptionCase> {};
+
+TEST_P(StoredOption, IsTickedOnlyForTheTextsOfATrueValue) {
+    MainFormModel model;
+    model.Restore({{"ChTorpeda.Checked", GetParam().stored}, {"ChSeal.Checked", GetParam().stored}});
+    EXPECT_EQ(model.Inputs().Option(OptionId::Torpeda), GetParam().checked);
+    EXPECT_EQ(model.Inputs().Option(OptionId::Seal), GetParam().checked);
+    EXPECT_FALSE(model.Inputs().Option(OptionId::ParcelShelf));
+}
+
+INSTANTIATE_TEST_SUITE_P(Opening, StoredOption,
+                         ::testing::Values(OptionCase{"AsQtWritesIt", "true", true}, OptionCase{"AsOne", "1", true},
+                                           OptionCase{"Capitalised", "True", true},
+                                           OptionCase{"False", "false", false}, OptionCase{"Zero", "0", false},
+                                           OptionCase{"Other", "yes", false}, OptionCase{"Empty", "", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct RowPrices {
     int row;
     Price priceS;

@@ -58,6 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadCase{"PointFraction", "12.5:0;", {12.5, 0}},
                       ReadCase{"ExponentForms", "1E-6:1,5E-6;2e3:0", {0.000001, 0.0000015, 2000, 0}},
                       ReadCase{"Signs", "-3:+4;", {-3, 4}}, ReadCase{"LeadingBlanks", " 8: 9;", {8, 9}},
+                      ReadCase{"SeveralLeadingBlanks", "   8:    -9,5;", {8, -9.5}},
                       ReadCase{"TwelveDigitsAreAPrice", "999999999999.5:-999999999999;", {999999999999.5, -999999999999}},
                       ReadCase{"ThirteenDigitsAreNone", "1000000000000:7;-1000000000000:8;", {0, 7, 0, 8}},
                       ReadCase{"HugeExponentIsNone", "1E300:5;", {0, 5}},
