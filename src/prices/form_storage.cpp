@@ -150,6 +150,20 @@ QByteArray FormStorage::Placement() const {
     return Settings().value(QString::fromLatin1(kPlacementKey)).toByteArray();
 }
 
+QMap<QString, QString> FormStorage::Section(const QString& section) const {
+    CheckFile();
+    QSettings& settings = Settings();
+    QMap<QString, QString> texts;
+    settings.beginGroup(section);
+    for (const QString& key : settings.childKeys()) {
+        const QVariant v = settings.value(key);
+        texts.insert(key, v.typeId() == QMetaType::QStringList ? v.toStringList().join(QLatin1Char(','))
+                                                               : v.toString());
+    }
+    settings.endGroup();
+    return texts;
+}
+
 void FormStorage::Sync() {
     if (!m_native)
         RemoveStaleLock(m_fileName);

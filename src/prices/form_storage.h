@@ -14,6 +14,7 @@
 // before Qt parses it, so a damaged file is never deserialized.
 
 #include <QByteArray>
+#include <QMap>
 #include <QSettings>
 #include <QString>
 
@@ -47,6 +48,7 @@ inline constexpr qint64 kMaxSettingsFileSize = 1024 * 1024;
 enum class StorageFault {
     Damaged,      // the file is there but is not the program's settings: it may be moved aside
     Inaccessible, // the file (or its folder) cannot be opened: it must be left as it is
+    NewerFormat,  // written by a newer version of the program in a format this one does not know
 };
 
 class StorageError : public std::runtime_error {
@@ -72,6 +74,8 @@ class FormStorage {
     // Throws StorageError when the stored values cannot be read. Never changes the file.
     StoredValues Restore() const;
     QByteArray Placement() const;
+    // The texts of one [section] other than the stored properties' (a quote's header), by key.
+    QMap<QString, QString> Section(const QString& section) const;
 
     // Throw StorageError when the values could not be written, and without writing anything when the
     // file there is damaged or inaccessible.
