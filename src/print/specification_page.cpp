@@ -3,6 +3,7 @@
 #include <QLocale>
 
 #include <array>
+#include <cmath>
 #include <string>
 
 #include "calc/number_format.h"
@@ -127,15 +128,20 @@ class PageFlow {
 QString TitleText() { return QStringLiteral("Стоимость материалов ООО 'ТОРМЕЛЬ' на ваш автомобиль"); }
 
 QString RowNumberText(const std::optional<double>& value, char decimalSeparator) {
-    return QString::fromStdString(calc::FormatGeneral(value.value_or(0.0), decimalSeparator));
+    const double number = value.value_or(0.0);
+    if (!std::isfinite(number))
+        return {};
+    return QString::fromStdString(calc::FormatGeneral(number, decimalSeparator));
 }
 
 QString TotalSummaText(const std::vector<calc::SheetRow>& rows, char decimalSeparator) {
-    return WithSeparator(calc::FormatFixed(SumOf(rows, &calc::SheetRow::Summa), 2), decimalSeparator);
+    const double sum = SumOf(rows, &calc::SheetRow::Summa);
+    return std::isfinite(sum) ? WithSeparator(calc::FormatFixed(sum, 2), decimalSeparator) : QString();
 }
 
 QString TotalWeightText(const std::vector<calc::SheetRow>& rows, char decimalSeparator) {
-    return WithSeparator(calc::FormatFixed(SumOf(rows, &calc::SheetRow::Weight), 3), decimalSeparator);
+    const double sum = SumOf(rows, &calc::SheetRow::Weight);
+    return std::isfinite(sum) ? WithSeparator(calc::FormatFixed(sum, 3), decimalSeparator) : QString();
 }
 
 PreparedPages BuildSpecificationPages(const std::vector<calc::SheetRow>& rows, char decimalSeparator,

@@ -82,9 +82,11 @@ struct PageGeometry {
 
 // Texts of the page.
 QString TitleText();
-// A row field that may be empty: 0 when empty, else the shortest decimal form.
+// A row field that may be empty: 0 when empty, else the shortest decimal form. A number that is not
+// finite (an overflowing sum) is left blank rather than printed as INF or NaN.
 QString RowNumberText(const std::optional<double>& value, char decimalSeparator);
-// Totals: the sum of Summa as 0.00, the sum of Weight as 0.000 (empty fields count 0).
+// Totals: the sum of Summa as 0.00, the sum of Weight as 0.000 (empty fields count 0); blank when the
+// sum is not finite.
 QString TotalSummaText(const std::vector<calc::SheetRow>& rows, char decimalSeparator);
 QString TotalWeightText(const std::vector<calc::SheetRow>& rows, char decimalSeparator);
 

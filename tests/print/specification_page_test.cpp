@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,9 @@
 #include "print/specification_page.h"
 
 namespace {
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
 
 using print::BuildSpecificationPages;
 using print::BoxFont;
@@ -215,7 +219,10 @@ INSTANTIATE_TEST_SUITE_P(Separators, RowNumber,
                                            NumberCase{"WholeComma", ',', 30.0, "30"},
                                            NumberCase{"ThreeDecimalsPoint", '.', 22.125, "22.125"},
                                            NumberCase{"StoredZeroComma", ',', 0.0, "0"},
-                                           NumberCase{"NoGroupingComma", ',', 1234567.25, "1234567,25"}),
+                                           NumberCase{"NoGroupingComma", ',', 1234567.25, "1234567,25"},
+                                           NumberCase{"InfinityIsBlank", ',', kInfinity, ""},
+                                           NumberCase{"NegativeInfinityIsBlank", '.', -kInfinity, ""},
+                                           NumberCase{"NotANumberIsBlank", ',', kNotANumber, ""}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct TotalsCase {
@@ -261,9 +268,15 @@ INSTANTIATE_TEST_SUITE_P(
                       TotalsCase{"SumsPoint", '.', {100.1, 200.25, 0.15}, {}, "300.50", "0.000"},
                       TotalsCase{"MassesComma", ',', {}, {1.25, 2.1}, "0,00", "3,350"},
                       TotalsCase{"MassesPoint", '.', {}, {1.25, 2.1}, "0.00", "3.350"},
-                      TotalsCase{"EmptyFieldsCountZero", ',', {std::nullopt, 12.0, std::nullopt},
-                                 {std::nullopt, 0.0005}, "12,00", "0,001"},
-                      TotalsCase{"LargeSumHasNoGrouping", ',', {1234567.8, 0.2}, {}, "1234568,00", "0,000"}),
+                      TotalsCase{"EmptyFieldsCountZero",
+                                 ',',
+                                 {std::nullopt, 12.0, std::nullopt},
+                                 {std::nullopt, 0.0005},
+                                 "12,00",
+                                 "0,001"},
+                      TotalsCase{"LargeSumHasNoGrouping", ',', {1234567.8, 0.2}, {}, "1234568,00", "0,000"},
+                      TotalsCase{"OverflowingSumIsBlank", ',', {1e308, 1e308}, {1.5}, "", "1,500"},
+                      TotalsCase{"NotANumberMassIsBlank", '.', {4.0}, {kNotANumber}, "4.00", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------------
