@@ -1,5 +1,8 @@
 #include "print/page_renderer.h"
 
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QMarginsF>
@@ -206,22 +209,45 @@ bool WriteSpecificationPdf(const PreparedPages& pages, QIODevice& output, QStrin
 }
 
 bool WriteSpecificationPdf(const PreparedPages& pages, const QString& fileName, QString* error) {
-    // Written aside and renamed at the end, so a failed run leaves no half-written file behind.
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
+    auto fail = [error](const QString& message) {
         if (error)
-            *error = QStringLiteral("Не удается открыть файл '%1' для записи: %2").arg(fileName, file.errorString());
+            *error = message;
         return false;
+    };
+    const QFileInfo target(fileName);
+    if (target.exists() && !target.isFile()) {
+        // A device, a FIFO or a socket is no file to replace: it is written in place. The document is
+        // made in memory first, so that nothing half-made goes out when drawing fails.
+        QBuffer document;
+        document.open(QIODevice::WriteOnly);
+        if (!WriteSpecificationPdf(pages, document, error))
+            return false;
+        QFile file(fileName);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return fail(QStringLiteral("Не удается открыть файл '%1' для записи: %2")
+                            .arg(fileName, file.errorString()));
+        if (file.write(document.data()) != document.size())
+            return fail(
+                QStringLiteral("Не удается записать файл '%1': %2").arg(fileName, file.errorString()));
+        file.close();
+        if (file.error() != QFileDevice::NoError)
+            return fail(
+                QStringLiteral("Не удается записать файл '%1': %2").arg(fileName, file.errorString()));
+        return true;
     }
+
+    // A regular file is written aside and renamed at the end, so a failed run leaves no half-written
+    // file behind and an earlier file stays whole.
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(
+            QStringLiteral("Не удается открыть файл '%1' для записи: %2").arg(fileName, file.errorString()));
     if (!WriteSpecificationPdf(pages, file, error)) {
         file.cancelWriting();
         return false;
     }
-    if (!file.commit()) {
-        if (error)
-            *error = QStringLiteral("Не удается записать файл '%1': %2").arg(fileName, file.errorString());
-        return false;
-    }
+    if (!file.commit())
+        return fail(QStringLiteral("Не удается записать файл '%1': %2").arg(fileName, file.errorString()));
     return true;
 }
 

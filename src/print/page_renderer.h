@@ -44,7 +44,9 @@ PageGeometry DefaultPrinterGeometry();
 bool PrintPreparedPages(QPrinter& printer, const PreparedPages& pages, int currentPage);
 
 // Writes the pages as an A4 PDF document. False with a message for the user in `error` when the
-// output cannot be written. Needs a QGuiApplication (fonts).
+// output cannot be written. Needs a QGuiApplication (fonts). A file name that names a regular file (or
+// nothing yet) gets a new file, written aside and renamed; one that names a device, a FIFO or a socket
+// is written in place and never replaced.
 bool WriteSpecificationPdf(const PreparedPages& pages, QIODevice& output, QString* error = nullptr);
 bool WriteSpecificationPdf(const PreparedPages& pages, const QString& fileName, QString* error = nullptr);
 

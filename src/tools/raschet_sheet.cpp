@@ -1,29 +1,38 @@
-// raschet-sheet [--settings FILE] [--json] [--pdf FILE]
+// raschet-sheet [--settings FILE] [--csv | --json] [--pdf FILE]
 //
-// Prints the calculation sheet for the stored inputs, exactly as the calculation window would show it
-// after opening: the saved values are restored into the window's model and the opening tick is run.
-// Without --settings the user's own stored state is read. --pdf also writes the printed specification
-// of that sheet to FILE (A4 PDF) before the sheet is printed.
+// Prints the calculation sheet for the stored inputs as the calculation window computes it after
+// opening: the saved values are restored into the window's model and the opening tick is run. Without
+// --settings the user's own stored state is read. The sheet goes to standard output as CSV (without an
+// output option, or with --csv) or JSON (--json); --pdf writes the printed specification of that sheet
+// as an A4 PDF to FILE ("-" for standard output) and, alone, prints no text. The texts write numbers
+// with a point whatever the locale; the PDF shows the user's decimal separator, as the preview does.
 //
-// Exit codes: 0 done; 1 a stored dimension is no number; 2 bad options, unreadable settings or an
-// unwritable PDF file.
+// Exit codes: 0 done; 1 a stored dimension is no number; 2 a bad option, an unreadable settings file,
+// a named settings file that holds no stored value, or a PDF that cannot be written; 3 standard output
+// cannot be written.
 
+#include <QCommandLineOption>
+#include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <QTranslator>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
-#include <iostream>
+#include <cstring>
 #include <optional>
-#include <sstream>
 #include <string>
 
-#include "calc/number_format.h"
 #include "prices/decimal_separator.h"
 #include "prices/form_storage.h"
 #include "prices/main_form_model.h"
+#include "prices/sheet_text.h"
 
 #ifdef RASCHET_WITH_PRINT
+#include <QBuffer>
 #include <QGuiApplication>
 
 #include "print/page_renderer.h"
@@ -32,98 +41,114 @@
 
 namespace {
 
+constexpr int kExitDone = 0;
 constexpr int kExitConversion = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitOutput = 3;
 
+const char* const kStandardOutputName = "-";
 #ifdef RASCHET_WITH_PRINT
-const char* const kUsage = "Использование: raschet-sheet [--settings ФАЙЛ] [--json] [--pdf ФАЙЛ]\n";
+const char* const kUsage = "Использование: raschet-sheet [--settings ФАЙЛ] [--csv | --json] [--pdf ФАЙЛ]";
 #else
-const char* const kUsage = "Использование: raschet-sheet [--settings ФАЙЛ] [--json]\n";
+const char* const kUsage = "Использование: raschet-sheet [--settings ФАЙЛ] [--csv | --json]";
 #endif
 
-std::string CsvField(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos)
-        return text;
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"')
-            quoted += '"';
-        quoted += c;
+// The command line parser's own texts in Russian, as the rest of the command speaks.
+class CommandLineTexts : public QTranslator {
+  public:
+    QString translate(const char* context, const char* sourceText, const char* = nullptr,
+                      int = -1) const override {
+        if (std::strcmp(context, "QCommandLineParser") != 0)
+            return {};
+        static const struct {
+            const char* source;
+            const char* russian;
+        } kTexts[] = {
+            {"Unknown option '%1'.", "неизвестный параметр '%1'"},
+            {"Unknown options: %1.", "неизвестные параметры: %1"},
+            // Both options that take a value take a file name.
+            {"Missing value after '%1'.", "после %1 нужно имя файла"},
+            {"Unexpected value after '%1'.", "у параметра %1 не бывает значения"},
+            {"Options:", "Параметры:"},
+            {"Arguments:", "Аргументы:"},
+        };
+        for (const auto& text : kTexts)
+            if (std::strcmp(sourceText, text.source) == 0)
+                return QString::fromUtf8(text.russian);
+        return {};
     }
-    return quoted + "\"";
+    bool isEmpty() const override { return false; }
+};
+
+void Say(const QString& message) {
+    std::fprintf(stderr, "raschet-sheet: %s\n", message.toUtf8().constData());
 }
 
-std::string Number(const std::optional<double>& v) { return v ? calc::FormatGeneral(*v, '.') : std::string(); }
+int UsageError(const QString& message) {
+    Say(message);
+    std::fputs("Справка: raschet-sheet --help\n", stderr);
+    return kExitUsage;
+}
 
-std::string JsonString(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        switch (c) {
-        case '"':
-            out += "\\\"";
+// Everything for standard output goes through here: written and flushed at once, so that a failure (a
+// full disk, a reader that went away) is seen and reported rather than lost at exit.
+bool WriteStandardOutput(const QByteArray& data) {
+    const auto size = static_cast<std::size_t>(data.size());
+    if (std::fwrite(data.constData(), 1, size, stdout) != size || std::fflush(stdout) != 0) {
+        const int error = errno;
+        Say(QStringLiteral("не удается записать в стандартный вывод: %1")
+                .arg(QString::fromLocal8Bit(std::strerror(error))));
+        return false;
+    }
+    return true;
+}
+
+// False when the file holds nothing but blanks.
+bool HasContent(const QString& fileName) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return true;
+    while (!file.atEnd()) {
+        const QByteArray chunk = file.read(64 * 1024);
+        if (chunk.isEmpty())
             break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (c < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                out += buf;
-            } else {
-                out += static_cast<char>(c);
-            }
+        if (!chunk.trimmed().isEmpty())
+            return true;
+    }
+    return false;
+}
+
+// The stored values: of the named file, or the user's own. A named file must be readable and hold at
+// least one stored value (an empty one stands for nothing stored yet); the user's own may be missing or
+// hold nothing, as on the first run. Nothing is ever written or moved here.
+std::optional<prices::StoredValues> ReadStored(const std::optional<QString>& settingsFile) {
+    try {
+        if (!settingsFile)
+            return prices::FormStorage().Restore();
+        const QFileInfo info(*settingsFile);
+        if (!info.exists() || !info.isFile() || !info.isReadable()) {
+            Say(QStringLiteral("не удается прочитать файл настроек '%1'").arg(*settingsFile));
+            return std::nullopt;
         }
+        prices::StoredValues stored = prices::FormStorage(*settingsFile).Restore();
+        if (stored.empty() && HasContent(*settingsFile)) {
+            Say(QStringLiteral("в файле настроек '%1' нет ни одного сохраненного значения (ожидаются ключи "
+                               "программы, например EdRoofL.Text, в секции [General])")
+                    .arg(*settingsFile));
+            return std::nullopt;
+        }
+        return stored;
+    } catch (const prices::StorageError& e) {
+        Say(QString::fromStdString(e.what()));
+        return std::nullopt;
     }
-    return out + "\"";
-}
-
-std::string JsonNumber(const std::optional<double>& v) {
-    if (!v)
-        return "null";
-    return calc::FormatGeneral(*v, '.');
-}
-
-void PrintCsv(const prices::MainFormModel& model, std::ostream& out) {
-    out << "Id,Name,Size,AmountS,AmountN,PriceS,PriceN,Summa,Weight\r\n";
-    const calc::DsMaterial& ds = model.State().sheet;
-    for (int i = 0; i < ds.RecordCount(); ++i) {
-        const calc::SheetRow& r = ds.Row(i);
-        out << r.Id << ',' << CsvField(r.Name) << ',' << CsvField(r.Size) << ',' << Number(r.AmountS) << ','
-            << Number(r.AmountN) << ',' << Number(r.PriceS) << ',' << Number(r.PriceN) << ','
-            << Number(r.Summa) << ',' << Number(r.Weight) << "\r\n";
-    }
-    out << ",Итого,,,,,," << CsvField(model.StSumma()) << ',' << CsvField(model.StAllWeight()) << "\r\n";
-}
-
-void PrintJson(const prices::MainFormModel& model, std::ostream& out) {
-    const calc::DsMaterial& ds = model.State().sheet;
-    out << "{\"rows\":[";
-    for (int i = 0; i < ds.RecordCount(); ++i) {
-        const calc::SheetRow& r = ds.Row(i);
-        if (i > 0)
-            out << ',';
-        out << "{\"Id\":" << r.Id << ",\"Name\":" << JsonString(r.Name) << ",\"Size\":" << JsonString(r.Size)
-            << ",\"AmountS\":" << JsonNumber(r.AmountS) << ",\"AmountN\":" << JsonNumber(r.AmountN)
-            << ",\"PriceS\":" << JsonNumber(r.PriceS) << ",\"PriceN\":" << JsonNumber(r.PriceN)
-            << ",\"Summa\":" << JsonNumber(r.Summa) << ",\"Weight\":" << JsonNumber(r.Weight) << '}';
-    }
-    out << "],\"StSumma\":" << JsonString(model.StSumma()) << ",\"StAllWeight\":" << JsonString(model.StAllWeight())
-        << "}\n";
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    // A reader that went away makes writing fail with an error, reported like any other failure.
+    std::signal(SIGPIPE, SIG_IGN);
 #ifdef RASCHET_WITH_PRINT
     // The PDF writer takes its fonts from the GUI application; without a display it runs offscreen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -132,82 +157,119 @@ int main(int argc, char** argv) {
 #else
     QCoreApplication app(argc, argv);
 #endif
-    const QStringList args = QCoreApplication::arguments().mid(1);
+    QCoreApplication::setApplicationName(QStringLiteral("raschet-sheet"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(RASCHET_VERSION));
+    CommandLineTexts texts;
+    QCoreApplication::installTranslator(&texts);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Выводит лист расчета материалов для сохраненных значений так, как его считает окно расчета\n"
+        "после открытия. Без --settings читаются сохраненные значения пользователя\n"
+        "($XDG_CONFIG_HOME/Brovalin.ini, обычно ~/.config/Brovalin.ini). Без параметров вывода\n"
+        "лист выводится в формате CSV. Числа в CSV и JSON пишутся с точкой при любом языке системы.\n"
+        "\n"
+        "Коды выхода: 0 - готово; 1 - сохраненный размер не число; 2 - неверный параметр, файл\n"
+        "настроек не читается или не содержит сохраненных значений, PDF не удается записать;\n"
+        "3 - не удается записать в стандартный вывод."));
+    const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
+                                        QStringLiteral("Показать эту справку."));
+    const QCommandLineOption versionOption({QStringLiteral("v"), QStringLiteral("version")},
+                                           QStringLiteral("Показать версию программы."));
+    const QCommandLineOption settingsOption(
+        QStringLiteral("settings"),
+        QStringLiteral("Читать сохраненные значения из файла (INI-файл в формате программы)."),
+        QStringLiteral("файл"));
+    const QCommandLineOption csvOption(QStringLiteral("csv"), QStringLiteral("Вывести лист в формате CSV."));
+    const QCommandLineOption jsonOption(QStringLiteral("json"),
+                                        QStringLiteral("Вывести лист в формате JSON."));
+#ifdef RASCHET_WITH_PRINT
+    const QCommandLineOption pdfOption(
+        QStringLiteral("pdf"),
+        QStringLiteral("Записать печатную спецификацию (PDF, A4) в файл; \"-\" - в "
+                       "стандартный вывод. Текст листа выводится только вместе с "
+                       "--csv или --json."),
+        QStringLiteral("файл"));
+    parser.addOptions({helpOption, versionOption, settingsOption, csvOption, jsonOption, pdfOption});
+#else
+    parser.addOptions({helpOption, versionOption, settingsOption, csvOption, jsonOption});
+#endif
+
+    if (!parser.parse(QCoreApplication::arguments()))
+        return UsageError(parser.errorText());
+    if (parser.isSet(helpOption)) {
+        // The parser's first line names the program by the path it was started with.
+        QString help = parser.helpText();
+        help.replace(0, help.indexOf(QLatin1Char('\n')), QString::fromUtf8(kUsage));
+        return WriteStandardOutput(help.toUtf8()) ? kExitDone : kExitOutput;
+    }
+    if (parser.isSet(versionOption))
+        return WriteStandardOutput(
+                   QStringLiteral("raschet-sheet %1\n").arg(QCoreApplication::applicationVersion()).toUtf8())
+                   ? kExitDone
+                   : kExitOutput;
+    if (!parser.positionalArguments().isEmpty())
+        return UsageError(
+            QStringLiteral("лишний аргумент '%1'").arg(parser.positionalArguments().constFirst()));
+    if (parser.isSet(csvOption) && parser.isSet(jsonOption))
+        return UsageError(QStringLiteral("лист выводится в одном формате: --csv или --json"));
 
     std::optional<QString> settingsFile;
+    if (parser.isSet(settingsOption)) {
+        settingsFile = parser.value(settingsOption);
+        if (settingsFile->isEmpty())
+            return UsageError(QStringLiteral("после --settings нужно имя файла"));
+    }
     std::optional<QString> pdfFile;
-    bool json = false;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& arg = args[i];
-        if (arg == QLatin1String("--json")) {
-            json = true;
-        } else if (arg == QLatin1String("--settings")) {
-            if (i + 1 >= args.size()) {
-                std::cerr << "raschet-sheet: после --settings нужно имя файла\n" << kUsage;
-                return kExitUsage;
-            }
-            settingsFile = args[++i];
 #ifdef RASCHET_WITH_PRINT
-        } else if (arg == QLatin1String("--pdf")) {
-            if (i + 1 >= args.size() || args[i + 1].isEmpty()) {
-                std::cerr << "raschet-sheet: после --pdf нужно имя файла\n" << kUsage;
-                return kExitUsage;
-            }
-            pdfFile = args[++i];
+    if (parser.isSet(pdfOption)) {
+        pdfFile = parser.value(pdfOption);
+        if (pdfFile->isEmpty())
+            return UsageError(QStringLiteral("после --pdf нужно имя файла"));
+    }
 #endif
-        } else if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
-            std::cout << kUsage;
-            return 0;
-        } else {
-            std::cerr << "raschet-sheet: неизвестный параметр '" << arg.toStdString() << "'\n" << kUsage;
-            return kExitUsage;
-        }
-    }
+    const bool json = parser.isSet(jsonOption);
+    const bool text = !pdfFile || json || parser.isSet(csvOption);
+    if (text && pdfFile == QLatin1String(kStandardOutputName))
+        return UsageError(
+            QStringLiteral("в стандартный вывод идет что-то одно: PDF (--pdf -) или лист (--csv, --json)"));
 
-    prices::StoredValues stored;
-    try {
-        if (settingsFile) {
-            const QFileInfo info(*settingsFile);
-            if (!info.exists() || !info.isFile() || !info.isReadable()) {
-                std::cerr << "raschet-sheet: не удается прочитать файл настроек '" << settingsFile->toStdString()
-                          << "'\n";
-                return kExitUsage;
-            }
-            stored = prices::FormStorage(*settingsFile).Restore();
-        } else {
-            stored = prices::FormStorage().Restore();
-        }
-    } catch (const prices::StorageError& e) {
-        std::cerr << "raschet-sheet: " << e.what() << '\n';
+    const std::optional<prices::StoredValues> stored = ReadStored(settingsFile);
+    if (!stored)
         return kExitUsage;
-    }
 
     prices::MainFormModel model(prices::UserDecimalSeparator());
-    model.Restore(stored);
+    model.Restore(*stored);
     try {
         model.Timer1Timer();
     } catch (const calc::ConversionError& e) {
-        std::cerr << e.what() << '\n';
+        std::fprintf(stderr, "%s\n", e.what());
         return kExitConversion;
     }
 
 #ifdef RASCHET_WITH_PRINT
     if (pdfFile) {
-        const std::vector<calc::SheetRow> rows = print::SheetRows(model.Sheet());
+        const print::PreparedPages pages =
+            print::BuildSpecificationPages(print::SheetRows(model.Sheet()), model.DecimalSeparator());
         QString error;
-        if (!print::WriteSpecificationPdf(print::BuildSpecificationPages(rows, model.DecimalSeparator()), *pdfFile,
-                                          &error)) {
-            std::cerr << "raschet-sheet: " << error.toStdString() << '\n';
+        if (*pdfFile == QLatin1String(kStandardOutputName)) {
+            QBuffer document;
+            document.open(QIODevice::WriteOnly);
+            if (!print::WriteSpecificationPdf(pages, document, &error)) {
+                Say(error);
+                return kExitUsage;
+            }
+            if (!WriteStandardOutput(document.data()))
+                return kExitOutput;
+        } else if (!print::WriteSpecificationPdf(pages, *pdfFile, &error)) {
+            Say(error);
             return kExitUsage;
         }
     }
 #endif
 
-    std::ostringstream out;
-    if (json)
-        PrintJson(model, out);
-    else
-        PrintCsv(model, out);
-    std::cout << out.str();
-    return std::cout.good() ? 0 : kExitUsage;
+    if (text &&
+        !WriteStandardOutput(json ? prices::SheetJson(model.State()) : prices::SheetCsv(model.State())))
+        return kExitOutput;
+    return kExitDone;
 }

@@ -1,4 +1,5 @@
-// The headless command raschet-sheet, run as a separate process on small settings files.
+// The headless command raschet-sheet, run as a separate process on small settings files: its outputs,
+// its options and its exit codes, also when standard output cannot be written.
 
 #include <gtest/gtest.h>
 
@@ -8,10 +9,21 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <string>
@@ -29,16 +41,32 @@ struct SheetRun {
     std::string err;
 };
 
-SheetRun RunSheet(const QStringList& args, const QString& configHome) {
+struct RunOptions {
+    QString locale = QStringLiteral("C.UTF-8");
+    // Runs in the child before the program starts (e.g. to give it another standard output).
+    std::function<void()> childSetup;
+    // Standard output goes to this file instead of the test.
+    QString outputFile;
+};
+
+SheetRun RunSheet(const QStringList& args, const QString& configHome, const RunOptions& options = {}) {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    env.insert(QStringLiteral("LC_ALL"), options.locale);
+    env.insert(QStringLiteral("LANG"), options.locale);
+    // Qt warns on stderr without a private runtime folder; the configuration folder is one (mode 0700).
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), configHome);
     process.setProcessEnvironment(env);
+    if (options.childSetup)
+        process.setChildProcessModifier(options.childSetup);
+    if (!options.outputFile.isEmpty())
+        process.setStandardOutputFile(options.outputFile);
     process.start(kProgram, args);
     SheetRun run;
     if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit) {
-        ADD_FAILURE() << "raschet-sheet did not finish normally: " << process.errorString().toStdString();
+        ADD_FAILURE() << "raschet-sheet did not finish normally: " << process.errorString().toStdString()
+                      << process.readAllStandardError().toStdString();
         return run;
     }
     run.exitCode = process.exitCode();
@@ -55,6 +83,12 @@ void WriteSettings(const QString& file, const std::map<std::string, std::string>
     ASSERT_EQ(settings.status(), QSettings::NoError);
 }
 
+void WriteText(const QString& file, const char* text) {
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(out.write(text), static_cast<qint64>(std::strlen(text)));
+}
+
 std::vector<std::string> Lines(const std::string& text, const std::string& end) {
     std::vector<std::string> lines;
     std::size_t start = 0;
@@ -64,6 +98,25 @@ std::vector<std::string> Lines(const std::string& text, const std::string& end) 
     }
     EXPECT_EQ(start, text.size()) << "text after the last line end";
     return lines;
+}
+
+QJsonObject ParseJson(const std::string& text) {
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(text), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString() << "\n" << text;
+    EXPECT_TRUE(doc.isObject()) << text;
+    return doc.object();
+}
+
+bool LocaleInstalled(const char* name) {
+    QProcess locale;
+    locale.start(QStringLiteral("locale"), {QStringLiteral("-a")});
+    if (!locale.waitForFinished(10000))
+        return false;
+    const QString all = QString::fromUtf8(locale.readAllStandardOutput()).toLower();
+    return all.split(QLatin1Char('\n'))
+        .contains(
+            QString::fromLatin1(name).toLower().replace(QStringLiteral("utf-8"), QStringLiteral("utf8")));
 }
 
 // Roof 1500 x 1200 with "КД plus 2", priced 100 per m2; a per-sheet price on a row without quantity.
@@ -103,17 +156,19 @@ TEST_F(RaschetSheet, JsonHasTheSameSheet) {
     const SheetRun run =
         RunSheet({QStringLiteral("--json"), QStringLiteral("--settings"), File()}, config.Path());
     ASSERT_EQ(run.exitCode, 0) << run.err;
+    // One compact line; the keys of an object come in alphabetical order.
     EXPECT_NE(
-        run.out.find("{\"Id\":2,\"Name\":\"Кордилат 'Тормель plus'\",\"Size\":\"530*750*2\",\"AmountS\":1.8,"
-                     "\"AmountN\":4.5,\"PriceS\":100,\"PriceN\":null,\"Summa\":180,\"Weight\":6.75}"),
+        run.out.find("{\"AmountN\":4.5,\"AmountS\":1.8,\"Id\":2,\"Name\":\"Кордилат 'Тормель plus'\","
+                     "\"PriceN\":null,\"PriceS\":100,\"Size\":\"530*750*2\",\"Summa\":180,\"Weight\":6.75}"),
         std::string::npos)
         << run.out;
-    EXPECT_TRUE(run.out.ends_with("],\"StSumma\":\"180.00\",\"StAllWeight\":\"6.750\"}\n")) << run.out;
+    EXPECT_TRUE(run.out.starts_with("{\"StAllWeight\":\"6.750\",\"StSumma\":\"180.00\",\"rows\":["))
+        << run.out;
+    EXPECT_TRUE(run.out.ends_with("]}\n")) << run.out;
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << run.out;
 
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(run.out), &error);
-    ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
-    const QJsonArray rows = doc.object().value(QStringLiteral("rows")).toArray();
+    const QJsonObject doc = ParseJson(run.out);
+    const QJsonArray rows = doc.value(QStringLiteral("rows")).toArray();
     ASSERT_EQ(rows.size(), 18);
     const QJsonObject ninth = rows[8].toObject();
     EXPECT_EQ(ninth.value(QStringLiteral("Id")).toInt(), 9);
@@ -121,6 +176,7 @@ TEST_F(RaschetSheet, JsonHasTheSameSheet) {
     EXPECT_EQ(ninth.value(QStringLiteral("PriceN")).toDouble(), 33.0);
     EXPECT_TRUE(ninth.value(QStringLiteral("Summa")).isNull());
     EXPECT_TRUE(ninth.value(QStringLiteral("AmountS")).isNull());
+    EXPECT_EQ(doc.value(QStringLiteral("StSumma")).toString(), QStringLiteral("180.00"));
 }
 
 TEST_F(RaschetSheet, WithoutSettingsReadsTheUsersOwnStoredState) {
@@ -151,9 +207,201 @@ TEST_F(RaschetSheet, UnreadableDimensionExitsWithOneAndTheMessage) {
     EXPECT_EQ(run.out, "");
 }
 
+// ---------------------------------------------------------------------------------------------------
+// Which text goes to standard output, and its numbers under any locale.
+
+struct OutputCase {
+    const char* name;
+    std::vector<const char*> args;
+    bool json; // else CSV
+};
+void PrintTo(const OutputCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RaschetSheetOutput : public RaschetSheet, public ::testing::WithParamInterface<OutputCase> {};
+
+TEST_P(RaschetSheetOutput, PrintsTheChosenTextWithAPointInEveryLocale) {
+    WriteSettings(File(), kRoofSettings);
+    QStringList args{QStringLiteral("--settings"), File()};
+    for (const char* a : GetParam().args)
+        args << QString::fromUtf8(a);
+    std::vector<QString> locales{QStringLiteral("C.UTF-8")};
+    if (LocaleInstalled("ru_RU.UTF-8"))
+        locales.push_back(QStringLiteral("ru_RU.UTF-8"));
+    for (const QString& locale : locales) {
+        SCOPED_TRACE(locale.toStdString());
+        const SheetRun run = RunSheet(args, config.Path(), {locale, {}, {}});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        if (GetParam().json) {
+            const QJsonObject doc = ParseJson(run.out);
+            EXPECT_EQ(doc.value(QStringLiteral("StAllWeight")).toString(), QStringLiteral("6.750"));
+            EXPECT_NE(run.out.find("\"AmountS\":1.8,"), std::string::npos) << run.out;
+        } else {
+            const std::vector<std::string> lines = Lines(run.out, "\r\n");
+            ASSERT_EQ(lines.size(), 20u) << run.out;
+            EXPECT_EQ(lines[2], "2,Кордилат 'Тормель plus',530*750*2,1.8,4.5,100,,180,6.75");
+            EXPECT_EQ(lines[19], ",Итого,,,,,,180.00,6.750");
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RaschetSheet, RaschetSheetOutput,
+                         ::testing::Values(OutputCase{"NoOutputOption", {}, false},
+                                           OutputCase{"Csv", {"--csv"}, false},
+                                           OutputCase{"Json", {"--json"}, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RaschetSheet, VersionIsTheProjectVersion) {
+    const SheetRun run = RunSheet({QStringLiteral("--version")}, config.Path());
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "raschet-sheet " RASCHET_PROJECT_VERSION "\n");
+    EXPECT_EQ(std::string(RASCHET_PROJECT_VERSION), "1.2.2.4");
+    EXPECT_EQ(run.err, "");
+}
+
+TEST_F(RaschetSheet, HelpNamesEveryOptionInRussian) {
+    const SheetRun run = RunSheet({QStringLiteral("--help")}, config.Path());
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(run.out.find("Использование: raschet-sheet"), std::string::npos) << run.out;
+    for (const char* option : {"--help", "--version", "--settings <файл>", "--csv", "--json", "--pdf <файл>"})
+        EXPECT_NE(run.out.find(option), std::string::npos) << option << "\n" << run.out;
+    EXPECT_NE(run.out.find("Параметры:"), std::string::npos) << run.out;
+    for (const char* english : {"Usage", "Options:", "Displays"})
+        EXPECT_EQ(run.out.find(english), std::string::npos) << english << "\n" << run.out;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// No text of the command shows a number that is not finite: a price of 10^308 makes the row's sum
+// overflow. JSON writes such a number as null, CSV leaves the field empty.
+
+TEST_F(RaschetSheet, AnOverflowingSumIsNeitherInfNorNan) {
+    std::map<std::string, std::string> values = kRoofSettings;
+    values["StStorePrice.Caption"] = "0:0;1" + std::string(308, '0') + ":0;";
+    WriteSettings(File(), values);
+    const QRegularExpression nonFinite(QStringLiteral("inf|nan"), QRegularExpression::CaseInsensitiveOption);
+
+    const SheetRun csv = RunSheet({QStringLiteral("--settings"), File()}, config.Path());
+    ASSERT_EQ(csv.exitCode, 0) << csv.err;
+    EXPECT_FALSE(nonFinite.match(QString::fromStdString(csv.out)).hasMatch()) << csv.out;
+    EXPECT_EQ(Lines(csv.out, "\r\n").size(), 20u);
+
+    const SheetRun json =
+        RunSheet({QStringLiteral("--json"), QStringLiteral("--settings"), File()}, config.Path());
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    EXPECT_FALSE(nonFinite.match(QString::fromStdString(json.out)).hasMatch()) << json.out;
+    const QJsonObject doc = ParseJson(json.out);
+    EXPECT_EQ(doc.value(QStringLiteral("rows")).toArray().size(), 18);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// A settings file named on the command line must hold stored values; the user's own file may be
+// without them (the first run).
+
+struct ForeignFileCase {
+    const char* name;
+    const char* text;
+};
+void PrintTo(const ForeignFileCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RaschetSheetForeignFile : public RaschetSheet, public ::testing::WithParamInterface<ForeignFileCase> {};
+
+TEST_P(RaschetSheetForeignFile, NamedExitsWithTwoAndSaysWhy) {
+    WriteText(File(), GetParam().text);
+    const SheetRun run = RunSheet({QStringLiteral("--settings"), File()}, config.Path());
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find(File().toStdString()), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("нет ни одного сохраненного значения"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+}
+
+TEST_P(RaschetSheetForeignFile, TheUsersOwnGivesAnEmptySheet) {
+    WriteText(config.IniFile(), GetParam().text);
+    const SheetRun run = RunSheet({}, config.Path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(run.out.ends_with(",Итого,,,,,,0.00,0.000\r\n")) << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RaschetSheet, RaschetSheetForeignFile,
+    ::testing::Values(ForeignFileCase{"WrongSection", "[Inputs]\nEdRoofL.Text=1500\nEdRoofW.Text=1200\n"},
+                      ForeignFileCase{"UnrelatedKeys", "[General]\nwidth=1500\nheight=1200\n"},
+                      ForeignFileCase{"KeysInOtherCase", "edroofl.text=1500\nEDROOFW.TEXT=1200\n"},
+                      ForeignFileCase{"WindowPlacementOnly", "[MainForm]\nStorageVersion=1\n"},
+                      ForeignFileCase{"CommentOnly", "; inputs of the roof\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------------
+// Standard output that cannot be written: a pipe whose reader is gone, a full device. The command
+// says so on stderr and exits with 3.
+
+struct StdoutCase {
+    const char* name;
+    std::vector<const char*> args; // "{ini}" stands for the filled settings
+};
+void PrintTo(const StdoutCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RaschetSheetStdout : public RaschetSheet, public ::testing::WithParamInterface<StdoutCase> {
+  protected:
+    QStringList Args() {
+        WriteSettings(File(), kRoofSettings);
+        QStringList args;
+        for (const char* a : GetParam().args)
+            args << QString::fromUtf8(a).replace(QStringLiteral("{ini}"), File());
+        return args;
+    }
+    static void ExpectReported(const SheetRun& run) {
+        EXPECT_EQ(run.exitCode, 3);
+        EXPECT_NE(run.err.find("стандартный вывод"), std::string::npos) << run.err;
+    }
+};
+
+TEST_P(RaschetSheetStdout, APipeWithoutReaderExitsWithThree) {
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    ::close(fds[0]); // nobody will read
+    const int writeEnd = fds[1];
+    const QStringList args = Args();
+    const SheetRun run =
+        RunSheet(args, config.Path(),
+                 {QStringLiteral("C.UTF-8"), [writeEnd] { ::dup2(writeEnd, STDOUT_FILENO); }, {}});
+    ::close(writeEnd);
+    ExpectReported(run);
+}
+
+TEST_P(RaschetSheetStdout, AFullDeviceExitsWithThree) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "making a device node needs root";
+    const QString device = File("full");
+    ASSERT_EQ(::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0600, ::makedev(1, 7)), 0)
+        << std::strerror(errno);
+    const SheetRun run = RunSheet(Args(), config.Path(), {QStringLiteral("C.UTF-8"), {}, device});
+    ExpectReported(run);
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(device).constData(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode)) << "the device node was replaced";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RaschetSheet, RaschetSheetStdout,
+    ::testing::Values(StdoutCase{"Csv", {"--settings", "{ini}"}},
+                      StdoutCase{"Json", {"--settings", "{ini}", "--json"}},
+                      StdoutCase{"PdfToStandardOutput", {"--settings", "{ini}", "--pdf", "-"}},
+                      StdoutCase{"Help", {"--help"}}, StdoutCase{"Version", {"--version"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------------
+
 struct UsageCase {
     const char* name;
     std::vector<const char*> args; // "{dir}" stands for the test's own folder
+    const char* message;
 };
 void PrintTo(const UsageCase& c, std::ostream* os) {
     *os << c.name;
@@ -162,20 +410,30 @@ void PrintTo(const UsageCase& c, std::ostream* os) {
 class RaschetSheetUsage : public RaschetSheet, public ::testing::WithParamInterface<UsageCase> {};
 
 TEST_P(RaschetSheetUsage, ExitsWithTwoAndSaysWhy) {
+    WriteSettings(File(), kRoofSettings);
     QStringList args;
     for (const char* a : GetParam().args)
         args << QString::fromUtf8(a).replace(QStringLiteral("{dir}"), config.Path());
     const SheetRun run = RunSheet(args, config.Path());
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_NE(run.err, "");
+    EXPECT_NE(run.err.find(GetParam().message), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(RaschetSheet, RaschetSheetUsage,
-                         ::testing::Values(UsageCase{"UnknownOption", {"--csv"}},
-                                           UsageCase{"SettingsWithoutFile", {"--json", "--settings"}},
-                                           UsageCase{"MissingFile", {"--settings", "{dir}/missing.ini"}},
-                                           UsageCase{"DirectoryAsFile", {"--settings", "{dir}"}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    RaschetSheet, RaschetSheetUsage,
+    ::testing::Values(
+        UsageCase{"UnknownOption", {"--xml"}, "неизвестный параметр"},
+        UsageCase{"SettingsWithoutFile", {"--json", "--settings"}, "после --settings нужно имя файла"},
+        UsageCase{"MissingFile", {"--settings", "{dir}/missing.ini"}, "не удается прочитать файл настроек"},
+        UsageCase{"DirectoryAsFile", {"--settings", "{dir}"}, "не удается прочитать файл настроек"},
+        UsageCase{"StrayArgument", {"--settings", "{dir}/inputs.ini", "sheet.csv"}, "лишний аргумент"},
+        UsageCase{"CsvAndJson", {"--settings", "{dir}/inputs.ini", "--csv", "--json"}, "--csv или --json"},
+        UsageCase{"PdfAndTextBothToStandardOutput",
+                  {"--settings", "{dir}/inputs.ini", "--pdf", "-", "--csv"},
+                  "стандартный вывод"},
+        UsageCase{
+            "EmptyPdfName", {"--settings", "{dir}/inputs.ini", "--pdf", ""}, "после --pdf нужно имя файла"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,9 +1,11 @@
 // raschet-sheet --pdf: the printed specification of the stored inputs as a PDF file, with the user's
-// decimal separator, next to the usual sheet on standard output; and its exit codes.
+// decimal separator, alone or next to the sheet's text on standard output; PDF targets that are no
+// regular files (standard output, a FIFO, devices, a socket); and the exit codes.
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -11,6 +13,14 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "prices/form_storage.h"
@@ -23,6 +33,7 @@ struct ToolRun {
     int exitCode = -1;
     QString out;
     QString err;
+    QByteArray rawOut;
 };
 
 ToolRun RunProgram(const QString& program, const QStringList& args, const QString& lang = QStringLiteral("C.UTF-8")) {
@@ -37,8 +48,21 @@ ToolRun RunProgram(const QString& program, const QStringList& args, const QStrin
         ADD_FAILURE() << program.toStdString() << " did not finish";
         return {};
     }
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    const QByteArray out = process.readAllStandardOutput();
+    return {process.exitCode(), QString::fromUtf8(out), QString::fromUtf8(process.readAllStandardError()),
+            out};
+}
+
+QByteArray Path(const QString& file) {
+    return QFile::encodeName(file);
+}
+
+// The kind of file system entry at `file` (S_IFREG, S_IFIFO, ...), 0 when there is none.
+mode_t EntryKind(const QString& file) {
+    struct stat st {};
+    if (::lstat(Path(file).constData(), &st) != 0)
+        return 0;
+    return st.st_mode & S_IFMT;
 }
 
 class SheetToolPdf : public ::testing::Test {
@@ -78,12 +102,11 @@ void PrintTo(const SeparatorCase& c, std::ostream* os) { *os << c.name; }
 class SheetToolPdfSeparator : public SheetToolPdf, public ::testing::WithParamInterface<SeparatorCase> {};
 
 // Roof 1.8 x 1.2 m of "КД plus 2": 2.16 m2, 5.4 sheets at 420.5 a sheet, 3.75 kg/m2.
-TEST_P(SheetToolPdfSeparator, WritesTheSpecificationAndStillPrintsTheSheet) {
+TEST_P(SheetToolPdfSeparator, WritesTheSpecification) {
     const QString pdf = dir.filePath(QStringLiteral("specification.pdf"));
     const ToolRun run = RunProgram(SheetTool(), {QStringLiteral("--settings"), Settings(filled), QStringLiteral("--pdf"), pdf},
                             QString::fromLatin1(GetParam().lang));
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_TRUE(run.out.startsWith(QStringLiteral("Id,Name,Size,"))) << run.out.toStdString();
 
     const QString text = PdfText(pdf);
     EXPECT_TRUE(text.contains(QStringLiteral("Стоимость материалов ООО 'ТОРМЕЛЬ' на ваш автомобиль")));
@@ -94,6 +117,211 @@ INSTANTIATE_TEST_SUITE_P(Locales, SheetToolPdfSeparator,
                          ::testing::Values(SeparatorCase{"Russian", "ru_RU.UTF-8", "Вес\\s+8,100\\s+Сумма\\s+2270,70"},
                                            SeparatorCase{"C", "C.UTF-8", "Вес\\s+8\\.100\\s+Сумма\\s+2270\\.70"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------------
+// --pdf alone writes only the PDF; with --csv or --json the text goes to standard output as well.
+
+struct TextCase {
+    const char* name;
+    QStringList extra;
+    const char* outStart; // "" for no output at all
+};
+
+void PrintTo(const TextCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SheetToolPdfText : public SheetToolPdf, public ::testing::WithParamInterface<TextCase> {};
+
+TEST_P(SheetToolPdfText, WritesThePdfAndOnlyTheTextAskedFor) {
+    const QString pdf = dir.filePath(QStringLiteral("specification.pdf"));
+    const ToolRun run = RunProgram(SheetTool(), QStringList{QStringLiteral("--settings"), Settings(filled),
+                                                            QStringLiteral("--pdf"), pdf} +
+                                                    GetParam().extra);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    if (*GetParam().outStart == '\0') {
+        EXPECT_TRUE(run.rawOut.isEmpty()) << run.out.toStdString();
+    } else {
+        EXPECT_TRUE(run.out.startsWith(QString::fromUtf8(GetParam().outStart))) << run.out.toStdString();
+    }
+    EXPECT_TRUE(PdfText(pdf).contains(QStringLiteral("Итого:")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, SheetToolPdfText,
+    ::testing::Values(TextCase{"PdfOnly", {}, ""},
+                      TextCase{"PdfAndCsv", {QStringLiteral("--csv")}, "Id,Name,Size,"},
+                      TextCase{"PdfAndJson", {QStringLiteral("--json")}, "{\"StAllWeight\":"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SheetToolPdf, DashWritesThePdfToStandardOutput) {
+    const ToolRun run = RunProgram(SheetTool(), {QStringLiteral("--settings"), Settings(filled),
+                                                 QStringLiteral("--pdf"), QStringLiteral("-")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    ASSERT_TRUE(run.rawOut.startsWith("%PDF-")) << run.rawOut.left(40).toStdString();
+    EXPECT_EQ(QDir(dir.path())
+                  .entryList({QStringLiteral("*.pdf"), QStringLiteral("-*")}, QDir::Files | QDir::Hidden)
+                  .size(),
+              0);
+
+    QFile copy(dir.filePath(QStringLiteral("from-stdout.pdf")));
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    copy.write(run.rawOut);
+    copy.close();
+    const QString text = PdfText(copy.fileName());
+    EXPECT_TRUE(text.contains(QStringLiteral("Стоимость материалов ООО 'ТОРМЕЛЬ' на ваш автомобиль")))
+        << text.toStdString();
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("Вес\\s+8\\.100\\s+Сумма\\s+2270\\.70")).match(text).hasMatch())
+        << text.toStdString();
+}
+
+// A price of 10^308 makes the roof's sum overflow: the page shows no INF or NaN.
+TEST_F(SheetToolPdf, AnOverflowingSumIsNotPrinted) {
+    prices::StoredValues values = filled;
+    values["StStorePrice.Caption"] = "0:0;1" + std::string(308, '0') + ":0;";
+    const QString pdf = dir.filePath(QStringLiteral("specification.pdf"));
+    const ToolRun run = RunProgram(
+        SheetTool(), {QStringLiteral("--settings"), Settings(values), QStringLiteral("--pdf"), pdf});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QString text = PdfText(pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("Итого:"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("inf"), Qt::CaseInsensitive)) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("nan"), Qt::CaseInsensitive)) << text.toStdString();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// A PDF target that exists and is no regular file is written to in place and stays what it was; a
+// regular file is replaced as a whole.
+
+enum class Target { RegularFile, Fifo, NullDevice, FullDevice, Socket };
+
+struct TargetCase {
+    const char* name;
+    Target target;
+    int exitCode;
+    const char* message; // on stderr when the exit code is not 0
+};
+
+void PrintTo(const TargetCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SheetToolPdfTarget : public SheetToolPdf, public ::testing::WithParamInterface<TargetCase> {
+  protected:
+    void TearDown() override {
+        if (m_socket >= 0)
+            ::close(m_socket);
+    }
+
+    // Makes the target; false (with the reason) when the test cannot run here.
+    bool Make(const QString& file, std::string* skip) {
+        switch (GetParam().target) {
+        case Target::RegularFile: {
+            QFile old(file);
+            return old.open(QIODevice::WriteOnly) && old.write("an older file") > 0;
+        }
+        case Target::Fifo:
+            return ::mkfifo(Path(file).constData(), 0600) == 0;
+        case Target::NullDevice:
+        case Target::FullDevice:
+            if (::geteuid() != 0) {
+                *skip = "making a device node needs root";
+                return false;
+            }
+            return ::mknod(Path(file).constData(), S_IFCHR | 0600,
+                           ::makedev(1, GetParam().target == Target::NullDevice ? 3 : 7)) == 0;
+        case Target::Socket: {
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const QByteArray path = Path(file);
+            if (path.size() >= static_cast<qsizetype>(sizeof address.sun_path)) {
+                *skip = "the temporary folder's name is too long for a socket";
+                return false;
+            }
+            std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+            m_socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            return m_socket >= 0 &&
+                   ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                   ::listen(m_socket, 1) == 0;
+        }
+        }
+        return false;
+    }
+
+    static mode_t KindOf(Target target) {
+        switch (target) {
+        case Target::RegularFile:
+            return S_IFREG;
+        case Target::Fifo:
+            return S_IFIFO;
+        case Target::NullDevice:
+        case Target::FullDevice:
+            return S_IFCHR;
+        case Target::Socket:
+            return S_IFSOCK;
+        }
+        return 0;
+    }
+
+    int m_socket = -1;
+};
+
+TEST_P(SheetToolPdfTarget, IsWrittenInPlaceOrReplacedWhenRegular) {
+    const TargetCase& c = GetParam();
+    const QString target = dir.filePath(QStringLiteral("target"));
+    std::string skip;
+    if (!Make(target, &skip)) {
+        if (!skip.empty())
+            GTEST_SKIP() << skip;
+        FAIL() << "cannot make the target: " << std::strerror(errno);
+    }
+    const QString ini = Settings(filled);
+    const QStringList entriesBefore =
+        QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+
+    // A FIFO needs its reader: it keeps what came through.
+    QProcess reader;
+    if (c.target == Target::Fifo) {
+        reader.start(QStringLiteral("cat"), {target});
+        ASSERT_TRUE(reader.waitForStarted());
+    }
+    const ToolRun run =
+        RunProgram(SheetTool(), {QStringLiteral("--settings"), ini, QStringLiteral("--pdf"), target});
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
+    EXPECT_TRUE(run.rawOut.isEmpty());
+    if (c.exitCode != 0) {
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.message))) << run.err.toStdString();
+    }
+
+    EXPECT_EQ(EntryKind(target), KindOf(c.target)) << "the target was replaced";
+    EXPECT_EQ(
+        QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+        entriesBefore)
+        << "files were left beside the target";
+
+    if (c.target == Target::Fifo) {
+        ASSERT_TRUE(reader.waitForFinished(30000));
+        EXPECT_TRUE(reader.readAllStandardOutput().startsWith("%PDF-"));
+    }
+    if (c.target == Target::RegularFile) {
+        QFile written(target);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(written.readAll().startsWith("%PDF-"));
+        EXPECT_TRUE(PdfText(target).contains(QStringLiteral("Итого:")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, SheetToolPdfTarget,
+    ::testing::Values(TargetCase{"RegularFile", Target::RegularFile, 0, ""},
+                      TargetCase{"Fifo", Target::Fifo, 0, ""},
+                      TargetCase{"NullDeviceCopy", Target::NullDevice, 0, ""},
+                      TargetCase{"FullDeviceCopy", Target::FullDevice, 2, "Не удается записать файл"},
+                      TargetCase{"Socket", Target::Socket, 2, "Не удается открыть файл"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------------
 
 struct FailureCase {
     const char* name;
