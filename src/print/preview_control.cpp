@@ -3,18 +3,18 @@
 #include <QAbstractScrollArea>
 #include <QAction>
 #include <QActionGroup>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPageSize>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPageSize>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <QScrollBar>
 #include <QStyle>
 #include <QToolBar>
@@ -465,7 +465,7 @@ void PreviewControl::OnFindTriggered() {
 }
 
 void PreviewControl::UpdatePrintAvailability() {
-    m_printAction->setEnabled(!m_pages.empty() && !QPrinterInfo::availablePrinters().isEmpty());
+    m_printAction->setEnabled(!m_pages.empty());
 }
 
 void PreviewControl::Print() {
@@ -479,19 +479,35 @@ void PreviewControl::Print() {
     printer.setCopyCount(1);
     printer.setCollateCopies(true);
     printer.setDocName(TitleText());
+    // Without any printer installed the printer starts as a PDF file, the dialog's only choice: it gets
+    // a name in the home folder, as the dialog itself gives one under X11 (elsewhere it offers the bare
+    // folder). With a printer the dialog starts on the default printer as before.
+    if (printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty())
+        printer.setOutputFileName(QDir::home().filePath(TitleText() + QStringLiteral(".pdf")));
 
     QPrintDialog dialog(&printer, this);
     dialog.setWindowTitle(QStringLiteral("Печать"));
-    dialog.setOptions(QAbstractPrintDialog::PrintPageRange | QAbstractPrintDialog::PrintCurrentPage |
-                      QAbstractPrintDialog::PrintCollateCopies | QAbstractPrintDialog::PrintShowPageSize);
+    // Printing to a PDF file is offered with or without printers: without one it is the only choice.
+    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange |
+                      QAbstractPrintDialog::PrintCurrentPage | QAbstractPrintDialog::PrintCollateCopies |
+                      QAbstractPrintDialog::PrintShowPageSize);
     dialog.setMinMax(1, count);
     printer.setFromTo(1, count);
     printer.setPrintRange(QPrinter::AllPages);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    if (!PrintPreparedPages(printer, m_pages, CurrentPage()))
-        QMessageBox::warning(this, windowTitle(), QStringLiteral("Не удалось напечатать страницы на принтере %1.")
-                                                      .arg(printer.printerName()));
+    PrintOn(printer);
+}
+
+bool PreviewControl::PrintOn(QPrinter& printer) {
+    if (PrintPreparedPages(printer, m_pages, CurrentPage()))
+        return true;
+    const bool toFile = printer.outputFormat() == QPrinter::PdfFormat;
+    QMessageBox::warning(
+        this, windowTitle(),
+        toFile ? QStringLiteral("Не удалось записать страницы в файл %1.").arg(printer.outputFileName())
+               : QStringLiteral("Не удалось напечатать страницы на принтере %1.").arg(printer.printerName()));
+    return false;
 }
 
 } // namespace print

@@ -11,6 +11,7 @@ class QAction;
 class QActionGroup;
 class QLabel;
 class QLineEdit;
+class QPrinter;
 class QToolBar;
 class QToolButton;
 
@@ -59,9 +60,12 @@ class PreviewControl : public QWidget {
     // The widget the pages are drawn on.
     QWidget* View() const;
 
-    // The print dialog, then the pages as they are. Disabled while no printer is installed.
+    // The print dialog, offering the installed printers and a PDF file, then the pages as they are.
     void Print();
-    // Enables printing when a printer is installed; called whenever new pages come.
+    // What Print does once the dialog is accepted: the pages on `printer` as the dialog set it up (a
+    // printer or a PDF file, drawn by the same renderer). False, after telling the user, when it failed.
+    bool PrintOn(QPrinter& printer);
+    // Enables printing whenever there are pages; called whenever new pages come.
     void UpdatePrintAvailability();
 
     QAction* PrintAction() const { return m_printAction; }

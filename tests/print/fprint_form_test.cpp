@@ -7,10 +7,21 @@
 #include <QAction>
 #include <QApplication>
 #include <QColor>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPrinterInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 
@@ -20,9 +31,10 @@
 #include <string>
 
 #include "calc/number_format.h"
+#include "prices/main_form_model.h"
 #include "print/fprint_form.h"
 #include "print/page_renderer.h"
-#include "prices/main_form_model.h"
+#include "support/modal.h"
 
 namespace {
 
@@ -32,6 +44,23 @@ using print::ZoomMode;
 
 // The start window's place as designed.
 const QRect kStartWindowPlace(307, 105, 797, 597);
+
+// Runs a poppler tool and gives its standard output; fails the test when the tool is missing or fails.
+QString RunTool(const QString& tool, const QStringList& args) {
+    const QString program = QStandardPaths::findExecutable(tool);
+    if (program.isEmpty()) {
+        ADD_FAILURE() << tool.toStdString() << " was not found on PATH; install poppler-utils";
+        return {};
+    }
+    QProcess process;
+    process.start(program, args);
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
+        ADD_FAILURE() << tool.toStdString() << " failed: " << process.readAllStandardError().toStdString();
+        return {};
+    }
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
 
 // Row of "КД plus 2" in the sheet; the roof's vibration layer puts square metres and sheets on it.
 constexpr int kRoofRow = 1;
@@ -321,10 +350,136 @@ TEST_F(PreviewWindow, FindGoesOnToLaterPagesAndBackToTheStart) {
     });
 }
 
-TEST_F(PreviewWindow, PrintingNeedsAnInstalledPrinter) {
-    Preview([this] {
-        EXPECT_EQ(form.frPreview()->PrintAction()->isEnabled(), !QPrinterInfo::availablePrinters().isEmpty());
+// ---------------------------------------------------------------------------------------------------
+// Printing: offered whenever there are pages, printers or not; the dialog offers a PDF file; printing
+// draws the pages with the one renderer (a PDF printer stands in for paper).
+
+TEST_F(PreviewWindow, PrintingIsOfferedWithOrWithoutAPrinter) {
+    print::PreviewControl empty;
+    EXPECT_FALSE(empty.PrintAction()->isEnabled()) << "nothing to print yet";
+    Preview([this] { EXPECT_TRUE(form.frPreview()->PrintAction()->isEnabled()); });
+}
+
+TEST_F(PreviewWindow, ThePrintDialogOffersAPdfFile) {
+    bool dialogSeen = false;
+    Preview([&] {
+        testsupport::ModalAnswer answer([&](QWidget* window) {
+            auto* dialog = qobject_cast<QPrintDialog*>(window);
+            ASSERT_NE(dialog, nullptr) << window->metaObject()->className();
+            dialogSeen = true;
+            EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Печать"));
+            EXPECT_TRUE(dialog->testOption(QAbstractPrintDialog::PrintToFile));
+            EXPECT_TRUE(dialog->testOption(QAbstractPrintDialog::PrintPageRange));
+            EXPECT_TRUE(dialog->testOption(QAbstractPrintDialog::PrintCollateCopies));
+            // The printer list ends with the PDF file, the only entry when no printer is installed.
+            QStringList entries;
+            for (const QComboBox* list : dialog->findChildren<QComboBox*>())
+                for (int i = 0; i < list->count(); ++i)
+                    entries << list->itemText(i);
+            EXPECT_TRUE(entries.join(QLatin1Char('|')).contains(QStringLiteral("PDF")))
+                << entries.join(QLatin1Char('|')).toStdString();
+            if (QPrinterInfo::availablePrinters().isEmpty()) {
+                // The file has a name in the home folder, not the bare folder.
+                QStringList names;
+                for (const QLineEdit* edit : dialog->findChildren<QLineEdit*>())
+                    if (edit->text().endsWith(QStringLiteral(".pdf")))
+                        names << edit->text();
+                ASSERT_EQ(names.size(), 1) << entries.join(QLatin1Char('|')).toStdString();
+                EXPECT_EQ(QFileInfo(names[0]).absolutePath(), QDir::homePath());
+            }
+            dialog->reject(); // accepting would write a file into the home folder
+        });
+        form.frPreview()->PrintAction()->trigger();
+        EXPECT_TRUE(answer.Answered());
     });
+    EXPECT_TRUE(dialogSeen);
+}
+
+// The whole way without a printer: the dialog is accepted as it comes and the file appears in the home
+// folder (a temporary one here).
+TEST_F(PreviewWindow, WithoutAPrinterTheDialogWritesThePdfFile) {
+    if (!QPrinterInfo::availablePrinters().isEmpty())
+        GTEST_SKIP() << "a printer is installed: the dialog would print on it";
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    Preview([&] {
+        testsupport::ModalAnswer answer([](QWidget* window) {
+            if (auto* dialog = qobject_cast<QPrintDialog*>(window))
+                dialog->accept();
+            else
+                window->close();
+        });
+        form.frPreview()->PrintAction()->trigger();
+        EXPECT_TRUE(answer.Answered());
+        EXPECT_TRUE(form.isVisible()) << "printing leaves the preview open";
+    });
+    qputenv("HOME", oldHome);
+
+    const QString file = QDir(home.path()).filePath(print::TitleText() + QStringLiteral(".pdf"));
+    ASSERT_TRUE(QFileInfo::exists(file))
+        << QDir(home.path()).entryList(QDir::Files).join(QLatin1Char(' ')).toStdString();
+    const QString text =
+        RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    EXPECT_TRUE(text.contains(print::TitleText())) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Итого:"))) << text.toStdString();
+}
+
+TEST_F(PreviewWindow, PrintsOneA4PageWithTheSheetToAPdfFile) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("printed.pdf"));
+    Preview([&] {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        EXPECT_TRUE(form.frPreview()->PrintOn(printer));
+    });
+
+    const QString info = RunTool(QStringLiteral("pdfinfo"), {file});
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("Pages:\\s+1\\n")).match(info).hasMatch())
+        << info.toStdString();
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts \\(A4\\)"))
+            .match(info)
+            .hasMatch())
+        << info.toStdString();
+
+    const QString text =
+        RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    EXPECT_TRUE(text.contains(print::TitleText())) << text.toStdString();
+    for (const char* caption : {"Наименование", "Размер", "Кол-во М2", "Кол-во листов", "Итого:"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(caption))) << caption;
+    const std::vector<calc::SheetRow> rows = print::SheetRows(model.Sheet());
+    for (const calc::SheetRow& row : rows)
+        EXPECT_TRUE(text.contains(QString::fromStdString(row.Name))) << row.Name;
+    // The roof's "КД plus 2": 2.16 m2 on 5.4 sheets, and the totals with the comma of the preview.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("530\\*750\\*2\\s+2,16\\s+5,4")).match(text).hasMatch())
+        << text.toStdString();
+    const QRegularExpression totals(QStringLiteral("Итого:\\s+Вес\\s+%1\\s+Сумма\\s+%2")
+                                        .arg(QRegularExpression::escape(print::TotalWeightText(rows, ',')),
+                                             QRegularExpression::escape(print::TotalSummaText(rows, ','))));
+    EXPECT_TRUE(totals.match(text).hasMatch()) << text.toStdString();
+}
+
+TEST_F(PreviewWindow, AFileThatCannotBeWrittenIsReported) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("missing/printed.pdf"));
+    QString message;
+    Preview([&] {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file);
+        testsupport::ModalAnswer answer([&](QWidget* window) {
+            if (auto* box = qobject_cast<QMessageBox*>(window))
+                message = box->text();
+            window->close();
+        });
+        EXPECT_FALSE(form.frPreview()->PrintOn(printer));
+        EXPECT_TRUE(answer.Answered());
+    });
+    EXPECT_TRUE(message.contains(file)) << message.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(file));
 }
 
 // ---------------------------------------------------------------------------------------------------
