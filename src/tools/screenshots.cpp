@@ -1,10 +1,12 @@
 // raschet-screenshots: draws the program's windows as a user sees them into PNG files (scripts/screenshots
 // runs it headless): the start window, the clear-inputs question, the help window, the calculation
-// window with an example filled in through its own controls, and the print preview of that example. Each picture gets a plain title strip
+// window with an example filled in through its own controls, the print preview of that example and its
+// print dialog. Each picture gets a plain title strip
 // carrying the window's caption, since the headless platform draws no window frames.
 //
 // The calculation window stores its inputs when it closes: settings go to a private temporary folder,
 // never the user's.
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -186,6 +188,17 @@ int main(int argc, char** argv) {
         // The print button shows the preview modally: picture it from inside its loop.
         QTimer::singleShot(300, [&] {
             ok &= Save(&preview, out, "preview.png");
+            // Its print dialog, modal over it: with no printer installed, the PDF file is the only choice.
+            QTimer::singleShot(300, [&] {
+                if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                    ok &= Save(dialog, out, "print_dialog.png");
+                    dialog->reject();
+                } else {
+                    std::fprintf(stderr, "warning: the print dialog did not come\n");
+                    ok = false;
+                }
+            });
+            preview.frPreview()->PrintAction()->trigger();
             preview.close();
         });
         if (auto* print = Control<QPushButton>(calculation, "BuPrint"))
