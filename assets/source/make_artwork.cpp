@@ -1,5 +1,6 @@
 // Draws the program's pictures into a folder (assets/ by default; scripts/artwork runs it): the start
-// window's 800 x 600 background, its two word plates, the icons and the 16 x 16 button pictures. All of
+// window's 800 x 600 background, its two word plates, the icons and the 16 x 16 button pictures, and in
+// icons/ the program's icon for the desktop (raschet.svg and raschet-16.png to raschet-256.png). All of
 // it is original line and shape drawing with QPainter; the background is written as JPEG.
 //
 // The plates in the background sit exactly under the start window's buttons (left 320, tops 232 and
@@ -11,6 +12,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSaveFile>
 #include <QVector3D>
 
 #include <cmath>
@@ -24,6 +26,9 @@ const QColor kPlate(12, 38, 120);
 const QColor kInk(20, 44, 110);
 const QColor kCarLine(86, 112, 160);
 const QColor kCarFar(170, 186, 214);
+
+// The sizes of the program's icon in the icon theme (hicolor), besides the scalable one.
+constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
 
 constexpr int kClientWidth = 797;
 constexpr int kClientHeight = 597;
@@ -345,23 +350,62 @@ QImage Canvas(int side) {
     return image;
 }
 
+// The calculator, the program's own icon, as plain shapes on a 32 x 32 grid: drawn into pictures of any
+// size and written as SVG for the icon theme, so every size shows the same drawing.
+struct Shape {
+    QRectF rect;
+    double radius;
+    QColor fill;
+    QColor stroke; // none when invalid
+};
+
+std::vector<Shape> CalculatorShapes() {
+    std::vector<Shape> shapes{
+        {QRectF(5.5, 1.5, 21, 29), 3, QColor(0, 128, 128), QColor(0, 70, 70)},  // body
+        {QRectF(8.5, 4.5, 15, 6), 0, QColor(200, 235, 210), QColor(0, 70, 70)}, // display
+    };
+    for (int row = 0; row < 4; ++row)
+        for (int col = 0; col < 3; ++col)
+            shapes.push_back({QRectF(8.5 + col * 5.3, 13 + row * 4.4, 3.8, 3), 0,
+                              col == 2 && row == 3 ? QColor(230, 120, 40) : QColor(235, 245, 245), QColor()});
+    return shapes;
+}
+
 QImage Calculator(int side) {
     QImage image = Canvas(side);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(side / 32.0, side / 32.0);
-    p.setPen(QPen(QColor(0, 70, 70), 1));
-    p.setBrush(QColor(0, 128, 128));
-    p.drawRoundedRect(QRectF(5.5, 1.5, 21, 29), 3, 3);
-    p.setBrush(QColor(200, 235, 210));
-    p.drawRect(QRectF(8.5, 4.5, 15, 6));
-    p.setPen(Qt::NoPen);
-    for (int row = 0; row < 4; ++row)
-        for (int col = 0; col < 3; ++col) {
-            p.setBrush(col == 2 && row == 3 ? QColor(230, 120, 40) : QColor(235, 245, 245));
-            p.drawRect(QRectF(8.5 + col * 5.3, 13 + row * 4.4, 3.8, 3));
-        }
+    for (const Shape& shape : CalculatorShapes()) {
+        p.setPen(shape.stroke.isValid() ? QPen(shape.stroke, 1) : QPen(Qt::NoPen));
+        p.setBrush(shape.fill);
+        if (shape.radius > 0)
+            p.drawRoundedRect(shape.rect, shape.radius, shape.radius);
+        else
+            p.drawRect(shape.rect);
+    }
     return image;
+}
+
+QByteArray CalculatorSvg() {
+    QByteArray svg =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"32\" height=\"32\" viewBox=\"0 0 32 32\">\n";
+    for (const Shape& shape : CalculatorShapes()) {
+        svg += QStringLiteral("  <rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\"")
+                   .arg(shape.rect.x())
+                   .arg(shape.rect.y())
+                   .arg(shape.rect.width())
+                   .arg(shape.rect.height())
+                   .toUtf8();
+        if (shape.radius > 0)
+            svg += QStringLiteral(" rx=\"%1\"").arg(shape.radius).toUtf8();
+        svg += " fill=\"" + shape.fill.name().toUtf8() + "\"";
+        if (shape.stroke.isValid())
+            svg += " stroke=\"" + shape.stroke.name().toUtf8() + "\" stroke-width=\"1\"";
+        svg += "/>\n";
+    }
+    return svg + "</svg>\n";
 }
 
 QImage RedBook(int side) {
@@ -483,6 +527,32 @@ bool Save(const QImage& image, const QDir& dir, const char* name, const char* fo
     return true;
 }
 
+bool SaveText(const QByteArray& text, const QDir& dir, const char* name) {
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
+// The program's icon for the desktop's icon theme: the scalable drawing and the theme's sizes.
+bool SaveProgramIcon(const QDir& out) {
+    if (!out.mkpath(QStringLiteral("icons"))) {
+        std::fprintf(stderr, "cannot make %s/icons\n", qPrintable(out.path()));
+        return false;
+    }
+    const QDir icons(out.filePath(QStringLiteral("icons")));
+    bool ok = SaveText(CalculatorSvg(), icons, "raschet.svg");
+    for (int side : kIconSizes) {
+        const QByteArray name = "raschet-" + QByteArray::number(side) + ".png";
+        ok &= Save(Calculator(side), icons, name.constData());
+    }
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -507,5 +577,6 @@ int main(int argc, char** argv) {
     ok &= Save(Question(), out, "question16.png");
     ok &= Save(Broom(), out, "broom16.png");
     ok &= Save(Printer(), out, "printer16.png");
+    ok &= SaveProgramIcon(out);
     return ok ? 0 : 1;
 }
