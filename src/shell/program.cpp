@@ -30,6 +30,7 @@ void RunWindows() {
 
 int RunProgram() {
     QApplication::setApplicationName(ApplicationTitle());
+    QApplication::setDesktopFileName(QStringLiteral(RASCHET_APP_ID));
     QApplication::setWindowIcon(shell::CalculatorIcon());
     QApplication::setFont(shell::UiFont(11));
     // Hidden windows and modal calculation windows come and go; only closing the start window ends the
