@@ -1,6 +1,8 @@
 #include "shell/artwork.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QHash>
 
 // Q_INIT_RESOURCE must be used outside any namespace.
 static void InitArtworkResource() {
@@ -31,10 +33,34 @@ QPixmap ArtworkPixmap(const char* fileName) {
 
 namespace {
 
+QHash<QString, QIcon>* g_icons = nullptr;
+
+void ForgetIcons() {
+    delete g_icons;
+    g_icons = nullptr;
+}
+
+// Each icon is made once for the run, while an application object exists: a new QIcon has new pictures,
+// and the style and the window system keep what they draw of an icon in caches keyed by its pictures, so
+// every window opened would add copies of its own.
 QIcon IconOf(std::initializer_list<const char*> fileNames) {
+    QString key;
+    for (const char* name : fileNames)
+        key += QLatin1String(name) + u'|';
+    if (g_icons != nullptr) {
+        if (const auto known = g_icons->constFind(key); known != g_icons->cend())
+            return *known;
+    }
     QIcon icon;
     for (const char* name : fileNames)
         icon.addFile(ArtworkPath(name));
+    if (QCoreApplication::instance() != nullptr) {
+        if (g_icons == nullptr) {
+            g_icons = new QHash<QString, QIcon>;
+            qAddPostRoutine(ForgetIcons); // the pictures go before the application object
+        }
+        g_icons->insert(key, icon);
+    }
     return icon;
 }
 

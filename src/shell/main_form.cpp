@@ -187,7 +187,7 @@ void TMainForm::BuildLayout() {
 
     QGroupBox* doors = makeGroup(kDoorGroup);
     MakeLabel(doors, QStringLiteral("Количество"), 16, 32, labelFont, windowText)->setObjectName("Label23");
-    m_doors = new QSpinBox(doors);
+    m_doors = new DoorCounter(doors);
     m_doors->setObjectName(QStringLiteral("SpNumDoors"));
     m_doors->setGeometry(96, 24, 41, 30);
     m_doors->setRange(calc::kMinDoors, calc::kMaxDoors);
@@ -225,7 +225,7 @@ void TMainForm::BuildLayout() {
     // The option boxes overlap in width; the later ones lie on top, as placed.
 
     auto makeButton = [inputSide](const char* name, const QString& caption, int left, int width) {
-        auto* button = new QPushButton(caption, inputSide);
+        auto* button = new CommandButton(caption, inputSide);
         button->setObjectName(QString::fromLatin1(name));
         button->setGeometry(left, 464, width, 41);
         button->setFont(shell::UiFont(19, true));

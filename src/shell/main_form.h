@@ -17,8 +17,8 @@
 class QCheckBox;
 class QLabel;
 class QPushButton;
-class QSpinBox;
 class DimensionEdit;
+class DoorCounter;
 class SelectorBox;
 class SheetGrid;
 class SheetTableModel;
@@ -68,7 +68,7 @@ class TMainForm : public QDialog {
     std::array<DimensionEdit*, calc::kDimensionCount> m_edits{};
     std::array<SelectorBox*, calc::kSelectorCount> m_selectors{};
     std::array<QCheckBox*, calc::kOptionCount> m_options{};
-    QSpinBox* m_doors = nullptr;
+    DoorCounter* m_doors = nullptr;
     SheetGrid* m_grid = nullptr;
     SheetTableModel* m_table = nullptr;
     PriceDelegate* m_delegate = nullptr;

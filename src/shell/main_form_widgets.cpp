@@ -5,7 +5,10 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QStyleOption>
 #include <QTimer>
+
+#include <vector>
 
 #include "calc/inputs.h"
 #include "calc/number_format.h"
@@ -17,6 +20,30 @@ namespace {
 constexpr int kDimensionPlaces = 5;
 const QString kMaskShown = QStringLiteral("00000;_");
 const QString kMaskHidden = QStringLiteral("00000; ");
+
+// A palette equal in every colour to `palette`, the same for the whole run.
+//
+// Qt's styles keep what they draw of combo boxes, spin boxes, buttons and header sections as pictures in
+// the pixmap cache, under a key made of the palette's cacheKey(). That key is new for every palette a
+// widget resolves: its own palette, one inherited from a parent that has a palette of its own, and the
+// palette a header makes for a section with a colour of its own on every paint. Qt 6.4's pixmap cache
+// keeps every key it was given in its index for good, even once the picture is dropped (clear() included),
+// so a window built anew each time left some sixty keys behind, about 19 KB. With one palette object for
+// each set of colours, the keys repeat and the cache finds what it drew before.
+QPalette StablePalette(const QPalette& palette) {
+    static std::vector<QPalette> shared; // one for each set of colours the window draws with: a handful
+    constexpr std::size_t kMaxShared = 64;
+    for (const QPalette& candidate : shared) {
+        if (candidate == palette) {
+            QPalette same = candidate;
+            same.setCurrentColorGroup(palette.currentColorGroup());
+            return same;
+        }
+    }
+    if (shared.size() < kMaxShared)
+        shared.push_back(palette);
+    return palette;
+}
 } // namespace
 
 // ---------------------------------------------------------------- DimensionEdit
@@ -100,6 +127,29 @@ void SelectorBox::keyPressEvent(QKeyEvent* event) {
     QComboBox::keyPressEvent(event);
 }
 
+void SelectorBox::initStyleOption(QStyleOptionComboBox* option) const {
+    QComboBox::initStyleOption(option);
+    option->palette = StablePalette(option->palette);
+}
+
+// ---------------------------------------------------------------- DoorCounter
+
+DoorCounter::DoorCounter(QWidget* parent) : QSpinBox(parent) {}
+
+void DoorCounter::initStyleOption(QStyleOptionSpinBox* option) const {
+    QSpinBox::initStyleOption(option);
+    option->palette = StablePalette(option->palette);
+}
+
+// ---------------------------------------------------------------- CommandButton
+
+CommandButton::CommandButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {}
+
+void CommandButton::initStyleOption(QStyleOptionButton* option) const {
+    QPushButton::initStyleOption(option);
+    option->palette = StablePalette(option->palette);
+}
+
 // ---------------------------------------------------------------- GroupFrame
 
 GroupFrame::GroupFrame(const QString& caption, QWidget* parent) : QGroupBox(caption, parent) {}
@@ -122,9 +172,25 @@ void GroupFrame::paintEvent(QPaintEvent*) {
     p.drawText(captionRect, Qt::AlignCenter, title());
 }
 
+// ---------------------------------------------------------------- SheetHeader
+
+SheetHeader::SheetHeader(Qt::Orientation orientation, QWidget* parent) : QHeaderView(orientation, parent) {
+    // as the table view sets up its own headers
+    setSectionsClickable(true);
+    setHighlightSections(true);
+}
+
+void SheetHeader::initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const {
+    QHeaderView::initStyleOptionForIndex(option, logicalIndex);
+    option->palette = StablePalette(option->palette);
+}
+
 // ---------------------------------------------------------------- SheetGrid
 
-SheetGrid::SheetGrid(QWidget* parent) : QTableView(parent) {}
+SheetGrid::SheetGrid(QWidget* parent) : QTableView(parent) {
+    setHorizontalHeader(new SheetHeader(Qt::Horizontal, this));
+    setVerticalHeader(new SheetHeader(Qt::Vertical, this));
+}
 
 void SheetGrid::keyReleaseEvent(QKeyEvent* event) {
     QTableView::keyReleaseEvent(event);

@@ -1,11 +1,18 @@
 #pragma once
 // The calculation window's own input widgets: the five-place millimetre edit, the selector that
-// cannot be typed into, and the grid's price editor.
+// cannot be typed into, the door counter, the command buttons, and the grid with its price editor.
+//
+// The widgets that Qt's styles draw from cached pictures (selectors, the door counter, buttons, the grid's
+// titles) are drawn with a palette shared by the whole run (StablePalette): the cache keys those pictures
+// by the palette's identity, and every window built anew would otherwise add keys that are never dropped.
 
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
@@ -47,6 +54,27 @@ class SelectorBox : public QComboBox {
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void initStyleOption(QStyleOptionComboBox* option) const override;
+};
+
+// The door counter.
+class DoorCounter : public QSpinBox {
+    Q_OBJECT
+  public:
+    explicit DoorCounter(QWidget* parent = nullptr);
+
+  protected:
+    void initStyleOption(QStyleOptionSpinBox* option) const override;
+};
+
+// A command button (Справка, Очистить, Печать).
+class CommandButton : public QPushButton {
+    Q_OBJECT
+  public:
+    CommandButton(const QString& caption, QWidget* parent = nullptr);
+
+  protected:
+    void initStyleOption(QStyleOptionButton* option) const override;
 };
 
 // A group box whose caption stands on the frame's top line, the inside left to its controls (the
@@ -59,6 +87,16 @@ class GroupFrame : public QGroupBox {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+};
+
+// The grid's column titles and row indicator. The titles' colours come from the model.
+class SheetHeader : public QHeaderView {
+    Q_OBJECT
+  public:
+    SheetHeader(Qt::Orientation orientation, QWidget* parent = nullptr);
+
+  protected:
+    void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override;
 };
 
 // The grid with the Delete-key handling of the price cells.

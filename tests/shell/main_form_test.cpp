@@ -15,15 +15,19 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
+#include <QStyleFactory>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <set>
 #include <sys/stat.h>
 
 #include "print/fprint_form.h"
@@ -716,6 +720,82 @@ TEST_F(MainFormTest, PrintPostsTheOpenRowAndShowsThePreviewOfTheSheetAsItIsNow) 
     EXPECT_EQ(Text("StSumma"), "180.00");
     EXPECT_EQ(m_form->Grid()->currentIndex().row(), kRowTape);
     EXPECT_EQ(m_form->Model().Sheet().GetState(), calc::DsMaterial::State::Browse);
+}
+
+// ---------------------------------------------------------------- windows opened again and again
+
+// Records the palettes with which the style draws the parts it keeps as cached pictures under keys made of
+// the palette's cacheKey() (combo boxes, spin boxes, push buttons, header sections), for the widgets of
+// one window. Installed for the application while it lives.
+class PaletteRecordingStyle : public QProxyStyle {
+  public:
+    explicit PaletteRecordingStyle(const QString& base) : QProxyStyle(QStyleFactory::create(base)) {}
+
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget) const override {
+        if (control == CC_ComboBox || control == CC_SpinBox)
+            Record(option, widget);
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+    }
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        if (element == CE_PushButtonBevel || element == CE_HeaderSection)
+            Record(option, widget);
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+
+    QPointer<QWidget> window;
+    mutable std::set<qint64> keys;
+
+  private:
+    void Record(const QStyleOption* option, const QWidget* widget) const {
+        if (window && widget != nullptr && window->isAncestorOf(widget))
+            keys.insert(option->palette.cacheKey());
+    }
+};
+
+class RecordedStyle {
+  public:
+    RecordedStyle()
+        : m_baseName(QApplication::style()->name()), m_style(new PaletteRecordingStyle(m_baseName)) {
+        QApplication::setStyle(m_style); // owned by the application
+    }
+    ~RecordedStyle() { QApplication::setStyle(QStyleFactory::create(m_baseName)); }
+    PaletteRecordingStyle& operator*() const { return *m_style; }
+    PaletteRecordingStyle* operator->() const { return m_style; }
+
+  private:
+    QString m_baseName;
+    PaletteRecordingStyle* m_style;
+};
+
+// Every window is built anew; what the style caches for it must be found again by the next one, or the
+// cache's index grows with every window opened.
+TEST_F(MainFormTest, ASecondWindowDrawsWithThePalettesAndPicturesOfTheFirst) {
+    RecordedStyle style;
+    auto drawn = [&] {
+        style->keys.clear();
+        style->window = m_form;
+        (void)m_form->grab();
+        return style->keys;
+    };
+    auto pictures = [&] {
+        std::vector<qint64> keys{m_form->windowIcon().cacheKey()};
+        for (const char* name : {"BuHelp", "BuClear", "BuPrint"})
+            keys.push_back(Child<QPushButton>(m_form, name)->icon().cacheKey());
+        return keys;
+    };
+    Open();
+    const std::set<qint64> first = drawn();
+    const std::vector<qint64> firstPictures = pictures();
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(drawn(), first) << "drawn again, the same window uses the same palettes";
+    Reopen();
+    const std::set<qint64> second = drawn();
+    std::vector<qint64> added;
+    std::set_difference(second.begin(), second.end(), first.begin(), first.end(), std::back_inserter(added));
+    EXPECT_TRUE(added.empty()) << added.size() << " palettes the first window did not use";
+    EXPECT_EQ(pictures(), firstPictures);
 }
 
 // ---------------------------------------------------------------- the headless command agrees
