@@ -357,13 +357,16 @@ void TMainForm::WireInputs() {
         connect(m_options[i], &QCheckBox::toggled, this,
                 [this, id](bool checked) { Guarded([&] { m_model.SetOption(id, checked); }); });
     }
-    connect(m_doors, &QSpinBox::valueChanged, this,
-            [this](int value) { Guarded([&] { m_model.SetNumDoors(value); }); });
-    // A count emptied by the user reads as the minimum; the box shows it once it loses the focus.
-    connect(m_doors, &QSpinBox::textChanged, this, [this](const QString& text) {
-        if (text.trimmed().isEmpty())
-            Guarded([&] { m_model.SetNumDoors(calc::kMinDoors); });
-    });
+    // The counter reports a count through its value and, for the user's typing, through its text: a count
+    // emptied by the user reads as the minimum at once (the counter shows it once it loses the focus), and
+    // the value it keeps meanwhile, or reaches when it shows the minimum, is no new count. Each count
+    // recalculates once.
+    auto setDoors = [this](int count) {
+        if (count != m_model.Inputs().numDoors)
+            Guarded([&] { m_model.SetNumDoors(count); });
+    };
+    connect(m_doors, &QSpinBox::valueChanged, this, setDoors);
+    connect(m_doors, &DoorCounter::countTyped, this, setDoors);
     connect(m_doors, &QSpinBox::editingFinished, this, [this] {
         if (m_doors->text().trimmed().isEmpty() || m_doors->value() != m_model.Inputs().numDoors) {
             const QSignalBlocker block(m_doors);

@@ -134,7 +134,25 @@ void SelectorBox::initStyleOption(QStyleOptionComboBox* option) const {
 
 // ---------------------------------------------------------------- DoorCounter
 
-DoorCounter::DoorCounter(QWidget* parent) : QSpinBox(parent) {}
+DoorCounter::DoorCounter(QWidget* parent) : QSpinBox(parent) {
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString& typed) {
+        if (typed.trimmed().isEmpty()) {
+            emit countTyped(minimum());
+            return;
+        }
+        QString text = typed;
+        int position = lineEdit()->cursorPosition();
+        if (validate(text, position) == QValidator::Acceptable)
+            emit countTyped(valueFromText(text));
+    });
+}
+
+void DoorCounter::fixup(QString& input) const {
+    if (input.trimmed().isEmpty())
+        input = textFromValue(minimum());
+    else
+        QSpinBox::fixup(input);
+}
 
 void DoorCounter::initStyleOption(QStyleOptionSpinBox* option) const {
     QSpinBox::initStyleOption(option);

@@ -57,13 +57,20 @@ class SelectorBox : public QComboBox {
     void initStyleOption(QStyleOptionComboBox* option) const override;
 };
 
-// The door counter.
+// The door counter. A text the user empties reads as the minimum at once (countTyped), and shows as the
+// minimum once the counter loses the focus. QSpinBox itself reports nothing for an empty text: its value
+// stays the last whole number typed.
 class DoorCounter : public QSpinBox {
     Q_OBJECT
   public:
     explicit DoorCounter(QWidget* parent = nullptr);
 
+  signals:
+    // The user's typing changed the text to one that reads as `count` (an empty text: the minimum).
+    void countTyped(int count);
+
   protected:
+    void fixup(QString& input) const override;
     void initStyleOption(QStyleOptionSpinBox* option) const override;
 };
 

@@ -218,6 +218,49 @@ TEST_F(MainFormTest, DoorsOptionsAndSelectorsRecalculateAsTheyChange) {
     EXPECT_EQ(Text("StAllWeight"), "8.800");
 }
 
+TEST_F(MainFormTest, ADoorCounterEmptiedByTheUserCountsNoDoorsAndShowsZeroOnceLeft) {
+    Open();
+    Choose("CbDoorVibro", 1); // КД plus 1.6: 0.8 m2 a door
+    auto* doors = Child<QSpinBox>(m_form, "SpNumDoors");
+    doors->setFocus();
+    QApplication::processEvents();
+    QWidget* field = QApplication::focusWidget();
+    ASSERT_NE(field, nullptr);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, "2");
+    ASSERT_EQ(Cell(kRowKdPlus16, Col::ColAmountS), "1.6");
+    ASSERT_EQ(Text("StAllWeight"), "4.400");
+
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    // recalculated at once with no doors (a chosen material with no area shows 0), the text left as typed
+    // while the counter has the focus
+    EXPECT_EQ(doors->text(), QString());
+    EXPECT_EQ(m_form->Model().Inputs().numDoors, 0);
+    EXPECT_EQ(Cell(kRowKdPlus16, Col::ColAmountS), "0");
+    EXPECT_EQ(Text("StAllWeight"), "0.000");
+
+    // the former count typed again counts again
+    QTest::keyClicks(field, "2");
+    EXPECT_EQ(m_form->Model().Inputs().numDoors, 2);
+    EXPECT_EQ(Cell(kRowKdPlus16, Col::ColAmountS), "1.6");
+    QTest::keyClick(field, Qt::Key_Backspace);
+    EXPECT_EQ(Cell(kRowKdPlus16, Col::ColAmountS), "0");
+
+    QTest::keyClick(field, Qt::Key_Tab);
+    EXPECT_FALSE(doors->hasFocus());
+    EXPECT_EQ(doors->text(), "0");
+    EXPECT_EQ(doors->value(), 0);
+    EXPECT_EQ(m_form->Model().Inputs().numDoors, 0);
+    EXPECT_EQ(Cell(kRowKdPlus16, Col::ColAmountS), "0");
+    EXPECT_EQ(Text("StAllWeight"), "0.000");
+
+    Close();
+    EXPECT_EQ(QSettings(m_config.IniFile(), QSettings::IniFormat).value("SpNumDoors.Value").toString(), "0");
+    Open();
+    EXPECT_EQ(Child<QSpinBox>(m_form, "SpNumDoors")->text(), "0");
+}
+
 TEST_F(MainFormTest, DimensionEditsTakeFiveDigitsNoLettersAndNoLeadingZero) {
     Open();
     auto* edit = Child<DimensionEdit>(m_form, "EdHoodL");
