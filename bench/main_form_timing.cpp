@@ -3,6 +3,9 @@
 // in one process, headless (offscreen), alternating over N runs after a warm-up; prints the medians and
 // their ratio (target: at most 1.5).
 //
+// The processor time the GUI thread spent is printed beside each wall-clock median: on a machine busy with
+// other work it is the steadier figure.
+//
 // The window's first recalculation runs on the one-shot 100 ms tick of Timer1. That wait is idle time
 // by design, so the measured figure fires the tick at once; the run with the real wait is reported too.
 //
@@ -15,6 +18,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -32,12 +37,25 @@ double Ms(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
+// Processor time of the calling thread, in milliseconds.
+double ThreadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+struct Timing {
+    double wall = 0; // ms
+    double cpu = 0;  // ms of the GUI thread
+};
+
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
 
-double TimeBaseline() {
+Timing TimeBaseline() {
+    const double cpuStart = ThreadCpuMs();
     const auto start = Clock::now();
     auto* window = new QWidget;
     window->setAttribute(Qt::WA_DeleteOnClose);
@@ -51,13 +69,15 @@ double TimeBaseline() {
     QTest::qWaitForWindowExposed(window, 5000);
     window->repaint();
     const auto end = Clock::now();
+    const double cpuEnd = ThreadCpuMs();
     window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return Ms(start, end);
+    return {Ms(start, end), cpuEnd - cpuStart};
 }
 
 // With `waitForTick` the window's own 100 ms timer delivers the tick; otherwise it is fired at once.
-double TimeMainForm(bool waitForTick) {
+Timing TimeMainForm(bool waitForTick) {
+    const double cpuStart = ThreadCpuMs();
     const auto start = Clock::now();
     auto* window = new TMainForm;
     window->show();
@@ -72,11 +92,12 @@ double TimeMainForm(bool waitForTick) {
     }
     window->repaint();
     const auto end = Clock::now();
+    const double cpuEnd = ThreadCpuMs();
     if (!window->Model().Ready())
         std::fprintf(stderr, "the calculation window did not become ready\n");
     window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return Ms(start, end);
+    return {Ms(start, end), cpuEnd - cpuStart};
 }
 
 } // namespace
@@ -95,20 +116,28 @@ int main(int argc, char** argv) {
 
     TimeBaseline(); // warm-up: fonts, styles, the platform
     TimeMainForm(false);
-    std::vector<double> baseline, mainForm, withTick;
+    std::vector<double> baseline, mainForm, withTick, baselineCpu, mainFormCpu;
     for (int i = 0; i < runs; ++i) {
-        baseline.push_back(TimeBaseline());
-        mainForm.push_back(TimeMainForm(false));
+        const Timing bare = TimeBaseline();
+        const Timing calculation = TimeMainForm(false);
+        baseline.push_back(bare.wall);
+        baselineCpu.push_back(bare.cpu);
+        mainForm.push_back(calculation.wall);
+        mainFormCpu.push_back(calculation.cpu);
     }
     for (int i = 0; i < std::min(runs, 5); ++i)
-        withTick.push_back(TimeMainForm(true));
+        withTick.push_back(TimeMainForm(true).wall);
 
     const double b = Median(baseline);
     const double m = Median(mainForm);
     std::printf("runs: %d\n", runs);
-    std::printf("bare window with an 18-row table, constructed to painted: %.2f ms (median)\n", b);
-    std::printf("calculation window, constructed to first recalculation painted: %.2f ms (median)\n", m);
-    std::printf("ratio: %.2f (target <= 1.5)\n", m / b);
+    std::printf("bare window with an 18-row table, constructed to painted: %.2f ms (median; CPU %.2f ms)\n",
+                b, Median(baselineCpu));
+    std::printf(
+        "calculation window, constructed to first recalculation painted: %.2f ms (median; CPU %.2f ms)\n", m,
+        Median(mainFormCpu));
+    std::printf("ratio: %.2f (target <= 1.5); of CPU time: %.2f\n", m / b,
+                Median(mainFormCpu) / Median(baselineCpu));
     std::printf("calculation window with Timer1's real 100 ms wait: %.2f ms (median of %zu)\n",
                 Median(withTick), withTick.size());
     return 0;
