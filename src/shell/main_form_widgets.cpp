@@ -1,9 +1,11 @@
 #include "shell/main_form_widgets.h"
 
 #include <QApplication>
+#include <QCompleter>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListView>
 #include <QPainter>
 #include <QStyleOption>
 #include <QTimer>
@@ -109,18 +111,83 @@ void DimensionEdit::keyPressEvent(QKeyEvent* event) {
 
 // ---------------------------------------------------------------- SelectorBox
 
-SelectorBox::SelectorBox(QWidget* parent) : QComboBox(parent) { setMaxVisibleItems(12); }
+namespace {
+
+// The open list's rows: kRowHeight pixels each, whatever the style would make of them.
+class SelectorRowDelegate : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return {QStyledItemDelegate::sizeHint(option, index).width(), SelectorBox::kRowHeight};
+    }
+};
+
+// A completer that no field keeps: one for the run, gone with the application object.
+QCompleter* PlaceholderCompleter() {
+    static QPointer<QCompleter> completer;
+    if (completer.isNull())
+        completer = new QCompleter(QCoreApplication::instance());
+    return completer;
+}
+
+bool IsRefusedCharacter(const QKeyEvent* event) {
+    const QString text = event->text();
+    return !text.isEmpty() && !calc::CbKeyPressAccepts(text.at(0).unicode());
+}
+
+} // namespace
+
+SelectorBox::SelectorBox(QWidget* parent) : QComboBox(parent) {
+    // The field is given here rather than by setEditable(), which would also build the open list's
+    // window at once; it is built when the list is first opened (showPopup). The field only shows the
+    // choice: no completer. The combo box gives a field that comes without one a completer of its own,
+    // which indexes the items and costs more than the rest of the selector; this field comes with the
+    // run's placeholder and hands it back at once.
+    auto* field = new QLineEdit(this);
+    field->setCompleter(PlaceholderCompleter());
+    setLineEdit(field);
+    setCompleter(nullptr);
+    setInsertPolicy(QComboBox::NoInsert);
+    field->setReadOnly(true);
+    field->installEventFilter(this);
+    setMaxVisibleItems(12);
+}
 
 void SelectorBox::ShowChoice(int index, const QString& text) {
     const QSignalBlocker block(this);
     setCurrentIndex(index);
-    setPlaceholderText(index < 0 ? text : QString());
+    if (index < 0)
+        setEditText(text);
+    lineEdit()->setCursorPosition(0); // the start of a text longer than the field
+}
+
+bool SelectorBox::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == lineEdit()) {
+        // The selector keeps the focus (the field's focus goes to it), and the arrow keys choose there;
+        // keys it hands on to the field, or any sent to the field itself, stop here if they are
+        // characters.
+        if (event->type() == QEvent::KeyPress && IsRefusedCharacter(static_cast<QKeyEvent*>(event)))
+            return true;
+        if (event->type() == QEvent::MouseButtonPress) {
+            showPopup();
+            return true;
+        }
+    }
+    return QComboBox::eventFilter(watched, event);
+}
+
+void SelectorBox::showPopup() {
+    if (dynamic_cast<SelectorRowDelegate*>(itemDelegate()) == nullptr) {
+        setItemDelegate(new SelectorRowDelegate(this));
+        if (auto* list = qobject_cast<QListView*>(view()))
+            list->setUniformItemSizes(true);
+    }
+    QComboBox::showPopup();
 }
 
 void SelectorBox::keyPressEvent(QKeyEvent* event) {
     // Typed characters would choose an item by its first letters: nothing can be typed here.
-    const QString text = event->text();
-    if (!text.isEmpty() && !calc::CbKeyPressAccepts(text.at(0).unicode())) {
+    if (IsRefusedCharacter(event)) {
         event->accept();
         return;
     }

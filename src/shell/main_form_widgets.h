@@ -43,16 +43,22 @@ class DimensionEdit : public QLineEdit {
     void SetBlankShown(bool shown);
 };
 
-// A layer selector: a drop-down list that takes no typed characters and reports only the user's
-// choices (activated). A text that names none of its items (a stored choice the list no longer has)
-// shows in grey over the empty selection.
+// A layer selector: a drop-down list with an edit field that shows the choice, 16-pixel rows in the
+// open list. Nothing can be typed into the field; the arrow keys and the list change the choice, and only
+// the user's choices are reported (activated). A text that names none of the items (a stored choice the
+// list no longer has) shows in the field as it is, with nothing chosen. A click into the field opens the
+// list, as one on the arrow does.
 class SelectorBox : public QComboBox {
     Q_OBJECT
   public:
+    static constexpr int kRowHeight = 16;
+
     explicit SelectorBox(QWidget* parent = nullptr);
     void ShowChoice(int index, const QString& text); // the model's choice, without a change event
+    void showPopup() override;
 
   protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void initStyleOption(QStyleOptionComboBox* option) const override;
 };

@@ -4,10 +4,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -306,13 +308,90 @@ TEST_F(MainFormTest, SelectorsTakeNoTypedCharacters) {
     Open();
     auto* box = Child<QComboBox>(m_form, "CbRoofNoise");
     box->setFocus();
-    TypeText(box, QStringLiteral("ГВ1"));
-    QTest::keyClicks(box, "g");
+    QApplication::processEvents();
+    QWidget* field = box->lineEdit() != nullptr ? static_cast<QWidget*>(box->lineEdit()) : box;
+    for (QWidget* target : {static_cast<QWidget*>(box), field}) {
+        TypeText(target, QStringLiteral("ГВ1"));
+        QTest::keyClicks(target, "g");
+    }
     // the opening chose the empty first item; typing changed nothing
     EXPECT_EQ(box->currentIndex(), 0);
     EXPECT_EQ(box->currentText(), QString());
     EXPECT_EQ(m_form->Model().Inputs().Selector(calc::SelectorId::RoofNoise).itemIndex, 0);
 }
+
+TEST_F(MainFormTest, SelectorsAreReadOnlyEditFieldsWithSixteenPixelRowsAndNoCompleter) {
+    Open();
+    auto* box = Child<QComboBox>(m_form, "CbFloorVibro"); // the longest list: eight items
+    ASSERT_TRUE(box->isEditable());
+    ASSERT_NE(box->lineEdit(), nullptr);
+    EXPECT_TRUE(box->lineEdit()->isReadOnly());
+    EXPECT_EQ(box->completer(), nullptr);
+    EXPECT_TRUE(box->findChildren<QCompleter*>().isEmpty());
+    EXPECT_EQ(box->lineEdit()->font().pixelSize(), box->font().pixelSize());
+    // an empty choice: a white field, not a button face
+    const QImage picture = box->grab().toImage();
+    EXPECT_EQ(picture.pixelColor(box->lineEdit()->geometry().center()), box->palette().color(QPalette::Base));
+
+    box->showPopup();
+    QAbstractItemView* list = box->view();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }, 2000));
+    const QAbstractItemModel* items = list->model();
+    ASSERT_EQ(items->rowCount(), 8);
+    for (int row = 0; row < items->rowCount(); ++row) {
+        const QRect place = list->visualRect(items->index(row, 0));
+        EXPECT_EQ(place.height(), 16) << "row " << row;
+        EXPECT_EQ(place.top(), 16 * row) << "row " << row;
+    }
+    box->hidePopup();
+}
+
+// How the focus came to a selector.
+struct ReachCase {
+    const char* name;
+    bool clicked; // a click into the field, which opens the list; else Tab from the roof's width
+};
+
+void PrintTo(const ReachCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class SelectorKeysTest : public MainFormTest, public ::testing::WithParamInterface<ReachCase> {};
+
+TEST_P(SelectorKeysTest, ArrowKeysChooseWhereverTheFocusCameFrom) {
+    Open();
+    auto* box = Child<QComboBox>(m_form, "CbRoofVibro");
+    if (GetParam().clicked) {
+        QWidget* field = box->lineEdit() != nullptr ? static_cast<QWidget*>(box->lineEdit()) : box;
+        QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(10, field->height() / 2));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return box->view()->isVisible(); }, 2000));
+        QTest::keyClick(box->view(), Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !box->view()->isVisible(); }, 2000));
+    } else {
+        TypeInto("EdRoofW", "1000");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    ASSERT_TRUE(box->hasFocus());
+    auto key = [](Qt::Key k) { QTest::keyClick(QApplication::focusWidget(), k); };
+    auto chosen = [this] { return m_form->Model().Inputs().Selector(calc::SelectorId::RoofVibro).itemIndex; };
+    key(Qt::Key_Down);
+    EXPECT_EQ(chosen(), 1);
+    key(Qt::Key_Down);
+    QTest::keyClicks(QApplication::focusWidget(), "7");
+    EXPECT_EQ(chosen(), 2);
+    EXPECT_EQ(box->currentText(), QStringLiteral("КД plus 2"));
+    key(Qt::Key_Up);
+    EXPECT_EQ(chosen(), 1);
+    EXPECT_EQ(box->currentText(), QStringLiteral("КД plus 1.6"));
+    EXPECT_TRUE(box->hasFocus());
+}
+
+INSTANTIATE_TEST_SUITE_P(Selector, SelectorKeysTest,
+                         ::testing::Values(ReachCase{"ReachedByTab", false},
+                                           ReachCase{"ReachedByAClickIntoTheField", true}),
+                         [](const ::testing::TestParamInfo<ReachCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(MainFormTest, AStoredChoiceTheListNoLongerHasShowsWithNothingChosen) {
     {
@@ -324,7 +403,10 @@ TEST_F(MainFormTest, AStoredChoiceTheListNoLongerHasShowsWithNothingChosen) {
     Open();
     auto* box = Child<QComboBox>(m_form, "CbRoofVibro");
     EXPECT_EQ(box->currentIndex(), -1);
-    EXPECT_EQ(box->placeholderText(), QStringLiteral("КД plus 9"));
+    // as ordinary text in the field
+    ASSERT_NE(box->lineEdit(), nullptr);
+    EXPECT_EQ(box->lineEdit()->text(), QStringLiteral("КД plus 9"));
+    EXPECT_EQ(box->placeholderText(), QString());
     EXPECT_EQ(Text("StAllWeight"), "0.000"); // the selector adds nothing
     Choose("CbRoofVibro", 2);
     EXPECT_EQ(box->currentText(), QStringLiteral("КД plus 1.6"));
