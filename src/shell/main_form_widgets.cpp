@@ -277,6 +277,19 @@ SheetGrid::SheetGrid(QWidget* parent) : QTableView(parent) {
     setVerticalHeader(new SheetHeader(Qt::Vertical, this));
 }
 
+void SheetGrid::keyboardSearch(const QString&) {
+    // A key that opens no editor moves nowhere.
+}
+
+bool SheetGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    // The view opens the editor of a selected cell that was clicked only once the double-click time has
+    // passed, and meanwhile gives typed keys to no cell (they went to the type-ahead search, which moved
+    // the current cell, and the editor opened there). Opened at once, the editor takes them.
+    if (trigger == SelectedClicked && (editTriggers() & SelectedClicked))
+        trigger = AllEditTriggers;
+    return QTableView::edit(index, trigger, event);
+}
+
 void SheetGrid::keyReleaseEvent(QKeyEvent* event) {
     QTableView::keyReleaseEvent(event);
     if (event->key() == Qt::Key_Delete && !event->isAutoRepeat() && !IsEditing() && currentIndex().isValid())

@@ -112,18 +112,23 @@ class SheetHeader : public QHeaderView {
     void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override;
 };
 
-// The grid with the Delete-key handling of the price cells.
+// The grid with the Delete-key handling of the price cells. A click on the cell that is selected already
+// opens its editor at once, so that a price typed right after the click goes into that cell; there is
+// no type-ahead search that would move to another row.
 class SheetGrid : public QTableView {
     Q_OBJECT
   public:
     explicit SheetGrid(QWidget* parent = nullptr);
     bool IsEditing() const { return state() == QAbstractItemView::EditingState; }
+    using QTableView::edit;
+    void keyboardSearch(const QString& search) override;
 
   signals:
     void deleteReleased(int column); // Delete released with no cell editor open
     void focusLeft();
 
   protected:
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 };

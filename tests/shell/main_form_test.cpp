@@ -479,6 +479,62 @@ INSTANTIATE_TEST_SUITE_P(
                     "100", "", "180"}),
     [](const ::testing::TestParamInfo<OutcomeCase>& info) { return std::string(info.param.name); });
 
+// When the keys come after a click on the price cell that was already selected.
+struct QuickTypingCase {
+    const char* name;
+    int waitBeforeTyping; // ms after the click
+    int waitAfterTheFirstKey;
+};
+
+void PrintTo(const QuickTypingCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class QuickTypingTest : public MainFormTest, public ::testing::WithParamInterface<QuickTypingCase> {};
+
+TEST_P(QuickTypingTest, APriceTypedAfterAClickGoesIntoTheClickedCell) {
+    const QuickTypingCase& c = GetParam();
+    Open();
+    TypePrice(0, Col::ColPriceS, "100");
+    TypePrice(1, Col::ColPriceS, "200");
+    TypePrice(2, Col::ColPriceS, "300");
+    SheetGrid* grid = m_form->Grid();
+    const QModelIndex first = Table()->index(0, Col::ColPriceS);
+    const QPoint where = grid->visualRect(first).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, where); // selects the cell
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    ASSERT_EQ(grid->currentIndex(), first);
+    ASSERT_FALSE(grid->IsEditing());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, where); // the cell is selected already
+    QTest::qWait(c.waitBeforeTyping);
+    auto type = [](const char* keys) { QTest::keyClicks(QApplication::focusWidget(), keys); };
+    type("3");
+    QTest::qWait(c.waitAfterTheFirstKey);
+    type("50");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(Cell(0, Col::ColPriceS), "350");
+    EXPECT_EQ(Cell(1, Col::ColPriceS), "200");
+    EXPECT_EQ(Cell(2, Col::ColPriceS), "300");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Grid, QuickTypingTest,
+    ::testing::Values(QuickTypingCase{"TypedAtOnce", 0, 0},
+                      QuickTypingCase{"DoubleClickTimeRunsOutAfterTheFirstDigit", 0, 600},
+                      QuickTypingCase{"TypedAfterTheDoubleClickTime", 600, 0}),
+    [](const ::testing::TestParamInfo<QuickTypingCase>& info) { return std::string(info.param.name); });
+
+TEST_F(MainFormTest, TheGridHasNoTypeAheadSearch) {
+    Open();
+    SheetGrid* grid = m_form->Grid();
+    grid->setFocus();
+    grid->setCurrentIndex(Table()->index(0, Col::ColName));
+    TypeText(grid, QStringLiteral("Гравокс"));
+    EXPECT_EQ(grid->currentIndex(), Table()->index(0, Col::ColName));
+    EXPECT_FALSE(grid->IsEditing());
+}
+
 TEST_F(MainFormTest, DeleteEmptiesASelectedPriceCellOnly) {
     Open();
     RoofExample();
