@@ -1,7 +1,7 @@
 // raschet-screenshots: draws the program's windows as a user sees them into PNG files (scripts/screenshots
 // runs it headless): the start window, the clear-inputs question, the help window, the calculation
-// window with an example filled in through its own controls, the print preview of that example and its
-// print dialog. Each picture gets a plain title strip
+// window with an example filled in through its own controls, the same with a selector's list open, the
+// print preview of that example and its print dialog. Each picture gets a plain title strip
 // carrying the window's caption, since the headless platform draws no window frames.
 //
 // The calculation window stores its inputs when it closes: settings go to a private temporary folder,
@@ -39,8 +39,8 @@ namespace {
 
 constexpr int kTitleHeight = 24;
 
-QImage Framed(QWidget* window) {
-    const QImage client = window->grab().toImage();
+// The window's picture under a title strip; `client` replaces what the window draws of itself.
+QImage Framed(QWidget* window, const QImage& client) {
     QImage image(client.width(), client.height() + kTitleHeight, QImage::Format_RGB32);
     image.fill(QColor(0, 0, 128));
     QPainter p(&image);
@@ -59,13 +59,13 @@ QImage Framed(QWidget* window) {
     return image;
 }
 
-bool Save(QWidget* window, const QDir& out, const char* name) {
-    window->show();
-    if (!QTest::qWaitForWindowExposed(window))
-        std::fprintf(stderr, "warning: %s was not exposed\n", name);
-    QTest::qWait(50);
+QImage Framed(QWidget* window) {
+    return Framed(window, window->grab().toImage());
+}
+
+bool SaveImage(const QImage& image, const QDir& out, const char* name) {
     const QString path = out.filePath(QString::fromLatin1(name));
-    if (!Framed(window).save(path)) {
+    if (!image.save(path)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         return false;
     }
@@ -73,11 +73,41 @@ bool Save(QWidget* window, const QDir& out, const char* name) {
     return true;
 }
 
+bool Save(QWidget* window, const QDir& out, const char* name) {
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window))
+        std::fprintf(stderr, "warning: %s was not exposed\n", name);
+    QTest::qWait(50);
+    return SaveImage(Framed(window), out, name);
+}
+
 template <typename T> T* Control(QWidget* window, const char* name) {
     T* control = window->findChild<T*>(QString::fromLatin1(name));
     if (!control)
         std::fprintf(stderr, "warning: the calculation window has no %s yet\n", name);
     return control;
+}
+
+// The window with the list of one of its selectors open: the list is a window of its own, drawn over the
+// calculation window where it stands.
+bool SaveOpenList(QWidget* window, const char* selector, const QDir& out, const char* name) {
+    auto* box = Control<QComboBox>(window, selector);
+    if (!box)
+        return false;
+    box->setFocus();
+    box->showPopup();
+    QWidget* list = box->view()->window();
+    if (!QTest::qWaitForWindowExposed(list))
+        std::fprintf(stderr, "warning: the list of %s was not exposed\n", selector);
+    QTest::qWait(50);
+    QImage client = window->grab().toImage();
+    {
+        QPainter p(&client);
+        p.drawImage(list->mapToGlobal(QPoint(0, 0)) - window->mapToGlobal(QPoint(0, 0)),
+                    list->grab().toImage());
+    }
+    box->hidePopup();
+    return SaveImage(Framed(window, client), out, name);
 }
 
 void Type(QWidget* window, const char* name, const QString& text) {
@@ -184,6 +214,7 @@ int main(int argc, char** argv) {
         Price(calculation, 17, SheetTableModel::ColPriceS, QStringLiteral("45.5"));
         QTest::qWait(50);
         ok &= Save(calculation, out, "calculation_window.png");
+        ok &= SaveOpenList(calculation, "CbFloorVibro", out, "selector_list.png");
 
         // The print button shows the preview modally: picture it from inside its loop.
         QTimer::singleShot(300, [&] {
