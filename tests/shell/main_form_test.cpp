@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -67,10 +68,20 @@ template <class T> T* Child(QWidget* form, const char* name) {
     return w;
 }
 
-// Answers the next modal window that comes up (a message window, an error box) from inside its loop.
+// Answers the next modal window that comes up (a message window, an error box) from inside its loop. It
+// is looked for every 20 ms for up to 10 s: a slow build (the sanitizers) may take a while to bring it
+// up. A test's fixture stops the looking when the test ends.
 void AnswerNextModal(std::function<void(QWidget*)> answer, QString* seenText = nullptr) {
-    QTimer::singleShot(50, [answer, seenText] {
+    auto* poll = new QTimer(qApp);
+    poll->setObjectName(QStringLiteral("AnswerNextModal"));
+    poll->setInterval(20);
+    const QDeadlineTimer deadline(10000);
+    QObject::connect(poll, &QTimer::timeout, [poll, answer, seenText, deadline] {
         QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr && !deadline.hasExpired())
+            return;
+        poll->stop();
+        poll->deleteLater();
         if (modal == nullptr)
             return;
         if (seenText != nullptr) {
@@ -79,12 +90,15 @@ void AnswerNextModal(std::function<void(QWidget*)> answer, QString* seenText = n
         }
         answer(modal);
     });
+    poll->start();
 }
 
 class MainFormTest : public ::testing::Test {
   protected:
     void SetUp() override { QLocale::setDefault(QLocale::c()); }
     void TearDown() override {
+        qDeleteAll(
+            qApp->findChildren<QTimer*>(QStringLiteral("AnswerNextModal"), Qt::FindDirectChildrenOnly));
         if (m_form)
             delete m_form.data();
         QLocale::setDefault(QLocale::system());
