@@ -181,7 +181,7 @@ QByteArray TooLarge() {
 
 const DamagedCase kDamaged[] = {
     {"HeaderWithoutItsBracket", "[General\nEdRoofL.Text=1500\nSpNumDoors.Value=4\n", "ошибка формата"},
-    {"BinaryWithNulBytes", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10", 24), "не текстовый файл"},
+    {"BinaryWithNulBytes", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10", 20), "не текстовый файл"},
     {"NotUtf8", "[General]\nCbRoofVibro.Text=\xca\xc4 plus 2\n", "не текстовый файл"},
     {"LargerThanAMebibyte", TooLarge(), "больше 1 МБ"},
     {"SerializedObject",
