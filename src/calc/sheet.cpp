@@ -7,6 +7,19 @@
 namespace calc {
 
 namespace {
+// Everything of a row but its two texts.
+void CopyValues(const SheetRow& from, SheetRow& to) {
+    static_assert(sizeof(SheetRow) == 2 * sizeof(std::string) + 6 * sizeof(std::optional<double>) + 8,
+                  "a new field of SheetRow must be copied here");
+    to.AmountS = from.AmountS;
+    to.AmountN = from.AmountN;
+    to.PriceS = from.PriceS;
+    to.PriceN = from.PriceN;
+    to.Summa = from.Summa;
+    to.Id = from.Id;
+    to.Weight = from.Weight;
+}
+
 // At most `limit` characters of a UTF-8 text, never cutting a character in two.
 std::string Truncated(const std::string& text, std::size_t limit) {
     std::size_t chars = 0;
@@ -24,27 +37,8 @@ const char* FieldName(Field field) {
     return names[static_cast<std::size_t>(field)];
 }
 
-std::optional<double>& SheetRow::Number(Field field) {
-    switch (field) {
-    case Field::AmountS:
-        return AmountS;
-    case Field::AmountN:
-        return AmountN;
-    case Field::PriceS:
-        return PriceS;
-    case Field::PriceN:
-        return PriceN;
-    case Field::Summa:
-        return Summa;
-    case Field::Weight:
-        return Weight;
-    default:
-        throw std::invalid_argument(std::string("Field '") + FieldName(field) + "' is not a float field");
-    }
-}
-
-const std::optional<double>& SheetRow::Number(Field field) const {
-    return const_cast<SheetRow*>(this)->Number(field);
+void ThrowNotAFloatField(Field field) {
+    throw std::invalid_argument(std::string("Field '") + FieldName(field) + "' is not a float field");
 }
 
 void DsMaterial::SeedSheet() {
@@ -68,10 +62,8 @@ template <class F> void DsMaterial::Notify(F&& f) {
         f(*o);
 }
 
-void DsMaterial::SetCurrent(int row) {
-    if (row == m_current)
-        return;
-    m_current = row;
+void DsMaterial::AnnounceCurrent() {
+    const int row = m_current;
     Notify([row](SheetObserver& o) { o.CurrentRowChanged(row); });
 }
 
@@ -80,15 +72,6 @@ void DsMaterial::First() {
     m_eof = m_rows.empty();
     if (!m_rows.empty())
         SetCurrent(0);
-}
-
-void DsMaterial::Next() {
-    CheckBrowseMode();
-    if (m_rows.empty() || m_current + 1 >= RecordCount()) {
-        m_eof = true;
-        return;
-    }
-    SetCurrent(m_current + 1);
 }
 
 void DsMaterial::MoveTo(int row) {
@@ -103,13 +86,23 @@ bool DsMaterial::LocateMaterialRow(const MaterialRecord* material) {
     if (material == nullptr)
         return false;
     CheckBrowseMode();
-    const auto it = std::find_if(m_rows.begin(), m_rows.end(),
-                                 [material](const SheetRow& r) { return r.Id == material->id; });
-    if (it == m_rows.end())
+    const int row = RowOf(material->id);
+    if (row < 0)
         return false;
     m_eof = false;
-    SetCurrent(static_cast<int>(it - m_rows.begin()));
+    SetCurrent(row);
     return true;
+}
+
+int DsMaterial::RowOf(std::int32_t id) const {
+    // The rows are seeded in catalog order with distinct ids, so the row of id n is row n - 1 unless
+    // an edit changed that row's Id.
+    const auto seeded = static_cast<std::size_t>(id) - 1;
+    if (seeded < m_rows.size() && m_rows[seeded].Id == id)
+        return static_cast<int>(seeded);
+    const auto it =
+        std::find_if(m_rows.begin(), m_rows.end(), [id](const SheetRow& r) { return r.Id == id; });
+    return it == m_rows.end() ? -1 : static_cast<int>(it - m_rows.begin());
 }
 
 void DsMaterial::GotoBookmark(Bookmark mark) {
@@ -127,7 +120,9 @@ void DsMaterial::Edit() {
         throw std::logic_error("Cannot edit an empty sheet");
     if (BeforeEdit)
         BeforeEdit(*this);
-    m_buffer = m_rows[static_cast<std::size_t>(m_current)];
+    CopyValues(m_rows[static_cast<std::size_t>(m_current)], m_buffer);
+    m_bufferHasTexts = false;
+    m_textsEdited = false;
     m_state = State::Edit;
     m_modified = false;
 }
@@ -137,7 +132,12 @@ void DsMaterial::Post() {
         return;
     if (BeforePost)
         BeforePost(*this); // may still change fields of the row being posted
-    m_rows[static_cast<std::size_t>(m_current)] = m_buffer;
+    SheetRow& stored = m_rows[static_cast<std::size_t>(m_current)];
+    CopyValues(m_buffer, stored);
+    if (m_textsEdited) {
+        stored.Name = m_buffer.Name;
+        stored.Size = m_buffer.Size;
+    }
     m_state = State::Browse;
     m_modified = false;
     const int row = m_current;
@@ -155,51 +155,56 @@ void DsMaterial::Cancel() {
     Notify([row](SheetObserver& o) { o.RowChanged(row); });
 }
 
-void DsMaterial::CheckBrowseMode() {
-    if (m_state != State::Edit)
-        return;
+void DsMaterial::CompleteEdit() {
     if (m_modified)
         Post();
     else
         Cancel();
 }
 
-const SheetRow& DsMaterial::CurrentBuffer() const {
-    if (m_state == State::Edit)
-        return m_buffer;
+const SheetRow& DsMaterial::StoredCurrent() const {
     if (m_current < 0)
         throw std::logic_error("The sheet has no current row");
     return m_rows[static_cast<std::size_t>(m_current)];
 }
 
-double DsMaterial::AsFloat(Field field) const {
-    if (field == Field::Id)
-        return CurrentBuffer().Id;
-    return CurrentBuffer().Number(field).value_or(0.0);
+void DsMaterial::TakeTexts() const {
+    if (m_bufferHasTexts)
+        return;
+    const SheetRow& stored = m_rows[static_cast<std::size_t>(m_current)];
+    m_buffer.Name = stored.Name;
+    m_buffer.Size = stored.Size;
+    m_bufferHasTexts = true;
+}
+
+const SheetRow& DsMaterial::CurrentBuffer() const {
+    if (m_state != State::Edit)
+        return StoredCurrent();
+    TakeTexts();
+    return m_buffer;
 }
 
 bool DsMaterial::IsNull(Field field) const {
-    const SheetRow& row = CurrentBuffer();
     switch (field) {
     case Field::Name:
-        return row.Name.empty();
+        return CurrentBuffer().Name.empty();
     case Field::Size:
-        return row.Size.empty();
+        return CurrentBuffer().Size.empty();
     case Field::Id:
         return false;
     default:
-        return !row.Number(field).has_value();
+        return !CurrentValues().Number(field).has_value();
     }
 }
 
 std::optional<double> DsMaterial::Value(Field field) const {
     if (field == Field::Id)
-        return CurrentBuffer().Id;
-    return CurrentBuffer().Number(field);
+        return CurrentValues().Id;
+    return CurrentValues().Number(field);
 }
 
 std::string DsMaterial::AsText(Field field) const {
-    const SheetRow& row = CurrentBuffer();
+    const SheetRow& row = field == Field::Name || field == Field::Size ? CurrentBuffer() : CurrentValues();
     switch (field) {
     case Field::Name:
         return row.Name;
@@ -214,44 +219,22 @@ std::string DsMaterial::AsText(Field field) const {
     }
 }
 
-void DsMaterial::CheckEditing() const {
-    if (m_state != State::Edit)
-        throw std::logic_error("Dataset not in edit or insert mode");
-}
-
-SheetRow& DsMaterial::Writable() {
-    CheckEditing();
-    m_modified = true;
+SheetRow& DsMaterial::EditTexts() {
+    TakeTexts();
+    m_textsEdited = true;
     return m_buffer;
 }
 
-void DsMaterial::SetFloat(Field field, double value) { Writable().Number(field) = value; }
-
-void DsMaterial::SetEmpty(Field field) {
-    SheetRow& row = Writable();
-    switch (field) {
-    case Field::Name:
-        row.Name.clear();
-        break;
-    case Field::Size:
-        row.Size.clear();
-        break;
-    case Field::Id:
-        row.Id = 0;
-        break;
-    default:
-        row.Number(field).reset();
-    }
+void DsMaterial::SetValue(Field field, std::optional<double> value) {
+    Writable().Number(field) = value;
 }
 
-void DsMaterial::SetValue(Field field, std::optional<double> value) { Writable().Number(field) = value; }
-
 void DsMaterial::SetText(Field field, const std::string& text) {
-    SheetRow& row = Writable();
+    Writable();
     if (field == Field::Name)
-        row.Name = Truncated(text, 80);
+        EditTexts().Name = Truncated(text, 80);
     else if (field == Field::Size)
-        row.Size = Truncated(text, 30);
+        EditTexts().Size = Truncated(text, 30);
     else
         throw std::invalid_argument(std::string("Field '") + FieldName(field) + "' is not a text field");
 }

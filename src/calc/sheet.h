@@ -40,12 +40,38 @@ struct SheetRow {
     bool operator==(const SheetRow&) const = default;
 };
 
+[[noreturn]] void ThrowNotAFloatField(Field field);
+
+// Inline: the recalculation reads and writes fields named by constants some hundred times per run.
+inline std::optional<double>& SheetRow::Number(Field field) {
+    switch (field) {
+    case Field::AmountS:
+        return AmountS;
+    case Field::AmountN:
+        return AmountN;
+    case Field::PriceS:
+        return PriceS;
+    case Field::PriceN:
+        return PriceN;
+    case Field::Summa:
+        return Summa;
+    case Field::Weight:
+        return Weight;
+    default:
+        ThrowNotAFloatField(field);
+    }
+}
+
+inline const std::optional<double>& SheetRow::Number(Field field) const {
+    return const_cast<SheetRow*>(this)->Number(field);
+}
+
 // Notified while the view switch is on.
 class SheetObserver {
   public:
     virtual ~SheetObserver() = default;
-    virtual void RowChanged(int row) = 0;     // a row was posted (or its edit cancelled)
-    virtual void AllRowsChanged() = 0;        // the view switch came back on
+    virtual void RowChanged(int row) = 0; // a row was posted (or its edit cancelled)
+    virtual void AllRowsChanged() = 0;    // the view switch came back on
     virtual void CurrentRowChanged(int row) = 0;
 };
 
@@ -77,7 +103,10 @@ class DsMaterial {
     void Post();
     void Cancel();
     // Completes an open edit: posts when a field was changed, cancels otherwise.
-    void CheckBrowseMode();
+    void CheckBrowseMode() {
+        if (m_state == State::Edit)
+            CompleteEdit();
+    }
     bool Modified() const { return m_modified; }
 
     // Field access on the current row. Reading an empty number gives 0.
@@ -113,13 +142,26 @@ class DsMaterial {
     Hook AfterPost;
 
   private:
+    // The current row's numbers and Id as they are now; its texts may be stale while in edit.
+    const SheetRow& CurrentValues() const;
+    const SheetRow& StoredCurrent() const;
     SheetRow& Writable();
+    SheetRow& EditTexts(); // the open row, its texts to be stored by the post
+    void TakeTexts() const;
     void CheckEditing() const;
+    void CompleteEdit();
     void SetCurrent(int row);
+    void AnnounceCurrent();
+    int RowOf(std::int32_t id) const;
     template <class F> void Notify(F&& f);
 
     std::vector<SheetRow> m_rows;
-    SheetRow m_buffer; // the open row while in edit
+    // The open row while in edit. Edit copies the numbers and the Id only; the two texts follow when
+    // they are first asked for or changed, since a walk over the sheet edits numbers and copying the
+    // texts would cost more than the rest of the edit.
+    mutable SheetRow m_buffer;
+    mutable bool m_bufferHasTexts = false; // m_buffer's Name and Size are the open row's
+    bool m_textsEdited = false;            // and were changed in this edit
     int m_current = -1;
     bool m_eof = true;
     State m_state = State::Browse;
@@ -127,6 +169,68 @@ class DsMaterial {
     bool m_viewEnabled = true;
     std::vector<SheetObserver*> m_observers;
 };
+
+// Defined here so that the recalculation and the price rules, which call them for every row they
+// touch, have them inlined.
+
+inline void DsMaterial::SetCurrent(int row) {
+    if (row == m_current)
+        return;
+    m_current = row;
+    if (m_viewEnabled)
+        AnnounceCurrent();
+}
+
+inline void DsMaterial::Next() {
+    CheckBrowseMode();
+    if (m_current + 1 >= RecordCount()) {
+        m_eof = true;
+        return;
+    }
+    SetCurrent(m_current + 1);
+}
+
+inline const SheetRow& DsMaterial::CurrentValues() const {
+    return m_state == State::Edit ? m_buffer : StoredCurrent();
+}
+
+inline double DsMaterial::AsFloat(Field field) const {
+    const SheetRow& row = CurrentValues();
+    return field == Field::Id ? row.Id : row.Number(field).value_or(0.0);
+}
+
+inline void DsMaterial::CheckEditing() const {
+    if (m_state != State::Edit)
+        throw std::logic_error("Dataset not in edit or insert mode");
+}
+
+inline SheetRow& DsMaterial::Writable() {
+    CheckEditing();
+    m_modified = true;
+    return m_buffer;
+}
+
+inline void DsMaterial::SetFloat(Field field, double value) {
+    Writable().Number(field) = value;
+}
+
+inline void DsMaterial::SetEmpty(Field field) {
+    switch (field) {
+    case Field::Name:
+        Writable();
+        EditTexts().Name.clear();
+        break;
+    case Field::Size:
+        Writable();
+        EditTexts().Size.clear();
+        break;
+    case Field::Id:
+        Writable().Id = 0;
+        break;
+    default:
+        Writable().Number(field).reset();
+    }
+}
 
 // Keeps the view switch off for a scope and gives it back its earlier value, even when the scope ends
 // with an exception (walks may nest inside an outer walk that has the view off).

@@ -114,6 +114,50 @@ TEST_F(Sheet, CancelDropsTheChanges) {
     EXPECT_EQ(log, std::vector<std::string>{"BeforeEdit 5"});
 }
 
+TEST_F(Sheet, TheOpenRowShowsItsTextsAndOnlyAPostStoresThem) {
+    const calc::MaterialRecord& m = MaterialCatalog[3];
+    ds.MoveTo(3);
+    ds.Edit();
+    EXPECT_EQ(ds.CurrentBuffer().Name, m.name);
+    EXPECT_EQ(ds.AsText(Field::Size), m.sizeText);
+    ds.SetText(Field::Name, "Новое имя");
+    EXPECT_EQ(ds.CurrentBuffer().Name, "Новое имя");
+    EXPECT_EQ(ds.Row(3).Name, m.name) << "the stored row changed before the post";
+    ds.Post();
+    EXPECT_EQ(ds.Row(3).Name, "Новое имя");
+    EXPECT_EQ(ds.Row(3).Size, m.sizeText);
+}
+
+// The texts an edit changed or showed belong to its row only: the next edits, posted or cancelled,
+// neither carry them over nor lose their own.
+TEST_F(Sheet, EachEditKeepsItsOwnRowsTexts) {
+    ds.MoveTo(3);
+    ds.Edit();
+    ds.SetText(Field::Name, "Новое имя");
+    ds.Post();
+
+    ds.MoveTo(4);
+    ds.Edit();
+    ds.SetFloat(Field::PriceS, 2);
+    ds.Post();
+    EXPECT_EQ(ds.Row(4).Name, MaterialCatalog[4].name);
+    EXPECT_EQ(ds.Row(4).Size, MaterialCatalog[4].sizeText);
+
+    ds.MoveTo(5);
+    ds.Edit();
+    ds.SetEmpty(Field::Name);
+    EXPECT_TRUE(ds.IsNull(Field::Name));
+    ds.Cancel();
+    EXPECT_EQ(ds.Row(5).Name, MaterialCatalog[5].name);
+    ds.Edit();
+    EXPECT_EQ(ds.CurrentBuffer().Name, MaterialCatalog[5].name) << "a cancelled text came back";
+    EXPECT_FALSE(ds.IsNull(Field::Name));
+    ds.SetFloat(Field::PriceN, 3);
+    ds.Post();
+    EXPECT_EQ(ds.Row(5).Name, MaterialCatalog[5].name);
+    EXPECT_EQ(ds.Row(5).PriceN, 3.0);
+}
+
 TEST_F(Sheet, FieldsCannotBeWrittenOutsideAnEdit) {
     ds.MoveTo(0);
     EXPECT_THROW(ds.SetFloat(Field::PriceS, 1), std::logic_error);
@@ -208,6 +252,20 @@ TEST_F(Sheet, LocateMaterialRowWithoutAMatchLeavesTheCursor) {
     calc::MaterialRecord unknown = MaterialCatalog[0];
     unknown.id = 99;
     EXPECT_FALSE(ds.LocateMaterialRow(&unknown));
+    EXPECT_EQ(ds.RecNo(), 6);
+}
+
+TEST_F(Sheet, LocateMaterialRowGoesByTheIdTheRowHolds) {
+    ds.MoveTo(6);
+    ds.Edit();
+    ds.SetEmpty(Field::Id);
+    ds.Post();
+    ds.MoveTo(0);
+    EXPECT_FALSE(ds.LocateMaterialRow(&MaterialCatalog[6])) << "row 6 no longer holds id 7";
+    EXPECT_EQ(ds.RecNo(), 0);
+    calc::MaterialRecord idZero = MaterialCatalog[6];
+    idZero.id = 0;
+    ASSERT_TRUE(ds.LocateMaterialRow(&idZero));
     EXPECT_EQ(ds.RecNo(), 6);
 }
 
