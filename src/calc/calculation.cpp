@@ -1,5 +1,7 @@
 #include "calc/calculation.h"
 
+#include <optional>
+
 #include "calc/number_format.h"
 
 namespace calc {
@@ -20,6 +22,28 @@ class CalculatingScope {
   private:
     CalcState& m_state;
 };
+
+// The area that one layer's material covers on the part. The part's edits are read when a chosen
+// material first needs them and kept in `partArea` for the part's other layers; a text that is no
+// number ends the recalculation there, and a part without a chosen material is never read.
+double LayerArea(const CalcState& state, const BodyPartSlot& slot, const MaterialRecord& material,
+                 std::optional<double>& partArea) {
+    if (slot.lengthEdit == nullptr || slot.widthEdit == nullptr)
+        return state.inputs.numDoors * kMillimetre * DoorFactor(material.layer);
+    if (!partArea) {
+        const double length = ReadDimension(*slot.lengthEdit) * kMillimetre;
+        const double width = ReadDimension(*slot.widthEdit) * kMillimetre;
+        partArea = length * width;
+    }
+    return *partArea;
+}
+
+void AddLayerConsumption(CalcState& state, const BodyPartSlot& slot, const MaterialSelector* selector,
+                         std::optional<double>& partArea) {
+    const MaterialRecord* material = SelectedMaterial(selector);
+    if (material != nullptr)
+        AddConsumption(state, material, LayerArea(state, slot, *material, partArea));
+}
 } // namespace
 
 CalcState::CalcState() {
@@ -57,26 +81,11 @@ void AddConsumption(CalcState& state, const MaterialRecord* material, double are
     ds.Post();
 }
 
-void AddLayerConsumption(CalcState& state, const BodyPartSlot& slot, const MaterialSelector* selector) {
-    const MaterialRecord* material = SelectedMaterial(selector);
-    if (material == nullptr)
-        return;
-    double length = 0;
-    double width = 0;
-    if (slot.lengthEdit != nullptr && slot.widthEdit != nullptr) {
-        length = ReadDimension(*slot.lengthEdit) * kMillimetre;
-        width = ReadDimension(*slot.widthEdit) * kMillimetre;
-    } else {
-        length = state.inputs.numDoors * kMillimetre;
-        width = DoorFactor(material->layer);
-    }
-    AddConsumption(state, material, length * width);
-}
-
 void AddPartConsumption(CalcState& state, const BodyPartSlot& slot) {
-    AddLayerConsumption(state, slot, slot.vibroSelector);
-    AddLayerConsumption(state, slot, slot.noiseSelector);
-    AddLayerConsumption(state, slot, slot.heatSelector);
+    std::optional<double> partArea;
+    AddLayerConsumption(state, slot, slot.vibroSelector, partArea);
+    AddLayerConsumption(state, slot, slot.noiseSelector, partArea);
+    AddLayerConsumption(state, slot, slot.heatSelector, partArea);
 }
 
 void UpdateTotalSumma(CalcState& state) {

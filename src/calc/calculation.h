@@ -39,8 +39,8 @@ void OnChange(CalcState& state, const MaterialSelector* sender = nullptr);
 // StSumma from the rows' sums ("%.2f"); the current row and the view switch stay as they were.
 void UpdateTotalSumma(CalcState& state);
 
+// The slot's vibration, noise and heat layers in this order, each with the area of its chosen material.
 void AddPartConsumption(CalcState& state, const BodyPartSlot& slot);
-void AddLayerConsumption(CalcState& state, const BodyPartSlot& slot, const MaterialSelector* selector);
 void AddConsumption(CalcState& state, const MaterialRecord* material, double area);
 
 // Square metres per door for a material of the layer (0.8 vibration, 0.4 noise or heat), times 1000.

@@ -1,14 +1,15 @@
 #include "calc/inputs.h"
 
 #include <limits>
+#include <string_view>
 
 namespace calc {
 
 const char* SelectorName(SelectorId id) {
     static constexpr std::array<const char*, kSelectorCount> names{
-        "CbRoofVibro",     "CbRoofNoise",  "CbRoofHeat",  "CbHoodVibro",  "CbHoodNoise",
-        "CbHoodHeat",      "CbTailGateVibro", "CbTailGateNoise", "CbTailGateHeat", "CbFloorVibro",
-        "CbFloorNoise",    "CbFloorHeat",  "CbDoorVibro", "CbDoorNoise",  "CbDoorHeat"};
+        "CbRoofVibro",  "CbRoofNoise",     "CbRoofHeat",      "CbHoodVibro",    "CbHoodNoise",
+        "CbHoodHeat",   "CbTailGateVibro", "CbTailGateNoise", "CbTailGateHeat", "CbFloorVibro",
+        "CbFloorNoise", "CbFloorHeat",     "CbDoorVibro",     "CbDoorNoise",    "CbDoorHeat"};
     return names[static_cast<std::size_t>(id)];
 }
 
@@ -35,14 +36,18 @@ const MaterialRecord* SelectedMaterial(const MaterialSelector* selector) {
     return selector->items[static_cast<std::size_t>(selector->itemIndex)].material;
 }
 
+namespace {
+std::string_view Trimmed(std::string_view text) {
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ')
+        text.remove_suffix(1);
+    return text;
+}
+} // namespace
+
 std::string Trim(const std::string& text) {
-    std::size_t first = 0;
-    std::size_t last = text.size();
-    while (first < last && static_cast<unsigned char>(text[first]) <= ' ')
-        ++first;
-    while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ')
-        --last;
-    return text.substr(first, last - first);
+    return std::string(Trimmed(text));
 }
 
 std::string MaskDimensionText(const std::string& text) {
@@ -56,10 +61,12 @@ std::string MaskDimensionText(const std::string& text) {
 }
 
 int ReadDimension(const std::string& text) {
-    const std::string trimmed = Trim(text);
+    const std::string_view trimmed = Trimmed(text);
     if (trimmed.empty())
         return 0;
-    auto fail = [&trimmed]() { return ConversionError("'" + trimmed + "' is not a valid integer value"); };
+    auto fail = [trimmed]() {
+        return ConversionError("'" + std::string(trimmed) + "' is not a valid integer value");
+    };
     std::size_t i = 0;
     const bool negative = trimmed[0] == '-';
     if (trimmed[0] == '+' || trimmed[0] == '-')
@@ -140,6 +147,8 @@ bool CbKeyPressAccepts(char32_t key) {
     return key < 0x20 && key != 0x08;
 }
 
-bool FormKeyPressAccepts(char32_t key) { return key != U'e' && key != U'E'; }
+bool FormKeyPressAccepts(char32_t key) {
+    return key != U'e' && key != U'E';
+}
 
 } // namespace calc

@@ -151,6 +151,15 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     {{2, 0, 0.001, 0.0004 * 3.75}},
                     "0.002"},
+        ExampleCase{"ThreeLayersOnOnePart",
+                    [](CalcState& s) {
+                        SetDimensions(s, DimensionId::RoofL, "1500", DimensionId::RoofW, "1200");
+                        Choose(s, SelectorId::RoofVibro, "КД plus 2");
+                        Choose(s, SelectorId::RoofNoise, "ГВ 10");
+                        Choose(s, SelectorId::RoofHeat, "СН 3008");
+                    },
+                    {{2, 1.8, 4.5, 6.75}, {12, 1.8, 1.8, 1.8 * 0.7}, {15, 1.8, 1.8, 1.8 * 0.45}},
+                    "8.820"},
         ExampleCase{"SameMaterialOnTwoParts",
                     [](CalcState& s) {
                         SetDimensions(s, DimensionId::RoofL, "1000", DimensionId::RoofW, "1000");
@@ -317,6 +326,18 @@ TEST_F(Recalculation, UnreadableDimensionEndsItAndTheNextChangeRecalculates) {
         EXPECT_EQ(state.StAllWeight, "0.054");
         state.inputs.Dimension(DimensionId::RoofL) = "1500";
     }
+}
+
+// A part's dimensions are read for its first chosen material: a text that is no number ends the
+// recalculation only when some layer of its part has a material.
+TEST_F(Recalculation, ADimensionIsReadOnlyForAPartWithAChosenMaterial) {
+    state.inputs.Dimension(DimensionId::HoodW) = "1 2";
+    calc::OnChange(state);
+    EXPECT_EQ(state.sheet.Row(1).AmountS, 1.8);
+
+    Choose(state, SelectorId::HoodHeat, "СН ЛМ 3004");
+    EXPECT_THROW(calc::OnChange(state), calc::ConversionError);
+    EXPECT_FALSE(state.Calculating);
 }
 
 TEST_F(Recalculation, TotalSummaAddsTheRowSumsAndKeepsCursorAndView) {
