@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
@@ -250,8 +251,17 @@ template <Rounding Round> void BM_RecalculationFloor(benchmark::State& st) {
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK_TEMPLATE(BM_RecalculationFloor, calc::RoundTo)->Name("BM_RecalculationFloor");
-BENCHMARK_TEMPLATE(BM_RecalculationFloor, RoundPrinted)->Name("BM_RecalculationFloorPrinted");
+// With repetitions, the fastest one as well: on a machine shared with other work it is the steadiest.
+double Fastest(const std::vector<double>& v) {
+    return *std::min_element(v.begin(), v.end());
+}
+
+BENCHMARK_TEMPLATE(BM_RecalculationFloor, calc::RoundTo)
+    ->Name("BM_RecalculationFloor")
+    ->ComputeStatistics("min", Fastest);
+BENCHMARK_TEMPLATE(BM_RecalculationFloor, RoundPrinted)
+    ->Name("BM_RecalculationFloorPrinted")
+    ->ComputeStatistics("min", Fastest);
 
 void BM_OnChangeFullyFilled(benchmark::State& st) {
     prices::MainFormModel model;
@@ -265,7 +275,7 @@ void BM_OnChangeFullyFilled(benchmark::State& st) {
     if (state.StSumma == "0.00")
         st.SkipWithError("the model is not filled");
 }
-BENCHMARK(BM_OnChangeFullyFilled);
+BENCHMARK(BM_OnChangeFullyFilled)->ComputeStatistics("min", Fastest);
 
 void BM_OnChangeFromSelector(benchmark::State& st) {
     prices::MainFormModel model;
@@ -309,8 +319,8 @@ void BM_PriceEdit(benchmark::State& st) {
 }
 BENCHMARK(BM_PriceEdit);
 
-// Shows the runs as the chosen display does, keeps each benchmark's CPU time per iteration (the median
-// when there are repetitions) and ends the console display with BM_OnChangeFullyFilled beside the floor.
+// Shows the runs as the chosen display does, keeps each benchmark's CPU time per iteration (with
+// repetitions, the fastest one) and ends the console display with BM_OnChangeFullyFilled beside the floor.
 class FloorReporter : public benchmark::BenchmarkReporter {
   public:
     explicit FloorReporter(benchmark::BenchmarkReporter* display) : m_display(display) {}
@@ -319,12 +329,13 @@ class FloorReporter : public benchmark::BenchmarkReporter {
     void ReportRuns(const std::vector<Run>& runs) override {
         m_display->ReportRuns(runs);
         for (const Run& run : runs) {
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            const bool fastest = run.run_type == Run::RT_Aggregate && run.aggregate_name == "min";
             if (!run.error_occurred &&
-                (median || (run.run_type == Run::RT_Iteration && run.repetitions <= 1))) {
+                (fastest || (run.run_type == Run::RT_Iteration && run.repetitions <= 1))) {
                 m_cpuNanoseconds[run.run_name.function_name] =
                     run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
-                m_label = median ? "median of " + std::to_string(run.repetitions) : "one run";
+                m_label =
+                    fastest ? "fastest of " + std::to_string(run.repetitions) + " repetitions" : "one run";
             }
         }
     }
