@@ -1,10 +1,12 @@
 #include "print/fprint_form.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVBoxLayout>
 
 #include "print/page_renderer.h"
+#include "screen/screen_fit.h"
 
 TFPrintForm* FPrintForm = nullptr;
 
@@ -43,15 +45,14 @@ void TFPrintForm::ShowPreparedPages(print::PreparedPages pages) { m_frPreview->S
 void TFPrintForm::CentreOnStartWindow() {
     QRect reference;
     if (m_startWindow)
-        reference = m_startWindow->frameGeometry();
+        reference = m_startWindow->frameGeometry(); // its place counts even while it is hidden
     else if (const QScreen* screen = QGuiApplication::primaryScreen())
         reference = screen->availableGeometry();
     if (!reference.isValid())
         return;
-    // move() places the frame; before the first show the frame is not known and the client size stands
-    // in for it, so the window is centred again once it is shown.
-    const QSize outer = frameGeometry().size();
-    move(reference.center() - QPoint(outer.width() / 2, outer.height() / 2));
+    QRect frame(QPoint(0, 0), size().grownBy(screen::FrameMarginsOf(this)));
+    frame.moveCenter(reference.center());
+    screen::FitResizableWindow(this, frame.topLeft());
 }
 
 void TFPrintForm::showEvent(QShowEvent* event) {
@@ -59,14 +60,17 @@ void TFPrintForm::showEvent(QShowEvent* event) {
     CentreOnStartWindow();
 }
 
-void TFPrintForm::ShowModal() {
+void TFPrintForm::ShowModal(QWidget* openedFrom) {
+    // Not owned by the window it is opened from (it lives for the whole run), but standing above it.
+    screen::StandAbove(this, openedFrom != nullptr ? openedFrom : QApplication::activeWindow());
     CentreOnStartWindow();
     exec();
 }
 
-void PreviewSpecification(calc::DsMaterial& sheet, TFPrintForm& preview, char decimalSeparator) {
+void PreviewSpecification(calc::DsMaterial& sheet, TFPrintForm& preview, char decimalSeparator,
+                          QWidget* openedFrom) {
     const std::vector<calc::SheetRow> rows = print::SheetRows(sheet);
     preview.ShowPreparedPages(
         print::BuildSpecificationPages(rows, decimalSeparator, print::DefaultPrinterGeometry()));
-    preview.ShowModal();
+    preview.ShowModal(openedFrom);
 }

@@ -27,8 +27,9 @@ class TFPrintForm : public QDialog {
     // Hands prepared pages to frPreview, which shows them from the first page; the pages shown before
     // are dropped.
     void ShowPreparedPages(print::PreparedPages pages);
-    // Centres on the start window and shows the window modally; returns when the user has closed it.
-    void ShowModal();
+    // Centres on the start window and shows the window modally, standing above `openedFrom`'s window (the
+    // active window when none is given); returns when the user has closed it.
+    void ShowModal(QWidget* openedFrom = nullptr);
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -45,6 +46,7 @@ extern TFPrintForm* FPrintForm;
 
 // The print button's work, in order: posts a row still in edit, builds the pages from the sheet's rows
 // as they are now (which leaves the sheet's current row on its last row), hands them to `preview` from
-// the first page and shows it modally until the user closes it.
+// the first page and shows it modally, above `openedFrom`'s window, until the user closes it.
 void PreviewSpecification(calc::DsMaterial& sheet, TFPrintForm& preview,
-                          char decimalSeparator = prices::UserDecimalSeparator());
+                          char decimalSeparator = prices::UserDecimalSeparator(),
+                          QWidget* openedFrom = nullptr);

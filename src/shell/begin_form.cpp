@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QScopeGuard>
 
+#include "screen/screen_fit.h"
 #include "shell/artwork.h"
 #include "shell/common.h"
 #include "shell/help_form.h"
@@ -13,6 +14,33 @@
 #include "shell/ui_font.h"
 
 QPointer<TBeginForm> BeginForm;
+
+namespace {
+
+// Image1: the background picture stretched over the client area, under the two buttons.
+class BackgroundPicture : public QWidget {
+  public:
+    BackgroundPicture(const QImage& picture, QWidget* parent) : QWidget(parent), m_picture(picture) {
+        setObjectName(QStringLiteral("Image1"));
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        if (m_picture.isNull()) {
+            painter.fillRect(rect(), palette().color(QPalette::Button));
+            return;
+        }
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(rect(), m_picture);
+    }
+
+  private:
+    const QImage& m_picture;
+};
+
+} // namespace
 
 QString TBeginForm::DefaultBackground() {
     return shell::ArtworkPath(shell::kBackgroundJpeg);
@@ -29,6 +57,7 @@ TBeginForm::TBeginForm(QWidget* owner, const QString& backgroundJpeg)
     setFixedSize(kClientWidth, kClientHeight);
     move(307, 105);
 
+    (new BackgroundPicture(m_background, this))->setGeometry(0, 0, kClientWidth, kClientHeight);
     m_buSpr = new TPictureButton(shell::ArtworkPixmap(shell::kHelpPlate), this);
     m_buSpr->setObjectName(QStringLiteral("BuSpr"));
     m_buSpr->setAccessibleName(QStringLiteral("справка"));
@@ -49,14 +78,10 @@ TBeginForm::TBeginForm(QWidget* owner, const QString& backgroundJpeg)
 
 TBeginForm::~TBeginForm() = default;
 
-void TBeginForm::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    if (m_background.isNull()) {
-        painter.fillRect(rect(), palette().color(QPalette::Button));
-        return;
-    }
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(rect(), m_background);
+void TBeginForm::showEvent(QShowEvent* event) {
+    // Kept on the screen; shown again, it stands where it stood.
+    screen::FitFixedWindow(this);
+    QWidget::showEvent(event);
 }
 
 void TBeginForm::closeEvent(QCloseEvent* event) {

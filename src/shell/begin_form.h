@@ -33,7 +33,7 @@ class TBeginForm : public QWidget {
     void Closed();
 
   protected:
-    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
   private:

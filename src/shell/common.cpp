@@ -12,6 +12,7 @@
 #include <new>
 #include <vector>
 
+#include "screen/screen_fit.h"
 #include "shell/elf_section.h"
 #include "shell/mes_form.h"
 #include "shell/version_record.h"
@@ -52,6 +53,11 @@ QString ApplicationTitle() {
 int MesDialog(int buttons, const QString& text) {
     MesButtons = buttons;
     auto* form = new TMesForm(nullptr, text, TMesForm::DefaultCaption()); // frees itself when closed
+    // Without an owner, but standing above the window that asks.
+    QWidget* asking = QApplication::activeModalWidget();
+    if (asking == nullptr)
+        asking = QApplication::activeWindow();
+    screen::StandAbove(form, asking);
     return form->exec();
 }
 

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QTextDocument>
 
+#include "screen/screen_fit.h"
 #include "shell/artwork.h"
 #include "shell/ui_font.h"
 
@@ -42,6 +43,26 @@ const char* const kInstructions = R"(
 Расчет материалов — шумо-, вибро- и теплоизоляция вашего автомобиля.</p>
 )";
 
+// Image1: the instructions drawn at their natural size from the top-left corner; what lies beyond the
+// client area is cut off.
+class InstructionsPicture : public QWidget {
+  public:
+    InstructionsPicture(QTextDocument& page, QWidget* parent) : QWidget(parent), m_page(page) {
+        setObjectName(QStringLiteral("Image1"));
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
+        m_page.drawContents(&painter, QRectF(0, 0, THelpForm::kPageWidth, height()));
+    }
+
+  private:
+    QTextDocument& m_page;
+};
+
 } // namespace
 
 THelpForm::THelpForm(QWidget* owner)
@@ -64,14 +85,14 @@ THelpForm::THelpForm(QWidget* owner)
     m_page->setDefaultFont(shell::UiFont(15));
     m_page->setHtml(QString::fromUtf8(kInstructions));
     m_page->setTextWidth(kPageWidth);
+    (new InstructionsPicture(*m_page, this))->setGeometry(0, 0, kClientWidth, kClientHeight);
 }
 
 THelpForm::~THelpForm() = default;
 
-void THelpForm::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.fillRect(rect(), Qt::white);
-    m_page->drawContents(&painter, QRectF(0, 0, kPageWidth, height()));
+void THelpForm::showEvent(QShowEvent* event) {
+    screen::FitFixedWindow(this);
+    QDialog::showEvent(event);
 }
 
 void THelpForm::keyPressEvent(QKeyEvent* event) {

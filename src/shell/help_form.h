@@ -24,7 +24,7 @@ class THelpForm : public QDialog {
     const QTextDocument& Page() const { return *m_page; }
 
   protected:
-    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
   private:

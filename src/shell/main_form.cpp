@@ -13,14 +13,15 @@
 
 #include "prices/decimal_separator.h"
 #include "print/fprint_form.h"
+#include "screen/screen_fit.h"
 #include "shell/artwork.h"
 #include "shell/common.h"
 #include "shell/help_form.h"
 #include "shell/main_form_widgets.h"
 #include "shell/mes_form.h"
 #include "shell/sheet_table_model.h"
-#include "shell/ui_font.h"
 #include "shell/stdbuilder.h"
+#include "shell/ui_font.h"
 #include "shell/ui_style.h"
 
 using calc::DimensionId;
@@ -468,6 +469,7 @@ void TMainForm::showEvent(QShowEvent* event) {
         m_restored = true;
         RestoreStoredState();
     }
+    screen::FitFixedWindow(this);
 }
 
 void TMainForm::RestoreStoredState() {
@@ -479,7 +481,7 @@ void TMainForm::RestoreStoredState() {
         if (!opened.problem.isEmpty())
             ShowError(opened.problem);
         if (!opened.placement.isEmpty())
-            restoreGeometry(opened.placement);
+            screen::RestorePlacement(this, opened.placement);
         m_model.Restore(opened.values);
     });
 }
@@ -546,7 +548,7 @@ void TMainForm::BuPrintClick() {
         m_delegate->CommitOpenEditor();
         if (FPrintForm == nullptr)
             throw std::logic_error("Окно предварительного просмотра не создано");
-        PreviewSpecification(m_model.Sheet(), *FPrintForm, m_model.DecimalSeparator());
+        PreviewSpecification(m_model.Sheet(), *FPrintForm, m_model.DecimalSeparator(), this);
     });
     ShowTotals();
 }

@@ -10,6 +10,7 @@
 #include <QTextEdit>
 #include <QTextLayout>
 
+#include "screen/screen_fit.h"
 #include "shell/artwork.h"
 #include "shell/begin_form.h"
 #include "shell/common.h"
@@ -198,14 +199,15 @@ void TMesForm::FitToText() {
 void TMesForm::CentreOnMainForm() {
     QRect around;
     if (BeginForm)
-        around = BeginForm->geometry(); // its place counts even while it is hidden
+        around = BeginForm->frameGeometry(); // its place counts even while it is hidden
     else if (const QScreen* screen = QGuiApplication::primaryScreen())
         around = screen->availableGeometry();
     else
         return;
-    QRect place(QPoint(0, 0), size());
-    place.moveCenter(around.center());
-    move(place.topLeft() - (geometry().topLeft() - frameGeometry().topLeft()));
+    // The frames centred on each other; the window is kept on the screen, and placed once framed.
+    QRect frame(QPoint(0, 0), size().grownBy(screen::FrameMarginsOf(this)));
+    frame.moveCenter(around.center());
+    screen::FitFixedWindow(this, frame.topLeft());
 }
 
 void TMesForm::keyPressEvent(QKeyEvent* event) {

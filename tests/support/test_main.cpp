@@ -1,15 +1,50 @@
 // main() of every test program: GUI tests run headless, and nothing touches the user's own settings.
 #include <QApplication>
+#include <QByteArray>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include "support/config_dir.h"
 
+namespace {
+
+// Qt's headless platform on one virtual screen of RASCHET_TEST_SCREEN ("WIDTHxHEIGHT"; a desktop's
+// 1920x1200 unless set), with window frames of a few pixels, so that placement is tested with frame
+// offsets. Another platform, or one given options already, is left as it is.
+void UseVirtualScreen(const QString& configDir) {
+    if (qgetenv("QT_QPA_PLATFORM") != "offscreen")
+        return;
+    int width = 1920;
+    int height = 1200;
+    const QList<QByteArray> size = qgetenv("RASCHET_TEST_SCREEN").split('x');
+    if (size.size() == 2 && size[0].toInt() > 0 && size[1].toInt() > 0) {
+        width = size[0].toInt();
+        height = size[1].toInt();
+    }
+    const QString path = configDir + QStringLiteral("/offscreen.json");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write(
+        QStringLiteral(R"({"windowFrameMargins": true, "screens": [{"name": "Virtual", "x": 0, "y": 0,)"
+                       R"( "width": %1, "height": %2, "logicalDpi": 96}]})")
+            .arg(width)
+            .arg(height)
+            .toUtf8());
+    file.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + path.toLocal8Bit());
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     // gtest_discover_tests runs the binary during the build, with no display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir screenConfig;
+    UseVirtualScreen(screenConfig.path());
     // A process-wide fallback; tests that store settings take their own ScopedConfigDir.
     QTemporaryDir fallbackConfig;
     testsupport::PointSettingsAt(fallbackConfig.path());

@@ -1,0 +1,470 @@
+// The program on real desktops: an X server with a window manager (Xvfb and openbox), Wayland (weston,
+// headless) and X clients under weston's own window manager (XWayland), each on a 1024 x 768 screen.
+// Each test starts the desktop in a temporary folder of its own, then runs this test program again
+// on it (the session below): the program starts, opens and closes the calculation window three times
+// with the preview and a message window over it, and ends with exit code 0 when the start window is
+// closed. The session checks that every window stands on the screen, that the preview and the message
+// window stand above the window they were opened from, and that the start window, shown again, stands
+// where it stood. A desktop whose programs are not installed is skipped.
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLibraryInfo>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "print/fprint_form.h"
+#include "shell/begin_form.h"
+#include "shell/main_form.h"
+#include "shell/mes_form.h"
+#include "shell/picture_button.h"
+#include "shell/program.h"
+#include "support/config_dir.h"
+
+namespace {
+
+constexpr const char* kSessionVariable = "RASCHET_DESKTOP_SESSION";
+constexpr const char* kSessionOk = "SESSION OK";
+constexpr int kStepTimeoutMs = 15000;
+constexpr int kSettleMs = 400;
+constexpr int kRounds = 3;
+
+// --- the session, run inside the program's event loop on the desktop under test -------------------
+
+QString Rect(const QRect& r) {
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+void Say(const QString& line) {
+    std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+// Steps polled in whichever event loop runs (the program's own or a modal window's); a step that opens
+// a modal window posts the click, so that the poll goes on inside the new loop.
+class Session : public QObject {
+  public:
+    struct Step {
+        QString name;
+        std::function<bool()> done; // true once the step is over
+    };
+
+    void Add(const QString& name, std::function<bool()> done) { m_steps.push_back({name, std::move(done)}); }
+    // A step that waits until `ready` holds and then `settle` ms more (the window manager's framing).
+    void AddWait(const QString& name, std::function<bool()> ready, int settle = kSettleMs) {
+        auto since = std::make_shared<QElapsedTimer>();
+        Add(name, [ready, settle, since] {
+            if (!ready()) {
+                since->invalidate();
+                return false;
+            }
+            if (!since->isValid())
+                since->start();
+            return since->elapsed() >= settle;
+        });
+    }
+    void Fail(const QString& what) {
+        m_failures.push_back(what);
+        Say(QStringLiteral("FAIL ") + what);
+    }
+    void Check(bool ok, const QString& what) {
+        if (!ok)
+            Fail(what);
+    }
+    const QStringList& Failures() const { return m_failures; }
+
+    void Start() {
+        m_clock.start();
+        connect(&m_tick, &QTimer::timeout, this, [this] { Poll(); });
+        m_tick.start(20);
+    }
+
+  private:
+    void Poll() {
+        if (m_index >= m_steps.size()) {
+            m_tick.stop();
+            return;
+        }
+        Step& step = m_steps[m_index];
+        if (step.done()) {
+            ++m_index;
+            m_clock.restart();
+        } else if (m_clock.elapsed() > kStepTimeoutMs) {
+            Fail(QStringLiteral("timed out: ") + step.name);
+            m_tick.stop();
+            QCoreApplication::exit(3); // every loop ends, the modal ones too
+        }
+    }
+
+    std::vector<Step> m_steps;
+    std::size_t m_index = 0;
+    QElapsedTimer m_clock;
+    QTimer m_tick;
+    QStringList m_failures;
+};
+
+bool Exposed(QWidget* window) {
+    return window != nullptr && window->isVisible() && window->windowHandle() != nullptr &&
+           window->windowHandle()->isExposed();
+}
+
+QRect AvailableFor(QWidget* window) {
+    return window->screen()->availableGeometry();
+}
+
+void Click(QWidget* window, const char* button) {
+    auto* target = window->findChild<QAbstractButton*>(QString::fromLatin1(button));
+    if (target != nullptr)
+        QMetaObject::invokeMethod(target, &QAbstractButton::click, Qt::QueuedConnection);
+}
+
+int RunSession() {
+    testsupport::ScopedConfigDir config;
+    Session session;
+    QRect startClient;
+    QRect calculationClient;
+    QPointer<TMainForm> calculation;
+    const bool positionsKnown = QGuiApplication::platformName() != QLatin1String("wayland");
+
+    auto onScreen = [&session](QWidget* window, const QString& name) {
+        const QRect frame = window->frameGeometry();
+        session.Check(AvailableFor(window).contains(frame), name + QStringLiteral(" is off the screen: ") +
+                                                                Rect(frame) + QStringLiteral(" on ") +
+                                                                Rect(AvailableFor(window)));
+    };
+
+    session.AddWait(QStringLiteral("the start window is shown"), [] { return Exposed(BeginForm); });
+    session.Add(QStringLiteral("the start window's place"), [&] {
+        startClient = BeginForm->geometry();
+        Say(QStringLiteral("start window: client %1, frame %2, screen %3")
+                .arg(Rect(startClient), Rect(BeginForm->frameGeometry()), Rect(AvailableFor(BeginForm))));
+        onScreen(BeginForm, QStringLiteral("the start window"));
+        return true;
+    });
+    for (int round = 1; round <= kRounds; ++round) {
+        const QString r = QStringLiteral(" (round %1)").arg(round);
+        session.Add(QStringLiteral("расчет") + r, [&] {
+            Click(BeginForm, "BuCalc");
+            return true;
+        });
+        session.AddWait(QStringLiteral("the calculation window is shown") + r, [&] {
+            calculation = qobject_cast<TMainForm*>(QApplication::activeModalWidget());
+            return Exposed(calculation);
+        });
+        session.Add(QStringLiteral("the calculation window's place") + r, [&, round] {
+            Say(QStringLiteral("calculation window %1: client %2, frame %3")
+                    .arg(round)
+                    .arg(Rect(calculation->geometry()), Rect(calculation->frameGeometry())));
+            onScreen(calculation, QStringLiteral("the calculation window"));
+            if (round == 1)
+                calculationClient = calculation->geometry();
+            else if (positionsKnown)
+                session.Check(calculation->geometry() == calculationClient,
+                              QStringLiteral("the calculation window came back at %1, not at %2")
+                                  .arg(Rect(calculation->geometry()), Rect(calculationClient)));
+            return true;
+        });
+        if (round == 1) {
+            session.Add(QStringLiteral("Печать"), [&] {
+                Click(calculation, "BuPrint");
+                return true;
+            });
+            session.AddWait(QStringLiteral("the preview is shown"), [] { return Exposed(FPrintForm); });
+            session.Add(QStringLiteral("the preview stands above the calculation window"), [&] {
+                Say(QStringLiteral("preview: frame %1").arg(Rect(FPrintForm->frameGeometry())));
+                onScreen(FPrintForm, QStringLiteral("the preview"));
+                session.Check(FPrintForm->windowHandle()->transientParent() == calculation->windowHandle(),
+                              QStringLiteral("the preview does not belong to the calculation window"));
+                FPrintForm->close();
+                return true;
+            });
+            session.AddWait(
+                QStringLiteral("the preview is closed"), [] { return !FPrintForm->isVisible(); }, 0);
+            session.Add(QStringLiteral("Очистить"), [&] {
+                Click(calculation, "BuClear");
+                return true;
+            });
+            session.AddWait(QStringLiteral("the question is shown"), [] { return Exposed(MesForm); });
+            session.Add(QStringLiteral("the question stands above the calculation window"), [&] {
+                onScreen(MesForm, QStringLiteral("the message window"));
+                session.Check(MesForm->windowHandle()->transientParent() == calculation->windowHandle(),
+                              QStringLiteral("the message window does not belong to the calculation window"));
+                Click(MesForm, "BuCancel");
+                return true;
+            });
+            session.AddWait(
+                QStringLiteral("the question is answered"), [] { return MesForm.isNull(); }, 0);
+        }
+        session.Add(QStringLiteral("the calculation window closes") + r, [&] {
+            calculation->close();
+            return true;
+        });
+        session.AddWait(QStringLiteral("the start window is shown again") + r,
+                        [&] { return calculation.isNull() && Exposed(BeginForm); });
+        session.Add(QStringLiteral("the start window's place again") + r, [&, round] {
+            Say(QStringLiteral("start window after round %1: client %2, frame %3")
+                    .arg(round)
+                    .arg(Rect(BeginForm->geometry()), Rect(BeginForm->frameGeometry())));
+            if (positionsKnown)
+                session.Check(BeginForm->geometry() == startClient,
+                              QStringLiteral("the start window came back at %1, not at %2")
+                                  .arg(Rect(BeginForm->geometry()), Rect(startClient)));
+            return true;
+        });
+    }
+    session.Add(QStringLiteral("the start window closes"), [] {
+        BeginForm->close();
+        return true;
+    });
+
+    session.Start();
+    const int exitCode = RunProgram();
+    if (exitCode != 0)
+        session.Fail(QStringLiteral("the program ended with %1").arg(exitCode));
+    if (session.Failures().isEmpty())
+        Say(QString::fromLatin1(kSessionOk));
+    return session.Failures().isEmpty() ? 0 : 1;
+}
+
+// --- the desktops, started by the tests ------------------------------------------------------------
+
+// A program of the desktop, ended (and waited for) with the test.
+class Background {
+  public:
+    ~Background() { Stop(); }
+    bool Start(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment,
+               const QString& log) {
+        m_process.setProcessEnvironment(environment);
+        m_process.setStandardOutputFile(log);
+        m_process.setStandardErrorFile(log, QIODevice::Append);
+        m_process.start(program, arguments);
+        return m_process.waitForStarted(5000);
+    }
+    bool Running() const { return m_process.state() == QProcess::Running; }
+    void Stop() {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(3000)) {
+            m_process.kill();
+            m_process.waitForFinished(3000);
+        }
+    }
+
+  private:
+    QProcess m_process;
+};
+
+bool WaitFor(const std::function<bool()>& ready, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!ready()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+QString Find(const QString& program) {
+    QString found = QStandardPaths::findExecutable(program);
+    if (found.isEmpty())
+        found = QStandardPaths::findExecutable(program,
+                                               {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")});
+    return found;
+}
+
+QString ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+class Desktop : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        m_runtime = m_dir.filePath(QStringLiteral("runtime"));
+        ASSERT_TRUE(QDir().mkpath(m_runtime));
+        QFile::setPermissions(m_runtime,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        m_environment = QProcessEnvironment::systemEnvironment();
+        m_environment.remove(QStringLiteral("DISPLAY"));
+        m_environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime);
+        m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
+    }
+
+    // Runs the session on the desktop the environment names; the program's output goes to the log.
+    void RunSession(const QString& platform) {
+        QProcessEnvironment environment = m_environment;
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+        environment.insert(QString::fromLatin1(kSessionVariable), QStringLiteral("1"));
+        QProcess session;
+        session.setProcessEnvironment(environment);
+        session.setProcessChannelMode(QProcess::MergedChannels);
+        session.start(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("--gtest_filter=DesktopSession.Run")});
+        ASSERT_TRUE(session.waitForStarted(5000));
+        if (!session.waitForFinished(90000)) {
+            session.kill();
+            session.waitForFinished(3000);
+            FAIL() << "the session did not end: " << session.readAll().toStdString();
+        }
+        const QString output = QString::fromUtf8(session.readAll());
+        std::printf("%s", qPrintable(output)); // what the session saw, for the log
+        EXPECT_EQ(session.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(session.exitCode(), 0);
+        EXPECT_TRUE(output.contains(QString::fromLatin1(kSessionOk)));
+    }
+
+    // An X server on a 1024 x 768 screen; false with the reason when it would not start.
+    bool StartXServer(QString* why) {
+        const QString xvfb = Find(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty()) {
+            *why = QStringLiteral("Xvfb is not installed");
+            return false;
+        }
+        // The server writes the display number it found free into the file.
+        const QString displayFile = m_dir.filePath(QStringLiteral("display"));
+        const QString script =
+            QStringLiteral("exec \"$0\" -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>\"$1\"");
+        if (!m_xServer.Start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script, xvfb, displayFile},
+                             m_environment, m_dir.filePath(QStringLiteral("xvfb.log")))) {
+            *why = QStringLiteral("Xvfb did not start");
+            return false;
+        }
+        if (!WaitFor([&] { return !ReadAll(displayFile).trimmed().isEmpty() || !m_xServer.Running(); },
+                     15000) ||
+            !m_xServer.Running()) {
+            *why = QStringLiteral("Xvfb did not come up: ") +
+                   ReadAll(m_dir.filePath(QStringLiteral("xvfb.log")));
+            return false;
+        }
+        m_environment.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + ReadAll(displayFile).trimmed());
+        return true;
+    }
+
+    QTemporaryDir m_dir;
+    QString m_runtime;
+    QProcessEnvironment m_environment;
+    Background m_xServer;
+    Background m_windowManager;
+    Background m_compositor;
+};
+
+TEST_F(Desktop, X11WithAWindowManager) {
+    const QString openbox = Find(QStringLiteral("openbox"));
+    const QString xprop = Find(QStringLiteral("xprop"));
+    if (openbox.isEmpty() || xprop.isEmpty() || Find(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "Xvfb, openbox or xprop is not installed";
+    QString why;
+    ASSERT_TRUE(StartXServer(&why)) << why.toStdString();
+    ASSERT_TRUE(
+        m_windowManager.Start(openbox, {}, m_environment, m_dir.filePath(QStringLiteral("openbox.log"))));
+    // The window manager is there once it has announced itself on the root window.
+    const bool managed = WaitFor(
+        [&] {
+            QProcess probe;
+            probe.setProcessEnvironment(m_environment);
+            probe.start(xprop, {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+            probe.waitForFinished(5000);
+            return probe.readAllStandardOutput().contains("window id");
+        },
+        15000);
+    ASSERT_TRUE(managed) << "openbox did not start: "
+                         << ReadAll(m_dir.filePath(QStringLiteral("openbox.log"))).toStdString();
+    RunSession(QStringLiteral("xcb"));
+}
+
+// weston on its headless backend; with `xwayland`, also an X server for X clients under weston's own
+// window manager. False with the reason when it would not start.
+bool StartWeston(Background& compositor, QProcessEnvironment& environment, const QString& folder,
+                 bool xwayland, QString* why) {
+    const QString weston = Find(QStringLiteral("weston"));
+    const QString socket = QStringLiteral("raschet-%1").arg(QCoreApplication::applicationPid());
+    QStringList arguments{QStringLiteral("--backend=headless-backend.so"),
+                          QStringLiteral("--socket=") + socket,
+                          QStringLiteral("--width=1024"),
+                          QStringLiteral("--height=768"),
+                          QStringLiteral("--idle-time=0"),
+                          QStringLiteral("--no-config")};
+    if (xwayland)
+        arguments << QStringLiteral("--xwayland");
+    const QString log = folder + QStringLiteral("/weston.log");
+    if (!compositor.Start(weston, arguments, environment, log)) {
+        *why = QStringLiteral("weston did not start");
+        return false;
+    }
+    const QString socketPath =
+        environment.value(QStringLiteral("XDG_RUNTIME_DIR")) + QLatin1Char('/') + socket;
+    if (!WaitFor([&] { return QFile::exists(socketPath) || !compositor.Running(); }, 15000) ||
+        !compositor.Running()) {
+        *why = QStringLiteral("weston did not come up: ") + ReadAll(log);
+        return false;
+    }
+    environment.insert(QStringLiteral("WAYLAND_DISPLAY"), socket);
+    if (!xwayland)
+        return true;
+    // weston names the X display it listens on in its log.
+    static const QRegularExpression listening(QStringLiteral("xserver listening on display (:\\d+)"));
+    QString display;
+    WaitFor(
+        [&] {
+            display = listening.match(ReadAll(log)).captured(1);
+            return !display.isEmpty() || !compositor.Running();
+        },
+        15000);
+    if (display.isEmpty()) {
+        *why = QStringLiteral("weston started no X server: ") + ReadAll(log);
+        return false;
+    }
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    return true;
+}
+
+bool WaylandPluginInstalled() {
+    const QString plugins = QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms");
+    return !QDir(plugins).entryList({QStringLiteral("libqwayland*")}).isEmpty();
+}
+
+TEST_F(Desktop, Wayland) {
+    if (Find(QStringLiteral("weston")).isEmpty() || !WaylandPluginInstalled())
+        GTEST_SKIP() << "weston or Qt's Wayland plugin is not installed";
+    QString why;
+    ASSERT_TRUE(StartWeston(m_compositor, m_environment, m_dir.path(), false, &why)) << why.toStdString();
+    RunSession(QStringLiteral("wayland"));
+}
+
+TEST_F(Desktop, XWayland) {
+    if (Find(QStringLiteral("weston")).isEmpty() || Find(QStringLiteral("Xwayland")).isEmpty())
+        GTEST_SKIP() << "weston or Xwayland is not installed";
+    QString why;
+    ASSERT_TRUE(StartWeston(m_compositor, m_environment, m_dir.path(), true, &why)) << why.toStdString();
+    RunSession(QStringLiteral("xcb"));
+}
+
+// Not a test of its own: the session that the tests above run on their desktops.
+TEST(DesktopSession, Run) {
+    if (qEnvironmentVariableIsEmpty(kSessionVariable))
+        GTEST_SKIP() << "run by the desktop tests on their desktops";
+    EXPECT_EQ(RunSession(), 0);
+}
+
+} // namespace
