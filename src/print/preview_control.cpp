@@ -26,6 +26,7 @@
 #include <cmath>
 
 #include "print/page_renderer.h"
+#include "print/print_queue.h"
 
 namespace print {
 
@@ -500,13 +501,15 @@ void PreviewControl::Print() {
 }
 
 bool PreviewControl::PrintOn(QPrinter& printer) {
-    if (PrintPreparedPages(printer, m_pages, CurrentPage()))
+    QString reason;
+    if (SendToPrinter(printer, m_pages, CurrentPage(), &reason))
         return true;
     const bool toFile = printer.outputFormat() == QPrinter::PdfFormat;
     QMessageBox::warning(
         this, windowTitle(),
         toFile ? QStringLiteral("Не удалось записать страницы в файл %1.").arg(printer.outputFileName())
-               : QStringLiteral("Не удалось напечатать страницы на принтере %1.").arg(printer.printerName()));
+               : QStringLiteral("Не удалось напечатать страницы на принтере %1.").arg(printer.printerName()) +
+                     (reason.isEmpty() ? QString() : QLatin1Char('\n') + reason));
     return false;
 }
 

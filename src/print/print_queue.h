@@ -1,0 +1,25 @@
+#pragma once
+// Sending prepared pages to a print queue, and knowing that the print server took them. Qt hands the
+// job to the print server (CUPS) when the printing ends and keeps the server's answer to itself, so a
+// queue that does not accept jobs would lose the page without a word: the queue is asked before the
+// job is sent, and the server's answer to the job is read after.
+
+#include <QString>
+
+#include "print/specification_page.h"
+
+class QPrinter;
+
+namespace print {
+
+// Why the print queue `printerName` ("queue" or "queue/instance") will not take a job now, for the
+// user; empty when it will, or when the print server does not know the queue (printing then reports
+// what it finds). A paused queue takes jobs and keeps them until it goes on.
+QString QueueRefusal(const QString& printerName);
+
+// Prints `pages` on `printer` as PrintPreparedPages does. False when the printer could not be started,
+// when the queue does not accept jobs or when the print server refused the job; `reason` then tells
+// why where more is known than that.
+bool SendToPrinter(QPrinter& printer, const PreparedPages& pages, int currentPage, QString* reason = nullptr);
+
+} // namespace print
