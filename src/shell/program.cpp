@@ -10,6 +10,7 @@
 #include "shell/common.h"
 #include "shell/first_show.h"
 #include "shell/mes_form.h"
+#include "shell/qt_translations.h"
 #include "shell/ui_font.h"
 
 namespace {
@@ -33,6 +34,7 @@ int RunProgram() {
     QApplication::setDesktopFileName(QStringLiteral(RASCHET_APP_ID));
     QApplication::setWindowIcon(shell::CalculatorIcon());
     QApplication::setFont(shell::UiFont(11));
+    shell::InstallQtTranslations(); // Qt's own dialogs and menus in the user's language
     // Hidden windows and modal calculation windows come and go; only closing the start window ends the
     // run.
     QApplication::setQuitOnLastWindowClosed(false);
