@@ -13,6 +13,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -29,6 +30,7 @@ constexpr int kFramingMs = 2000;
 constexpr int kCheckMs = 50;
 constexpr int kMaxCorrections = 3;
 constexpr int kUnframedMs = 250;
+constexpr int kMaxFrameSide = 64;
 
 int Clamp(int start, int length, int areaStart, int areaLength) {
     if (start + length > areaStart + areaLength)
@@ -47,6 +49,10 @@ QMargins KnownMargins(const QWidget* window) {
     QMargins margins;
     if (const QWindow* handle = window->windowHandle(); handle != nullptr && handle->isVisible())
         margins = handle->frameMargins();
+    // A frame side wider than any title bar is a measuring error (X window managers that frame windows
+    // inside shadow windows are measured twice at times): no frame is known then.
+    if (std::max({margins.left(), margins.top(), margins.right(), margins.bottom()}) > kMaxFrameSide)
+        margins = QMargins();
     if (!margins.isNull() && !window->windowFlags().testFlag(Qt::FramelessWindowHint))
         LastKnownMargins() = margins;
     return margins;
@@ -97,9 +103,19 @@ class Watcher : public QObject {
         const QPoint from = m_wantedFrame    ? *m_wantedFrame
                             : m_wantedClient ? *m_wantedClient - offset
                                              : m_window->pos();
+        const bool again = m_again;
         m_wantedFrame.reset();
         m_wantedClient.reset();
-        Apply(from, margins);
+        m_again = false;
+        // Shown again on the screen it stood on, the window stands as it stood: it fitted there, and a
+        // frame size told differently now (some window managers do) must not move it.
+        m_keep = again;
+        if (m_keep) {
+            m_targetClient = from + offset;
+            m_targetMargins = margins;
+        } else {
+            Apply(from, margins);
+        }
         // A window that stands as it was placed, untouched, is left to the window manager; one moved or
         // placed here is checked once it has been framed.
         m_correct = placed || m_targetClient - offset != from;
@@ -112,10 +128,14 @@ class Watcher : public QObject {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == m_window && event->type() == QEvent::Hide && m_shown)
+        if (watched == m_window && event->type() == QEvent::Hide && m_shown) {
             m_shownAt = m_window->geometry().topLeft();
-        if (watched == m_window && event->type() == QEvent::Show && m_shownAt.has_value())
+            m_shownOn = AvailableAreaFor(m_window->frameGeometry());
+        }
+        if (watched == m_window && event->type() == QEvent::Show && m_shownAt.has_value()) {
             WantClient(*m_shownAt); // shown again, it stands where it stood
+            m_again = AvailableAreaFor(QRect(*m_shownAt, m_window->size())) == m_shownOn;
+        }
         return false;
     }
 
@@ -153,12 +173,12 @@ class Watcher : public QObject {
         if (handle == nullptr || !handle->isExposed())
             return;
         m_shown = true;
-        const QMargins margins = KnownMargins(m_window);
+        const QMargins margins = KnownMargins(m_window).isNull() ? QMargins() : FrameMarginsOf(m_window);
         // A window manager that tells no frame: the client stands for the frame once the window has been
         // shown a little while.
         if (margins.isNull() && m_since.elapsed() < kUnframedMs)
             return;
-        if (margins != m_targetMargins) {
+        if (margins != m_targetMargins && !m_keep) {
             const QPoint target = m_targetClient;
             Apply(target - QPoint(margins.left(), margins.top()), margins);
             m_correct = m_correct || m_targetClient != target;
@@ -211,6 +231,9 @@ class Watcher : public QObject {
     std::optional<QPoint> m_wantedFrame;
     std::optional<QPoint> m_wantedClient;
     std::optional<QPoint> m_shownAt;
+    QRect m_shownOn;
+    bool m_again = false;
+    bool m_keep = false;
     QPoint m_targetClient;
     QMargins m_targetMargins;
     bool m_correct = false;
@@ -276,7 +299,11 @@ QRect AvailableAreaFor(const QRect& frame) {
 }
 
 QMargins FrameMarginsOf(const QWidget* window) {
-    const QMargins own = KnownMargins(window);
+    QMargins own = KnownMargins(window);
+    // At a fractional scale the frame is a fraction of a pixel larger than its rounded margins tell.
+    const qreal ratio = window->devicePixelRatioF();
+    if (!own.isNull() && ratio != std::floor(ratio))
+        own += QMargins(0, 0, 1, 1);
     if (!own.isNull())
         return own;
     if (window->windowFlags().testFlag(Qt::FramelessWindowHint))
