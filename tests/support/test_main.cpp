@@ -10,15 +10,19 @@
 
 namespace {
 
-// Qt's headless platform on one virtual screen of RASCHET_TEST_SCREEN ("WIDTHxHEIGHT"; a desktop's
-// 1920x1200 unless set), with window frames of a few pixels, so that placement is tested with frame
-// offsets. Another platform, or one given options already, is left as it is.
+// Qt's headless platform on one virtual screen of RASCHET_TEST_SCREEN ("WIDTHxHEIGHT", or
+// "WIDTHxHEIGHT@SCALE" for a scale factor; a desktop's 1920x1200 unless set), with window frames of a
+// few pixels, so that placement is tested with frame offsets. Another platform, or one given options
+// already, is left as it is.
 void UseVirtualScreen(const QString& configDir) {
     if (qgetenv("QT_QPA_PLATFORM") != "offscreen")
         return;
     int width = 1920;
     int height = 1200;
-    const QList<QByteArray> size = qgetenv("RASCHET_TEST_SCREEN").split('x');
+    const QList<QByteArray> screenAndScale = qgetenv("RASCHET_TEST_SCREEN").split('@');
+    if (screenAndScale.size() == 2 && screenAndScale[1].toDouble() > 0)
+        qputenv("QT_SCALE_FACTOR", screenAndScale[1]);
+    const QList<QByteArray> size = screenAndScale[0].split('x');
     if (size.size() == 2 && size[0].toInt() > 0 && size[1].toInt() > 0) {
         width = size[0].toInt();
         height = size[1].toInt();
