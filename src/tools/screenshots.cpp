@@ -1,8 +1,10 @@
 // raschet-screenshots: draws the program's windows as a user sees them into PNG files (scripts/screenshots
 // runs it headless): the start window, the clear-inputs question, the help window, the calculation
 // window with an example filled in through its own controls, the same with a selector's list open, the
-// print preview of that example and its print dialog. Each picture gets a plain title strip
-// carrying the window's caption, since the headless platform draws no window frames.
+// print preview of that example and its print dialog, on a desktop's screen of 1920 x 1200; then, run
+// again on a screen of 1024 x 768, the calculation window as it fits there
+// (calculation_window_1024x768.png). Each picture gets a plain title strip carrying the window's caption,
+// since the headless platform draws no window frames.
 //
 // The calculation window stores its inputs when it closes: settings go to a private temporary folder,
 // never the user's.
@@ -10,16 +12,19 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
-#include <QTimer>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdio>
 #include <memory>
@@ -156,11 +161,59 @@ void Price(TMainForm* window, int row, int column, const QString& text) {
     }
 }
 
+// Fills the example in through the window's own controls, once its opening tick has made it ready.
+void FillExample(TMainForm* calculation) {
+    QTest::qWait(300);
+    Type(calculation, "EdRoofL", QStringLiteral("1500"));
+    Type(calculation, "EdRoofW", QStringLiteral("1200"));
+    Choose(calculation, "CbRoofVibro", 2);
+    SetNumber(calculation, "SpNumDoors", 4);
+    Choose(calculation, "CbDoorVibro", 1);
+    Tick(calculation, "ChSeal");
+    Price(calculation, 1, SheetTableModel::ColPriceN, QStringLiteral("420"));
+    Price(calculation, 0, SheetTableModel::ColPriceS, QStringLiteral("300"));
+    Price(calculation, 17, SheetTableModel::ColPriceS, QStringLiteral("45.5"));
+    QTest::qWait(50);
+}
+
+// Qt's headless platform on one screen of `size`, as a desktop's screen with its windows placed where
+// they are designed.
+void UseVirtualScreen(const QString& folder, const QString& size) {
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qgetenv("QT_QPA_PLATFORM") != "offscreen")
+        return; // a real desktop's screen
+    const QStringList parts = size.split(QLatin1Char('x'));
+    const int width = parts.value(0).toInt();
+    const int height = parts.value(1).toInt();
+    if (width <= 0 || height <= 0) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return;
+    }
+    const QString path = folder + QStringLiteral("/screen.json");
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(
+            QStringLiteral(R"({"windowFrameMargins": false, "screens": [{"name": "Virtual", "x": 0, "y": 0,)"
+                           R"( "width": %1, "height": %2, "logicalDpi": 96}]})")
+                .arg(width)
+                .arg(height)
+                .toUtf8());
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + path.toLocal8Bit());
+}
+
+QString OptionValue(int argc, char** argv, const char* option) {
+    for (int i = 1; i + 1 < argc; ++i)
+        if (qstrcmp(argv[i], option) == 0)
+            return QString::fromLocal8Bit(argv[i + 1]);
+    return {};
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The screen is chosen before the application starts.
+    QTemporaryDir screenFolder;
+    const QString screenSize = OptionValue(argc, argv, "--screen");
+    UseVirtualScreen(screenFolder.path(), screenSize.isEmpty() ? QStringLiteral("1920x1200") : screenSize);
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config.path());
@@ -170,12 +223,34 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(shell::CalculatorIcon());
     QApplication::setFont(shell::UiFont(11));
 
-    const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/screenshots"));
+    QCommandLineParser parser;
+    parser.addOption({QStringLiteral("screen"), QStringLiteral("The virtual screen, WIDTHxHEIGHT."),
+                      QStringLiteral("size")});
+    parser.addOption({QStringLiteral("calculation-only"),
+                      QStringLiteral("Draw only the filled calculation window into this file."),
+                      QStringLiteral("name")});
+    parser.addPositionalArgument(QStringLiteral("folder"), QStringLiteral("Where the pictures go."));
+    parser.process(app);
+    const QStringList folders = parser.positionalArguments();
+    const QDir out(folders.isEmpty() ? QStringLiteral("docs/screenshots") : folders.first());
     if (!QDir().mkpath(out.path())) {
         std::fprintf(stderr, "cannot make %s\n", qPrintable(out.path()));
         return 1;
     }
     bool ok = true;
+
+    if (parser.isSet(QStringLiteral("calculation-only"))) {
+        TBeginForm begin;
+        QPointer<TMainForm> calculation = new TMainForm(&begin);
+        calculation->show();
+        if (!QTest::qWaitForWindowExposed(calculation))
+            std::fprintf(stderr, "warning: the calculation window was not exposed\n");
+        FillExample(calculation);
+        ok &= Save(calculation, out, qPrintable(parser.value(QStringLiteral("calculation-only"))));
+        calculation->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return ok ? 0 : 1;
+    }
 
     TBeginForm begin;
     TFPrintForm preview(&begin);
@@ -202,17 +277,7 @@ int main(int argc, char** argv) {
         calculation->show();
         if (!QTest::qWaitForWindowExposed(calculation))
             std::fprintf(stderr, "warning: the calculation window was not exposed\n");
-        QTest::qWait(300); // Timer1's first tick makes the window ready
-        Type(calculation, "EdRoofL", QStringLiteral("1500"));
-        Type(calculation, "EdRoofW", QStringLiteral("1200"));
-        Choose(calculation, "CbRoofVibro", 2);
-        SetNumber(calculation, "SpNumDoors", 4);
-        Choose(calculation, "CbDoorVibro", 1);
-        Tick(calculation, "ChSeal");
-        Price(calculation, 1, SheetTableModel::ColPriceN, QStringLiteral("420"));
-        Price(calculation, 0, SheetTableModel::ColPriceS, QStringLiteral("300"));
-        Price(calculation, 17, SheetTableModel::ColPriceS, QStringLiteral("45.5"));
-        QTest::qWait(50);
+        FillExample(calculation); // once Timer1's first tick has made the window ready
         ok &= Save(calculation, out, "calculation_window.png");
         ok &= SaveOpenList(calculation, "CbFloorVibro", out, "selector_list.png");
 
@@ -238,5 +303,17 @@ int main(int argc, char** argv) {
             calculation->close();
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // The calculation window on a small screen, where it scrolls: drawn by a run of its own on that screen.
+    QProcess small;
+    small.setProcessChannelMode(QProcess::ForwardedChannels);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    small.setProcessEnvironment(environment);
+    small.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--screen"), QStringLiteral("1024x768"), QStringLiteral("--calculation-only"),
+                 QStringLiteral("calculation_window_1024x768.png"), out.path()});
+    ok &=
+        small.waitForFinished(120000) && small.exitStatus() == QProcess::NormalExit && small.exitCode() == 0;
     return ok ? 0 : 1;
 }
