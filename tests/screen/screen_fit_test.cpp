@@ -164,7 +164,7 @@ QRect Available() {
 void ShowAndSettle(QWidget& window) {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QTest::qWait(20);
+    QTest::qWait(250); // the placement is checked again once the window is framed
 }
 
 TEST(FitFixedWindow, AWindowThatFitsStandsExactlyWhereItWasPlaced) {
@@ -241,7 +241,7 @@ TEST(FitFixedWindow, AMovedWindowShownAgainStandsWhereTheUserLeftIt) {
     window.move(307, 105);
     ShowAndSettle(window);
     window.move(500, 220);
-    QTest::qWait(20);
+    QTest::qWait(250); // the placement is checked again once the window is framed
     const QRect client = window.geometry();
     window.hide();
     ShowAndSettle(window);

@@ -369,6 +369,32 @@ class Desktop : public ::testing::Test {
         EXPECT_TRUE(output.contains(QString::fromLatin1(kSessionOk)));
     }
 
+    // An X server with openbox; false with the reason when they would not start.
+    bool StartX11WithAWindowManager(QString* why) {
+        if (!StartXServer(why))
+            return false;
+        if (!m_windowManager.Start(Find(QStringLiteral("openbox")), {}, m_environment,
+                                   m_dir.filePath(QStringLiteral("openbox.log")))) {
+            *why = QStringLiteral("openbox did not start");
+            return false;
+        }
+        // The window manager is there once it has announced itself on the root window.
+        const bool managed = WaitFor(
+            [&] {
+                QProcess probe;
+                probe.setProcessEnvironment(m_environment);
+                probe.start(Find(QStringLiteral("xprop")),
+                            {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+                probe.waitForFinished(5000);
+                return probe.readAllStandardOutput().contains("window id");
+            },
+            15000);
+        if (!managed)
+            *why = QStringLiteral("openbox did not start: ") +
+                   ReadAll(m_dir.filePath(QStringLiteral("openbox.log")));
+        return managed;
+    }
+
     // An X server on a 1024 x 768 screen; false with the reason when it would not start.
     bool StartXServer(QString* why) {
         const QString xvfb = Find(QStringLiteral("Xvfb"));
@@ -404,28 +430,66 @@ class Desktop : public ::testing::Test {
     Background m_compositor;
 };
 
+bool X11WithAWindowManagerInstalled() {
+    return !Find(QStringLiteral("Xvfb")).isEmpty() && !Find(QStringLiteral("openbox")).isEmpty() &&
+           !Find(QStringLiteral("xprop")).isEmpty();
+}
+
 TEST_F(Desktop, X11WithAWindowManager) {
-    const QString openbox = Find(QStringLiteral("openbox"));
-    const QString xprop = Find(QStringLiteral("xprop"));
-    if (openbox.isEmpty() || xprop.isEmpty() || Find(QStringLiteral("Xvfb")).isEmpty())
+    if (!X11WithAWindowManagerInstalled())
         GTEST_SKIP() << "Xvfb, openbox or xprop is not installed";
     QString why;
-    ASSERT_TRUE(StartXServer(&why)) << why.toStdString();
-    ASSERT_TRUE(
-        m_windowManager.Start(openbox, {}, m_environment, m_dir.filePath(QStringLiteral("openbox.log"))));
-    // The window manager is there once it has announced itself on the root window.
-    const bool managed = WaitFor(
-        [&] {
-            QProcess probe;
-            probe.setProcessEnvironment(m_environment);
-            probe.start(xprop, {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
-            probe.waitForFinished(5000);
-            return probe.readAllStandardOutput().contains("window id");
-        },
-        15000);
-    ASSERT_TRUE(managed) << "openbox did not start: "
-                         << ReadAll(m_dir.filePath(QStringLiteral("openbox.log"))).toStdString();
+    ASSERT_TRUE(StartX11WithAWindowManager(&why)) << why.toStdString();
     RunSession(QStringLiteral("xcb"));
+}
+
+// The program itself, as a user starts it: its start window comes, and closing it the way a user does
+// (Alt+F4, which the window manager turns into a close request) ends the program with exit code 0.
+TEST_F(Desktop, TheProgramStartsAndEndsOnX11) {
+    const QString xdotool = Find(QStringLiteral("xdotool"));
+    const QString program = QStringLiteral(RASCHET_BINARY_DIR "/src/shell/raschet");
+    if (!X11WithAWindowManagerInstalled() || xdotool.isEmpty())
+        GTEST_SKIP() << "Xvfb, openbox, xprop or xdotool is not installed";
+    ASSERT_TRUE(QFile::exists(program));
+    QString why;
+    ASSERT_TRUE(StartX11WithAWindowManager(&why)) << why.toStdString();
+    QProcessEnvironment environment = m_environment;
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    QProcess raschet;
+    raschet.setProcessEnvironment(environment);
+    raschet.setProcessChannelMode(QProcess::MergedChannels);
+    raschet.start(program, {});
+    ASSERT_TRUE(raschet.waitForStarted(5000));
+    QString window;
+    const bool shown = WaitFor(
+        [&] {
+            QProcess search;
+            search.setProcessEnvironment(m_environment);
+            search.start(xdotool, {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                   QStringLiteral("--pid"), QString::number(raschet.processId())});
+            search.waitForFinished(5000);
+            window = QString::fromLatin1(search.readAllStandardOutput())
+                         .split(QLatin1Char('\n'))
+                         .value(0)
+                         .trimmed();
+            return !window.isEmpty() || raschet.state() != QProcess::Running;
+        },
+        20000);
+    ASSERT_TRUE(shown && !window.isEmpty()) << "no start window: " << raschet.readAll().toStdString();
+    QThread::msleep(300);
+    QProcess close;
+    close.setProcessEnvironment(m_environment);
+    close.start(xdotool,
+                {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window, QStringLiteral("key"),
+                 QStringLiteral("--clearmodifiers"), QStringLiteral("alt+F4")});
+    close.waitForFinished(10000);
+    if (!raschet.waitForFinished(20000)) {
+        raschet.kill();
+        raschet.waitForFinished(3000);
+        FAIL() << "the program did not end when its start window was closed";
+    }
+    EXPECT_EQ(raschet.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(raschet.exitCode(), 0) << raschet.readAll().toStdString();
 }
 
 // weston on its headless backend; with `xwayland`, also an X server for X clients under weston's own

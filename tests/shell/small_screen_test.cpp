@@ -36,7 +36,7 @@ QRect Available() {
 void ShowAndSettle(QWidget* window) {
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    QTest::qWait(60);
+    QTest::qWait(250); // the placement is checked again once the window is framed
 }
 
 std::string Describe(const QRect& r) {
@@ -136,7 +136,7 @@ TEST_F(SmallScreen, ThePreview) {
     bool checked = false;
     QTimer::singleShot(0, [&] {
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&preview));
-        QTest::qWait(60);
+        QTest::qWait(250); // the placement is checked again once the window is framed
         EXPECT_TRUE(Available().contains(preview.frameGeometry()))
             << Describe(preview.frameGeometry()) << " on " << Describe(Available());
         EXPECT_EQ(preview.frPreview()->geometry(), preview.rect());
