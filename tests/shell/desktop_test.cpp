@@ -143,6 +143,17 @@ bool FitsWhereItStood(QWidget* window, const QRect& client) {
     return AvailableFor(window).contains(QRect(client.topLeft() - offset, frame.size()));
 }
 
+// With RASCHET_DESKTOP_SHOTS naming a folder, the whole screen as the session sees it goes there (to
+// look at the windows with their frames).
+void Shoot(QWidget* window, const QString& name) {
+    const QString folder = qEnvironmentVariable("RASCHET_DESKTOP_SHOTS");
+    if (folder.isEmpty() || window == nullptr)
+        return;
+    const QString platform = QGuiApplication::platformName();
+    window->screen()->grabWindow(0).save(folder + QLatin1Char('/') + platform + QLatin1Char('_') + name +
+                                         ".png");
+}
+
 void Click(QWidget* window, const char* button) {
     auto* target = window->findChild<QAbstractButton*>(QString::fromLatin1(button));
     if (target != nullptr)
@@ -182,6 +193,7 @@ int RunSession() {
         Say(QStringLiteral("start window: client %1, frame %2, screen %3")
                 .arg(Rect(startClient), Rect(BeginForm->frameGeometry()), Rect(AvailableFor(BeginForm))));
         onScreen(BeginForm, QStringLiteral("the start window"));
+        Shoot(BeginForm, QStringLiteral("start"));
         return true;
     });
     for (int round = 1; round <= kRounds; ++round) {
@@ -203,6 +215,8 @@ int RunSession() {
                     .arg(Rect(calculation->geometry()), Rect(calculation->frameGeometry())));
             onScreen(calculation, QStringLiteral("the calculation window"));
             if (round == 1)
+                Shoot(calculation, QStringLiteral("calculation"));
+            if (round == 1)
                 calculationClient = calculation->geometry();
             else if (positionsKnown && !xwayland && FitsWhereItStood(calculation, calculationClient))
                 session.Check(calculation->geometry().topLeft() == calculationClient.topLeft(),
@@ -221,6 +235,7 @@ int RunSession() {
             session.Add(QStringLiteral("the preview stands above the calculation window"), [&] {
                 Say(QStringLiteral("preview: frame %1").arg(Rect(FPrintForm->frameGeometry())));
                 onScreen(FPrintForm, QStringLiteral("the preview"));
+                Shoot(FPrintForm, QStringLiteral("preview"));
                 session.Check(FPrintForm->windowHandle()->transientParent() == calculation->windowHandle(),
                               QStringLiteral("the preview does not belong to the calculation window"));
                 FPrintForm->close();
