@@ -22,8 +22,10 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 #include <cmath>
 #include <functional>
@@ -155,6 +157,19 @@ std::vector<calc::SheetRow> NumberedRows(int count) {
     for (int i = 0; i < count; ++i)
         rows[static_cast<std::size_t>(i)].Name = "Строка " + std::to_string(i + 1);
     return rows;
+}
+
+TEST_F(PreviewWindow, StandsAboveTheWindowItWasOpenedFromWithoutBelongingToIt) {
+    QWidget calculation;
+    calculation.resize(400, 300);
+    calculation.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&calculation));
+    QWindow* above = nullptr;
+    WhileShown([&] { above = form.windowHandle()->transientParent(); });
+    PreviewSpecification(model.Sheet(), form, ',', &calculation);
+    EXPECT_EQ(above, calculation.windowHandle())
+        << "a preview without a parent window can be buried under it";
+    EXPECT_EQ(form.parentWidget(), nullptr) << "it lives for the whole run, not with that window";
 }
 
 TEST_F(PreviewWindow, ShowsTheSheetModallyCentredOnTheHiddenStartWindow) {

@@ -1,9 +1,11 @@
 // ShowError and MesDialog texts (a caller's text is never taken for a format), the standard error box,
 // and the guard that shows an exception from a handler instead of letting it reach the event loop.
 #include <QAbstractButton>
+#include <QApplication>
 #include <QMessageBox>
 #include <QTest>
 #include <QTextEdit>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -102,6 +104,26 @@ TEST(MesDialogText, FormatsPrintfArguments) {
 TEST(MesDialogText, AUsersTextIsShownAsItIs) {
     const QString typed = QStringLiteral("100% %s готово");
     EXPECT_EQ(AskedText([&] { return MesDialog(3, typed); }), typed);
+}
+
+TEST(MesDialogText, TheWindowStandsAboveTheWindowThatAsks) {
+    QWidget asking;
+    asking.resize(400, 300);
+    asking.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&asking));
+    QApplication::setActiveWindow(&asking);
+    QWindow* above = nullptr;
+    QWidget* owner = &asking;
+    ModalAnswer answer([&](QWidget* window) {
+        above = window->windowHandle()->transientParent();
+        owner = window->parentWidget();
+        window->close();
+    });
+    MesDialog(MesContinue, QStringLiteral("Текст"));
+    EXPECT_TRUE(answer.Answered());
+    EXPECT_EQ(above, asking.windowHandle())
+        << "a message window without a parent window can be buried under it";
+    EXPECT_EQ(owner, nullptr) << "the message window has no owner";
 }
 
 TEST(ExceptionGuard, ShowsTheExceptionInACriticalBoxAndGoesOn) {
