@@ -17,6 +17,7 @@
 
 #include <memory>
 
+#include "prices/form_storage.h"
 #include "print/fprint_form.h"
 #include "screen/screen_fit.h"
 #include "shell/begin_form.h"
@@ -104,6 +105,22 @@ TEST_F(SmallScreen, TheCalculationWindowWithEveryControlInReach) {
          {"BuHelp", "BuClear", "BuPrint", "StSumma", "StaticText2", "StaticText8", "EdRoofL"})
         ExpectReachable(form, form->findChild<QWidget*>(QString::fromLatin1(name)));
     ExpectReachable(form, form->Grid());
+    form->close();
+}
+
+// A placement stored on a screen that is no longer there (right of and below this one).
+TEST_F(SmallScreen, TheCalculationWindowFromAScreenThatIsGone) {
+    {
+        QWidget elsewhere;
+        elsewhere.setFixedSize(1201, 559);
+        elsewhere.move(Available().right() + 400, Available().bottom() + 300);
+        ShowAndSettle(&elsewhere);
+        prices::FormStorage().StorePlacement(elsewhere.saveGeometry());
+    }
+    QWidget owner;
+    QPointer<TMainForm> form = new TMainForm(&owner);
+    ShowAndSettle(form);
+    ExpectOnScreen(form, QSize(1201, 559));
     form->close();
 }
 
