@@ -57,6 +57,13 @@ void Say(const QString& line) {
     std::fflush(stdout);
 }
 
+// The frame around the client as the platform tells it now (QWidget's own frame geometry may lag behind
+// the client's while the window manager frames it).
+QRect Frame(QWidget* window) {
+    const QWindow* handle = window->windowHandle();
+    return handle != nullptr ? window->geometry().marginsAdded(handle->frameMargins()) : window->geometry();
+}
+
 // Steps polled in whichever event loop runs (the program's own or a modal window's); a step that opens
 // a modal window posts the click, so that the poll goes on inside the new loop.
 class Session : public QObject {
@@ -78,7 +85,7 @@ class Session : public QObject {
                 since->invalidate();
                 return false;
             }
-            const QRect now = window ? window()->frameGeometry() : QRect();
+            const QRect now = window ? Frame(window()) : QRect();
             if (!since->isValid() || now != *frame) {
                 *frame = now;
                 since->start();
@@ -138,7 +145,7 @@ QRect AvailableFor(QWidget* window) {
 // Whether `window`, with the frame it has now, would fit on the screen with its client at `client`: a
 // frame told late (XWayland) may show that the place it had did not fit, and then it is moved.
 bool FitsWhereItStood(QWidget* window, const QRect& client) {
-    const QRect frame = window->frameGeometry();
+    const QRect frame = Frame(window);
     const QPoint offset = window->geometry().topLeft() - frame.topLeft();
     return AvailableFor(window).contains(QRect(client.topLeft() - offset, frame.size()));
 }
@@ -177,7 +184,7 @@ int RunSession() {
     auto onScreen = [&session, xwayland](QWidget* window, const QString& name) {
         if (xwayland && window != BeginForm)
             return;
-        QRect frame = window->frameGeometry();
+        QRect frame = Frame(window);
         if (!frame.contains(window->geometry()))
             frame = window->geometry();
         session.Check(AvailableFor(window).contains(frame), name + QStringLiteral(" is off the screen: ") +
@@ -191,7 +198,7 @@ int RunSession() {
     session.Add(QStringLiteral("the start window's place"), [&] {
         startClient = BeginForm->geometry();
         Say(QStringLiteral("start window: client %1, frame %2, screen %3")
-                .arg(Rect(startClient), Rect(BeginForm->frameGeometry()), Rect(AvailableFor(BeginForm))));
+                .arg(Rect(startClient), Rect(Frame(BeginForm)), Rect(AvailableFor(BeginForm))));
         onScreen(BeginForm, QStringLiteral("the start window"));
         Shoot(BeginForm, QStringLiteral("start"));
         return true;
@@ -212,7 +219,7 @@ int RunSession() {
         session.Add(QStringLiteral("the calculation window's place") + r, [&, round] {
             Say(QStringLiteral("calculation window %1: client %2, frame %3")
                     .arg(round)
-                    .arg(Rect(calculation->geometry()), Rect(calculation->frameGeometry())));
+                    .arg(Rect(calculation->geometry()), Rect(Frame(calculation))));
             onScreen(calculation, QStringLiteral("the calculation window"));
             if (round == 1)
                 Shoot(calculation, QStringLiteral("calculation"));
@@ -233,7 +240,7 @@ int RunSession() {
                 QStringLiteral("the preview is shown"), [] { return Exposed(FPrintForm); },
                 [] { return static_cast<QWidget*>(FPrintForm); });
             session.Add(QStringLiteral("the preview stands above the calculation window"), [&] {
-                Say(QStringLiteral("preview: frame %1").arg(Rect(FPrintForm->frameGeometry())));
+                Say(QStringLiteral("preview: frame %1").arg(Rect(Frame(FPrintForm))));
                 onScreen(FPrintForm, QStringLiteral("the preview"));
                 Shoot(FPrintForm, QStringLiteral("preview"));
                 session.Check(FPrintForm->windowHandle()->transientParent() == calculation->windowHandle(),
@@ -270,7 +277,7 @@ int RunSession() {
         session.Add(QStringLiteral("the start window's place again") + r, [&, round] {
             Say(QStringLiteral("start window after round %1: client %2, frame %3")
                     .arg(round)
-                    .arg(Rect(BeginForm->geometry()), Rect(BeginForm->frameGeometry())));
+                    .arg(Rect(BeginForm->geometry()), Rect(Frame(BeginForm))));
             if (positionsKnown && FitsWhereItStood(BeginForm, startClient))
                 session.Check(BeginForm->geometry().topLeft() == startClient.topLeft(),
                               QStringLiteral("the start window came back at %1, not at %2")
