@@ -36,8 +36,9 @@
 #include "shell/help_form.h"
 #include "shell/main_form.h"
 #include "shell/main_form_widgets.h"
-#include "shell/sheet_table_model.h"
 #include "shell/mes_form.h"
+#include "shell/qt_translations.h"
+#include "shell/sheet_table_model.h"
 #include "shell/ui_font.h"
 
 namespace {
@@ -222,6 +223,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(ApplicationTitle());
     QApplication::setWindowIcon(shell::CalculatorIcon());
     QApplication::setFont(shell::UiFont(11));
+    shell::InstallQtTranslations(); // as the program does: Qt's own dialogs in the user's language
 
     QCommandLineParser parser;
     parser.addOption({QStringLiteral("screen"), QStringLiteral("The virtual screen, WIDTHxHEIGHT."),
