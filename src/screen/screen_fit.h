@@ -6,8 +6,10 @@
 // available area keeps its content at the designed size and layout, and the content scrolls inside a
 // window that fits.
 //
-// Positions here are frame positions (the outer corner, as QWidget::move() and pos() of a top-level
-// window take them); sizes of content are client sizes.
+// Designed places are frame positions (the outer corner, as QWidget::move() and pos() of a top-level
+// window take them); sizes of content are client sizes. A window the program puts back where it stood is
+// placed by its client area: window managers keep to client places most reliably, and tell frame sizes
+// late, or with their shadows.
 
 #include <QByteArray>
 #include <QMargins>
@@ -46,8 +48,9 @@ QMargins FrameMarginsOf(const QWidget* window);
 // above: moves it, and wraps its children once into a scrolling area when it is too large. The designed
 // size is the window's size the first time (afterwards its content's). Called from the window's show
 // event, before the window is mapped; for a while after that it follows the window manager's framing.
-// A window shown again after being hidden is placed where its frame stood. With `framePos`, the window
-// is placed there by the program (its frame), and checked once framed.
+// A window shown again after being hidden stands where it stood (its client area where it was) when its
+// screen is the same. With `framePos`, the window is placed there by the program (its frame), and
+// checked once framed.
 void FitFixedWindow(QWidget* window, std::optional<QPoint> framePos = std::nullopt);
 // The same for a resizable window whose content follows its size (the preview), placed by the program
 // with its frame at `framePos`: it is made smaller and moved where it does not fit.
@@ -62,9 +65,9 @@ QSize ContentSize(const QWidget* window);
 void PlaceClient(QWidget* window, QPoint clientPos);
 
 // Puts a fixed window back where saveGeometry() found it, from its show event before FitFixedWindow:
-// the frame where it stood, checked once the window manager has framed the window (restoreGeometry()
-// places the frame by the frame size known at the time, and before a window has been framed none is,
-// which moves the window by its frame on every opening). A maximised or full-screen placement, or data
+// its client area where it stood, checked once the window manager has framed the window
+// (restoreGeometry() places the frame by the frame size known at the time, and before a window has been
+// framed none is, which moves the window by its frame on every opening). A maximised or full-screen placement, or data
 // of another form, goes to restoreGeometry(). False when the data could not be used.
 bool RestorePlacement(QWidget* window, const QByteArray& saved);
 
