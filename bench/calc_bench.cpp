@@ -26,7 +26,7 @@
 
 #include "calc/calculation.h"
 #include "calc/number_format.h"
-#include "prices/main_form_model.h"
+#include "model/main_form_model.h"
 
 namespace {
 
@@ -65,9 +65,9 @@ constexpr std::pair<SelectorId, const char*> kChoices[] = {{SelectorId::RoofVibr
                                                            {SelectorId::DoorHeat, "СН 3008"}};
 
 // Fills the model as the user would, through its setters; leaves it Ready.
-void FillThroughSetters(prices::MainFormModel& model) {
-    model.Restore({});
-    model.Timer1Timer();
+void FillThroughSetters(model::MainFormModel& model) {
+    model.RestoreStoredValues({});
+    model.FinishOpening();
     for (const auto& [id, text] : kDimensions)
         model.SetDimensionText(id, text);
     for (const auto& [id, text] : kChoices)
@@ -82,24 +82,24 @@ void FillThroughSetters(prices::MainFormModel& model) {
 }
 
 // Puts the same inputs and prices back without recalculating (the state ClearInputs starts from).
-void RefillDirectly(prices::MainFormModel& model) {
+void RefillDirectly(model::MainFormModel& model) {
     calc::CalcState& state = model.State();
     for (const auto& [id, text] : kDimensions)
-        state.inputs.Dimension(id) = text;
+        state.Inputs.Dimension(id) = text;
     for (const auto& [id, text] : kChoices) {
-        calc::MaterialSelector& selector = state.inputs.Selector(id);
+        calc::MaterialSelector& selector = state.Inputs.Selector(id);
         selector.itemIndex = ItemOf(selector, text);
         selector.text = text;
     }
-    state.inputs.numDoors = 5;
-    state.inputs.options = {true, true, true};
+    state.Inputs.numDoors = 5;
+    state.Inputs.options = {true, true, true};
     const bool ready = state.Ready;
     state.Ready = false; // no price rules while the prices are put back
-    for (state.sheet.First(); !state.sheet.Eof(); state.sheet.Next()) {
-        const int row = state.sheet.RecNo();
-        state.sheet.Edit();
-        state.sheet.SetFloat(row % 2 == 0 ? Field::PriceS : Field::PriceN, 10.0 * row + 12.5);
-        state.sheet.Post();
+    for (state.Sheet.First(); !state.Sheet.Eof(); state.Sheet.Next()) {
+        const int row = state.Sheet.RecNo();
+        state.Sheet.Edit();
+        state.Sheet.SetFloat(row % 2 == 0 ? Field::PriceS : Field::PriceN, 10.0 * row + 12.5);
+        state.Sheet.Post();
     }
     state.Ready = ready;
 }
@@ -166,7 +166,7 @@ template <Rounding Round>
 [[gnu::noinline]] PlainSheet<Round> PlainRecalculation(const calc::CalcState& state, const RowNumbers& priceS,
                                                        const RowNumbers& priceN) {
     PlainSheet<Round> out;
-    const calc::CalcInputs& in = state.inputs;
+    const calc::CalcInputs& in = state.Inputs;
     for (const calc::BodyPartSlot& slot : state.BodyPartSlots) {
         const bool doors = slot.lengthEdit == nullptr;
         const double length = (doors ? in.numDoors : PlainDimension(*slot.lengthEdit)) * 0.001;
@@ -213,8 +213,8 @@ bool SameBits(const std::optional<double>& stored, bool has, double value) {
 // Empty when the plain results are the sheet's to the bit, else the first difference.
 template <Rounding Round>
 std::string Difference(const calc::CalcState& state, const PlainSheet<Round>& plain) {
-    for (int row = 0; row < state.sheet.RecordCount(); ++row) {
-        const calc::SheetRow& r = state.sheet.Row(row);
+    for (int row = 0; row < state.Sheet.RecordCount(); ++row) {
+        const calc::SheetRow& r = state.Sheet.Row(row);
         const auto i = static_cast<std::size_t>(row);
         const bool has = plain.hasAmounts[i];
         if (!SameBits(r.AmountS, has, plain.amountS[i]) || !SameBits(r.AmountN, has, plain.amountN[i]) ||
@@ -230,15 +230,15 @@ std::string Difference(const calc::CalcState& state, const PlainSheet<Round>& pl
 }
 
 template <Rounding Round> void BM_RecalculationFloor(benchmark::State& st) {
-    prices::MainFormModel model;
+    model::MainFormModel model;
     FillThroughSetters(model);
     calc::CalcState& state = model.State();
     calc::OnChange(state);
     RowNumbers priceS{};
     RowNumbers priceN{};
-    for (int row = 0; row < state.sheet.RecordCount(); ++row) {
-        priceS[static_cast<std::size_t>(row)] = state.sheet.Row(row).PriceS.value_or(0);
-        priceN[static_cast<std::size_t>(row)] = state.sheet.Row(row).PriceN.value_or(0);
+    for (int row = 0; row < state.Sheet.RecordCount(); ++row) {
+        priceS[static_cast<std::size_t>(row)] = state.Sheet.Row(row).PriceS.value_or(0);
+        priceN[static_cast<std::size_t>(row)] = state.Sheet.Row(row).PriceN.value_or(0);
     }
     if (const std::string difference = Difference(state, PlainRecalculation<Round>(state, priceS, priceN));
         !difference.empty()) {
@@ -264,7 +264,7 @@ BENCHMARK_TEMPLATE(BM_RecalculationFloor, RoundPrinted)
     ->ComputeStatistics("min", Fastest);
 
 void BM_OnChangeFullyFilled(benchmark::State& st) {
-    prices::MainFormModel model;
+    model::MainFormModel model;
     FillThroughSetters(model);
     calc::CalcState& state = model.State();
     for (auto _ : st) {
@@ -278,10 +278,10 @@ void BM_OnChangeFullyFilled(benchmark::State& st) {
 BENCHMARK(BM_OnChangeFullyFilled)->ComputeStatistics("min", Fastest);
 
 void BM_OnChangeFromSelector(benchmark::State& st) {
-    prices::MainFormModel model;
+    model::MainFormModel model;
     FillThroughSetters(model);
     calc::CalcState& state = model.State();
-    const calc::MaterialSelector* sender = &state.inputs.Selector(SelectorId::DoorHeat);
+    const calc::MaterialSelector* sender = &state.Inputs.Selector(SelectorId::DoorHeat);
     for (auto _ : st) {
         calc::OnChange(state, sender);
         benchmark::DoNotOptimize(state.StSumma.data());
@@ -292,28 +292,28 @@ BENCHMARK(BM_OnChangeFromSelector);
 
 // ClearInputs ends with its own recalculation; the refill between iterations is not timed.
 void BM_ClearInputs(benchmark::State& st) {
-    prices::MainFormModel model;
+    model::MainFormModel model;
     FillThroughSetters(model);
     for (auto _ : st) {
         st.PauseTiming();
         RefillDirectly(model);
         st.ResumeTiming();
         model.ClearInputs();
-        benchmark::DoNotOptimize(model.StSumma().data());
+        benchmark::DoNotOptimize(model.CostTotalText().data());
         benchmark::ClobberMemory();
     }
 }
 BENCHMARK(BM_ClearInputs);
 
 void BM_PriceEdit(benchmark::State& st) {
-    prices::MainFormModel model;
+    model::MainFormModel model;
     FillThroughSetters(model);
     double price = 100;
     for (auto _ : st) {
         price = price == 100 ? 101 : 100;
         model.EditPrice(1, Field::PriceS, price);
         model.PostPendingEdit();
-        benchmark::DoNotOptimize(model.StSumma().data());
+        benchmark::DoNotOptimize(model.CostTotalText().data());
         benchmark::ClobberMemory();
     }
 }

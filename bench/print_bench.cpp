@@ -12,38 +12,16 @@
 
 #include "print/page_renderer.h"
 #include "print/specification_page.h"
-#include "prices/main_form_model.h"
+#include "model/main_form_model.h"
+#include "support/sheet_fixtures.h"
 
 namespace {
 
-std::vector<calc::SheetRow> FilledRows() {
-    prices::MainFormModel model(',');
-    model.Restore({
-        {"EdRoofL.Text", "1800"},
-        {"EdRoofW.Text", "1200"},
-        {"EdHoodL.Text", "1400"},
-        {"EdHoodW.Text", "1100"},
-        {"EdFloorL.Text", "3000"},
-        {"EdFloorW.Text", "1500"},
-        {"CbRoofVibro.Text", "КД plus 2"},
-        {"CbRoofNoise.Text", "ГВ 5"},
-        {"CbHoodNoise.Text", "ФН ЛМ 15"},
-        {"CbFloorVibro.Text", "КД plus 3"},
-        {"CbFloorHeat.Text", "СН 3008"},
-        {"SpNumDoors.Value", "4"},
-        {"CbDoorNoise.Text", "ГВ 10"},
-        {"ChSeal.Checked", "true"},
-        {"StStorePrice.Caption", "0:350;0:420;0:260;0:300;0:340;0:380;0:290;0:410;0:640;0:720;210:0;390:0;95:0;"},
-    });
-    model.Timer1Timer();
-    return print::SheetRows(model.Sheet());
-}
-
 // The print button's first half: the sheet's 18 rows into one prepared page.
 void BM_BuildPages(benchmark::State& state) {
-    const std::vector<calc::SheetRow> rows = FilledRows();
+    const print::SheetContents contents = testsupport::FilledContents();
     for (auto _ : state) {
-        print::PreparedPages pages = print::BuildSpecificationPages(rows, ',');
+        print::PreparedPages pages = print::BuildSpecificationPages(contents, ',');
         benchmark::DoNotOptimize(pages.data());
     }
 }
@@ -51,11 +29,11 @@ BENCHMARK(BM_BuildPages);
 
 // Walking the sheet with its cursor as the report does, then building.
 void BM_SheetToPages(benchmark::State& state) {
-    prices::MainFormModel model(',');
-    model.Restore({{"EdRoofL.Text", "1800"}, {"EdRoofW.Text", "1200"}, {"CbRoofVibro.Text", "КД plus 2"}});
-    model.Timer1Timer();
+    model::MainFormModel model(',');
+    model.RestoreStoredValues({{"EdRoofL.Text", "1800"}, {"EdRoofW.Text", "1200"}, {"CbRoofVibro.Text", "КД plus 2"}});
+    model.FinishOpening();
     for (auto _ : state) {
-        print::PreparedPages pages = print::BuildSpecificationPages(print::SheetRows(model.Sheet()), ',');
+        print::PreparedPages pages = print::BuildSpecificationPages(print::ContentsOf(model), ',');
         benchmark::DoNotOptimize(pages.data());
     }
 }
@@ -63,7 +41,7 @@ BENCHMARK(BM_SheetToPages);
 
 // The whole PDF of the one-page specification, written into memory.
 void BM_RenderPdf(benchmark::State& state) {
-    const print::PreparedPages pages = print::BuildSpecificationPages(FilledRows(), ',');
+    const print::PreparedPages pages = print::BuildSpecificationPages(testsupport::FilledContents(), ',');
     qint64 bytes = 0;
     for (auto _ : state) {
         QBuffer buffer;
@@ -81,7 +59,7 @@ BENCHMARK(BM_RenderPdf)->Unit(benchmark::kMillisecond);
 
 // One page drawn by the renderer on a 96 dpi image: what the preview does at 100 %.
 void BM_RenderPageOnScreenImage(benchmark::State& state) {
-    const print::PreparedPages pages = print::BuildSpecificationPages(FilledRows(), ',');
+    const print::PreparedPages pages = print::BuildSpecificationPages(testsupport::FilledContents(), ',');
     QImage image(794, 1123, QImage::Format_ARGB32_Premultiplied);
     image.setDotsPerMeterX(3780);
     image.setDotsPerMeterY(3780);

@@ -9,8 +9,6 @@ namespace calc {
 namespace {
 constexpr double kMillimetre = 0.001;
 constexpr double kSealArea = 0.2;
-constexpr int kAmountDecimals = 3;
-constexpr int kSumDecimals = 2;
 
 class CalculatingScope {
   public:
@@ -29,7 +27,7 @@ class CalculatingScope {
 double LayerArea(const CalcState& state, const BodyPartSlot& slot, const MaterialRecord& material,
                  std::optional<double>& partArea) {
     if (slot.lengthEdit == nullptr || slot.widthEdit == nullptr)
-        return state.inputs.numDoors * kMillimetre * DoorFactor(material.layer);
+        return state.Inputs.numDoors * kMillimetre * DoorFactor(material.layer);
     if (!partArea) {
         const double length = ReadDimension(*slot.lengthEdit) * kMillimetre;
         const double width = ReadDimension(*slot.widthEdit) * kMillimetre;
@@ -47,11 +45,11 @@ void AddLayerConsumption(CalcState& state, const BodyPartSlot& slot, const Mater
 } // namespace
 
 CalcState::CalcState() {
-    sheet.SeedSheet();
-    for (std::string& d : inputs.dimensions)
+    Sheet.SeedSheet();
+    for (std::string& d : Inputs.dimensions)
         d = kEmptyDimensionText;
-    FillSelectors(inputs);
-    BodyPartSlots = MakeBodyPartSlots(inputs);
+    FillSelectors(Inputs);
+    BodyPartSlots = MakeBodyPartSlots(Inputs);
 }
 
 double DoorFactor(MaterialLayer layer) {
@@ -70,7 +68,7 @@ void AddConsumption(CalcState& state, const MaterialRecord* material, double are
     if (material == nullptr)
         return;
     state.TotalWeight += area * material->weightPerM2;
-    DsMaterial& ds = state.sheet;
+    DsMaterial& ds = state.Sheet;
     if (!ds.LocateMaterialRow(material))
         return;
     ds.Edit();
@@ -89,13 +87,14 @@ void AddPartConsumption(CalcState& state, const BodyPartSlot& slot) {
 }
 
 void UpdateTotalSumma(CalcState& state) {
-    DsMaterial& ds = state.sheet;
+    DsMaterial& ds = state.Sheet;
     const auto mark = ds.GetBookmark();
     {
         ViewSuspension view(ds);
         double total = 0;
         for (ds.First(); !ds.Eof(); ds.Next())
             total += ds.AsFloat(Field::Summa);
+        state.TotalSumma = total;
         state.StSumma = FormatFixed(total, kSumDecimals);
         ds.GotoBookmark(mark);
         ds.FreeBookmark(mark);
@@ -107,11 +106,11 @@ void OnChange(CalcState& state, const MaterialSelector* sender) {
         return;
     CalculatingScope calculating(state);
     const MaterialSelector* changing = nullptr;
-    for (const MaterialSelector& s : state.inputs.selectors)
+    for (const MaterialSelector& s : state.Inputs.selectors)
         if (&s == sender)
             changing = sender;
 
-    DsMaterial& ds = state.sheet;
+    DsMaterial& ds = state.Sheet;
     const auto mark = ds.GetBookmark();
     ViewSuspension view(ds);
 
@@ -127,7 +126,7 @@ void OnChange(CalcState& state, const MaterialSelector* sender) {
     for (const BodyPartSlot& slot : state.BodyPartSlots)
         AddPartConsumption(state, slot);
 
-    const auto& in = state.inputs;
+    const auto& in = state.Inputs;
     if (in.Option(OptionId::Torpeda))
         for (const MaterialRecord& m : MaterialCatalog)
             if (m.torpedaSheets != 0)

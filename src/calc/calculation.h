@@ -4,7 +4,8 @@
 // additions is part of the result because every addition rounds the row's running amount.
 //
 // CalcState is the calculation window's state without widgets: the sheet, the inputs, the flags
-// Ready and Calculating, TotalWeight and the captions of StSumma and StAllWeight.
+// Ready and Calculating, the two totals and the captions of StSumma and StAllWeight. Its members carry
+// the names the window gives them, in the window's spelling.
 
 #include <array>
 #include <string>
@@ -19,13 +20,14 @@ struct CalcState {
     CalcState(const CalcState&) = delete;
     CalcState& operator=(const CalcState&) = delete;
 
-    DsMaterial sheet;
-    CalcInputs inputs;
+    DsMaterial Sheet;
+    CalcInputs Inputs;
     std::array<BodyPartSlot, kBodyPartCount> BodyPartSlots;
 
     bool Ready = false;
     bool Calculating = false;
     double TotalWeight = 0;
+    double TotalSumma = 0; // the sum of the rows' Summa, as StSumma shows it
     // Until the first recalculation the captions hold what the window's layout gives them.
     std::string StSumma = "StSumma";
     std::string StAllWeight = "StSumma";

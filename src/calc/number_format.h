@@ -12,6 +12,10 @@
 
 namespace calc {
 
+// Decimals of the stored numbers: square metres, sheets and masses; sums and the cost total.
+inline constexpr int kAmountDecimals = 3;
+inline constexpr int kSumDecimals = 2;
+
 // printf("%.*f") with a point, whatever LC_NUMERIC says.
 std::string FormatFixed(double value, int decimals);
 

@@ -14,12 +14,12 @@ bool IsAcceptablePrice(double value) {
     return std::isfinite(value) && std::fabs(value) < limit;
 }
 
-void PriceRules::DsMaterial1BeforeEdit(DsMaterial& sheet) {
+void PriceRules::RememberPerSheetPrice(DsMaterial& sheet) {
     if (state.Ready && !state.Calculating)
         OldPriceN = sheet.AsFloat(Field::PriceN);
 }
 
-void PriceRules::DsMaterial1BeforePost(DsMaterial& sheet) {
+void PriceRules::ApplyPricingRule(DsMaterial& sheet) {
     if (!state.Ready)
         return;
     const double s = sheet.AsFloat(Field::PriceS);
@@ -34,20 +34,20 @@ void PriceRules::DsMaterial1BeforePost(DsMaterial& sheet) {
         product = sheet.AsFloat(Field::AmountS) * s;
     }
     if (product != 0)
-        sheet.SetFloat(Field::Summa, calc::RoundTo(product, 2));
+        sheet.SetFloat(Field::Summa, calc::RoundTo(product, calc::kSumDecimals));
     else
         sheet.SetEmpty(Field::Summa);
 }
 
-void PriceRules::DsMaterial1AfterPost(DsMaterial&) {
+void PriceRules::RefreshCostTotal(DsMaterial&) {
     if (state.Ready && !state.Calculating)
         calc::UpdateTotalSumma(state);
 }
 
 void PriceRules::Install() {
-    state.sheet.BeforeEdit = [this](DsMaterial& s) { DsMaterial1BeforeEdit(s); };
-    state.sheet.BeforePost = [this](DsMaterial& s) { DsMaterial1BeforePost(s); };
-    state.sheet.AfterPost = [this](DsMaterial& s) { DsMaterial1AfterPost(s); };
+    state.Sheet.BeforeEdit = [this](DsMaterial& s) { RememberPerSheetPrice(s); };
+    state.Sheet.BeforePost = [this](DsMaterial& s) { ApplyPricingRule(s); };
+    state.Sheet.AfterPost = [this](DsMaterial& s) { RefreshCostTotal(s); };
 }
 
 } // namespace prices

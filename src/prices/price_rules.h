@@ -19,9 +19,9 @@ struct PriceRules {
     calc::CalcState& state;
     double OldPriceN = 0;
 
-    void DsMaterial1BeforeEdit(calc::DsMaterial& sheet);
-    void DsMaterial1BeforePost(calc::DsMaterial& sheet);
-    void DsMaterial1AfterPost(calc::DsMaterial& sheet);
+    void RememberPerSheetPrice(calc::DsMaterial& sheet);
+    void ApplyPricingRule(calc::DsMaterial& sheet);
+    void RefreshCostTotal(calc::DsMaterial& sheet);
 
     // Connects the three handlers to the state's sheet.
     void Install();

@@ -67,10 +67,9 @@ void TFPrintForm::ShowModal(QWidget* openedFrom) {
     exec();
 }
 
-void PreviewSpecification(calc::DsMaterial& sheet, TFPrintForm& preview, char decimalSeparator,
-                          QWidget* openedFrom) {
-    const std::vector<calc::SheetRow> rows = print::SheetRows(sheet);
+void PreviewSpecification(model::MainFormModel& model, TFPrintForm& preview, QWidget* openedFrom) {
+    const print::SheetContents contents = print::ContentsOf(model);
     preview.ShowPreparedPages(
-        print::BuildSpecificationPages(rows, decimalSeparator, print::DefaultPrinterGeometry()));
+        print::BuildSpecificationPages(contents, model.DecimalSeparator(), print::DefaultPrinterGeometry()));
     preview.ShowModal(openedFrom);
 }

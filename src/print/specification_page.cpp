@@ -77,14 +77,6 @@ QString WithSeparator(std::string text, char decimalSeparator) {
     return QString::fromStdString(text);
 }
 
-// Adds up a field the way the report's SUM does: every row, empty as 0.
-double SumOf(const std::vector<calc::SheetRow>& rows, std::optional<double> calc::SheetRow::*field) {
-    double sum = 0;
-    for (const calc::SheetRow& row : rows)
-        sum += (row.*field).value_or(0.0);
-    return sum;
-}
-
 // The flow of bands down the pages.
 class PageFlow {
   public:
@@ -134,23 +126,23 @@ QString RowNumberText(const std::optional<double>& value, char decimalSeparator)
     return QString::fromStdString(calc::FormatGeneral(number, decimalSeparator));
 }
 
-QString TotalSummaText(const std::vector<calc::SheetRow>& rows, char decimalSeparator) {
-    const double sum = SumOf(rows, &calc::SheetRow::Summa);
-    return std::isfinite(sum) ? WithSeparator(calc::FormatFixed(sum, 2), decimalSeparator) : QString();
+QString CostTotalText(double total, char decimalSeparator) {
+    return std::isfinite(total) ? WithSeparator(calc::FormatFixed(total, calc::kSumDecimals), decimalSeparator)
+                                : QString();
 }
 
-QString TotalWeightText(const std::vector<calc::SheetRow>& rows, char decimalSeparator) {
-    const double sum = SumOf(rows, &calc::SheetRow::Weight);
-    return std::isfinite(sum) ? WithSeparator(calc::FormatFixed(sum, 3), decimalSeparator) : QString();
+QString WeightTotalText(double total, char decimalSeparator) {
+    return std::isfinite(total) ? WithSeparator(calc::FormatFixed(total, calc::kAmountDecimals), decimalSeparator)
+                                : QString();
 }
 
-PreparedPages BuildSpecificationPages(const std::vector<calc::SheetRow>& rows, char decimalSeparator,
+PreparedPages BuildSpecificationPages(const SheetContents& contents, char decimalSeparator,
                                       const PageGeometry& geometry) {
     PreparedPages pages;
     PageFlow flow(pages, geometry);
     flow.StartPage(true);
 
-    for (const calc::SheetRow& row : rows) {
+    for (const calc::SheetRow& row : contents.rows) {
         const double top = flow.PlaceBand(kRowBandHeight);
         const std::array<QString, 5> texts{
             QString::fromStdString(row.Name),
@@ -167,9 +159,9 @@ PreparedPages BuildSpecificationPages(const std::vector<calc::SheetRow>& rows, c
     const std::array<QString, 5> totals{
         QStringLiteral("Итого:"),
         QStringLiteral("Вес"),
-        TotalWeightText(rows, decimalSeparator),
+        WeightTotalText(contents.weightTotal, decimalSeparator),
         QStringLiteral("Сумма"),
-        TotalSummaText(rows, decimalSeparator),
+        CostTotalText(contents.costTotal, decimalSeparator),
     };
     for (std::size_t i = 0; i < kTotalsBoxes.size(); ++i)
         flow.Add(MakeBox(kTotalsBoxes[i], top, kTotalsFont, totals[i]));
@@ -186,6 +178,14 @@ std::vector<calc::SheetRow> SheetRows(calc::DsMaterial& sheet) {
     for (sheet.First(); !sheet.Eof(); sheet.Next())
         rows.push_back(sheet.Row(sheet.RecNo()));
     return rows;
+}
+
+SheetContents ContentsOf(model::MainFormModel& model) {
+    SheetContents contents;
+    contents.rows = SheetRows(model.Sheet());
+    contents.costTotal = model.CostTotal();
+    contents.weightTotal = model.WeightTotal();
+    return contents;
 }
 
 FoundText FindText(const PreparedPages& pages, const QString& text, FoundText after) {

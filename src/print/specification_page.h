@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "calc/sheet.h"
+#include "model/main_form_model.h"
 
 class QLocale;
 
@@ -85,19 +86,27 @@ QString TitleText();
 // A row field that may be empty: 0 when empty, else the shortest decimal form. A number that is not
 // finite (an overflowing sum) is left blank rather than printed as INF or NaN.
 QString RowNumberText(const std::optional<double>& value, char decimalSeparator);
-// Totals: the sum of Summa as 0.00, the sum of Weight as 0.000 (empty fields count 0); blank when the
-// sum is not finite.
-QString TotalSummaText(const std::vector<calc::SheetRow>& rows, char decimalSeparator);
-QString TotalWeightText(const std::vector<calc::SheetRow>& rows, char decimalSeparator);
+// Totals: the cost as 0.00, the mass as 0.000; blank when not finite.
+QString CostTotalText(double total, char decimalSeparator);
+QString WeightTotalText(double total, char decimalSeparator);
+
+// What the page shows: the sheet's rows, and the totals as the window's model has them.
+struct SheetContents {
+    std::vector<calc::SheetRow> rows;
+    double costTotal = 0;   // the sum of the rows' Summa
+    double weightTotal = 0; // the mass of all that the inputs add
+};
 
 // Builds the pages for the rows in their order: the title line and the title space on the first page,
 // the column captions at the top of every page, one row band per row and the totals after the last.
-PreparedPages BuildSpecificationPages(const std::vector<calc::SheetRow>& rows, char decimalSeparator,
+PreparedPages BuildSpecificationPages(const SheetContents& contents, char decimalSeparator,
                                       const PageGeometry& geometry = {});
 
 // The sheet's rows as the report reads them: a row still in edit is posted first, then the sheet is
 // walked with its own cursor from the first row to the end, which leaves the last row current.
 std::vector<calc::SheetRow> SheetRows(calc::DsMaterial& sheet);
+// The model's sheet read so, with the model's totals (taken after the posting).
+SheetContents ContentsOf(model::MainFormModel& model);
 
 // Where a text was found in prepared pages.
 struct FoundText {

@@ -280,11 +280,11 @@ void TMainForm::BuildLayout() {
     const QFont totalValue = shell::UiFont(16, true);
     MakeLabel(totals, QStringLiteral("Итого: Вес (кг.) - "), 16, 8, totalCaption, uistyle::kBlue)
         ->setObjectName("StaticText1");
-    m_stAllWeight = MakeLabel(totals, QString::fromStdString(m_model.StAllWeight()), 188, 8, totalValue, uistyle::kRed);
+    m_stAllWeight = MakeLabel(totals, QString::fromStdString(m_model.WeightTotalText()), 188, 8, totalValue, uistyle::kRed);
     m_stAllWeight->setObjectName(QStringLiteral("StAllWeight"));
     MakeLabel(totals, QStringLiteral("Стоимость - "), 296, 5, totalCaption, uistyle::kBlue)
         ->setObjectName("StaticText2");
-    m_stSumma = MakeLabel(totals, QString::fromStdString(m_model.StSumma()), 428, 8, totalValue, uistyle::kRed);
+    m_stSumma = MakeLabel(totals, QString::fromStdString(m_model.CostTotalText()), 428, 8, totalValue, uistyle::kRed);
     m_stSumma->setObjectName(QStringLiteral("StSumma"));
 
     QFrame* notes = MakePanel(resultSide, {0, 365, 648, 153}, true);
@@ -346,7 +346,7 @@ void TMainForm::WireInputs() {
         connect(edit, &QLineEdit::textEdited, this,
                 [this, id, edit] { Guarded([&] { m_model.SetDimensionText(id, edit->MaskedText()); }); });
         connect(edit, &DimensionEdit::entered, edit, &QLineEdit::selectAll);
-        connect(edit, &DimensionEdit::exited, this, [this, id] { Guarded([&] { m_model.EdExit(id); }); });
+        connect(edit, &DimensionEdit::exited, this, [this, id] { Guarded([&] { m_model.LeaveDimension(id); }); });
     }
     for (std::size_t i = 0; i < calc::kSelectorCount; ++i) {
         const auto id = static_cast<SelectorId>(i);
@@ -428,9 +428,9 @@ void TMainForm::ShowInputs() {
 }
 
 void TMainForm::ShowTotals() {
-    m_stSumma->setText(QString::fromStdString(m_model.StSumma()));
+    m_stSumma->setText(QString::fromStdString(m_model.CostTotalText()));
     m_stSumma->adjustSize();
-    m_stAllWeight->setText(QString::fromStdString(m_model.StAllWeight()));
+    m_stAllWeight->setText(QString::fromStdString(m_model.WeightTotalText()));
     m_stAllWeight->adjustSize();
 }
 
@@ -446,7 +446,7 @@ void TMainForm::Guarded(const std::function<void()>& handler) {
 }
 
 void TMainForm::Timer1Timer() {
-    Guarded([this] { m_model.Timer1Timer(); });
+    Guarded([this] { m_model.FinishOpening(); });
     ShowInputs();
     ShowTotals();
 }
@@ -475,14 +475,14 @@ void TMainForm::showEvent(QShowEvent* event) {
 void TMainForm::RestoreStoredState() {
     // What could not be read is shown; the window opens with whatever could be restored.
     RunGuarded([this] {
-        prices::FormStorage storage;
-        const prices::OpenedState opened = prices::OpenStoredState(storage);
+        storage::FormStorage storage;
+        const storage::OpenedState opened = storage::OpenStoredState(storage);
         m_storeAllowed = opened.storeAllowed;
         if (!opened.problem.isEmpty())
             ShowError(opened.problem);
         if (!opened.placement.isEmpty())
             screen::RestorePlacement(this, opened.placement);
-        m_model.Restore(opened.values);
+        m_model.RestoreStoredValues(opened.values);
     });
 }
 
@@ -490,9 +490,8 @@ bool TMainForm::FormCloseQuery() {
     // A price typed but not yet confirmed is taken, and a row still in edit is posted, before the
     // price list is written.
     m_delegate->CommitOpenEditor();
-    bool canClose = true;
-    RunGuarded([&] { canClose = m_model.FormCloseQuery(); });
-    return canClose;
+    RunGuarded([this] { m_model.BuildStoredPriceList(); });
+    return true; // closing is never refused
 }
 
 void TMainForm::StoreState() {
@@ -501,7 +500,7 @@ void TMainForm::StoreState() {
     if (!m_storeAllowed)
         return;
     RunGuarded([this] {
-        prices::FormStorage storage;
+        storage::FormStorage storage;
         storage.StorePlacement(saveGeometry());
         storage.Store(m_model.StoredProperties());
     });
@@ -548,7 +547,7 @@ void TMainForm::BuPrintClick() {
         m_delegate->CommitOpenEditor();
         if (FPrintForm == nullptr)
             throw std::logic_error("Окно предварительного просмотра не создано");
-        PreviewSpecification(m_model.Sheet(), *FPrintForm, m_model.DecimalSeparator(), this);
+        PreviewSpecification(m_model, *FPrintForm, this);
     });
     ShowTotals();
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The calculation window TMainForm: inputs on the left, the sheet's grid, totals and notes on the right.
-// Widgets only: every input is a view of one value of prices::MainFormModel, which recalculates. The
+// Widgets only: every input is a view of one value of model::MainFormModel, which recalculates. The
 // controls carry their names as object names ("EdRoofL", "CbRoofVibro", "SpNumDoors", "ChSeal",
 // "GrMain", "StSumma", "StAllWeight", "BuPrint", "BuHelp", "BuClear").
 
@@ -11,7 +11,7 @@
 #include <array>
 #include <functional>
 
-#include "prices/main_form_model.h"
+#include "model/main_form_model.h"
 #include "shell/help_form.h"
 
 class QCheckBox;
@@ -32,7 +32,7 @@ class TMainForm : public QDialog {
     explicit TMainForm(QWidget* owner = nullptr);
     ~TMainForm() override;
 
-    prices::MainFormModel& Model() { return m_model; }
+    model::MainFormModel& Model() { return m_model; }
     SheetGrid* Grid() const { return m_grid; }
 
     // The help window BuHelp keeps open, if any.
@@ -64,7 +64,7 @@ class TMainForm : public QDialog {
     // Runs a handler; an exception is shown in the application's error box and the window goes on.
     void Guarded(const std::function<void()>& handler);
 
-    prices::MainFormModel m_model;
+    model::MainFormModel m_model;
     std::array<DimensionEdit*, calc::kDimensionCount> m_edits{};
     std::array<SelectorBox*, calc::kSelectorCount> m_selectors{};
     std::array<QCheckBox*, calc::kOptionCount> m_options{};

@@ -15,6 +15,7 @@
 #include "shell/begin_form.h"
 #include "shell/common.h"
 #include "shell/ui_font.h"
+#include "shell/ui_style.h"
 
 int MesButtons = MesContinue;
 quint8 MesDefaultButton = 0;
@@ -68,7 +69,7 @@ TMesForm::TMesForm(QWidget* owner, const QString& text, const QString& caption)
     m_laMes->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QPalette textPalette = m_laMes->palette();
     textPalette.setColor(QPalette::Base, textPalette.color(QPalette::Button));
-    textPalette.setColor(QPalette::Text, QColor(0, 0, 128));
+    textPalette.setColor(QPalette::Text, uistyle::kNavy);
     m_laMes->setPalette(textPalette);
     m_laMes->setGeometry(0, 0, kClientWidth, kTextHeightBeforeFit);
 

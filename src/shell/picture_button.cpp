@@ -3,6 +3,8 @@
 #include <QKeyEvent>
 #include <QPainter>
 
+#include "shell/ui_style.h"
+
 TPictureButton::TPictureButton(const QPixmap& picture, QWidget* parent)
     : QAbstractButton(parent), m_picture(picture) {
     setFocusPolicy(Qt::StrongFocus);
@@ -19,7 +21,7 @@ void TPictureButton::paintEvent(QPaintEvent*) {
     // Pressed, the picture sinks by a pixel as a push button's face does.
     const QPoint sunk = isDown() ? QPoint(1, 1) : QPoint(0, 0);
     if (m_picture.isNull()) {
-        painter.fillRect(area, QColor(0, 0, 128));
+        painter.fillRect(area, uistyle::kNavy);
     } else {
         QRect place(QPoint(0, 0), m_picture.size() / m_picture.devicePixelRatio());
         place.moveCenter(area.center());

@@ -19,7 +19,7 @@ const char* const kTitles[] = {"НАИМЕНОВАНИЕ", "Размер", "Ко
                                "СУММА"};
 } // namespace
 
-SheetTableModel::SheetTableModel(prices::MainFormModel& model, char decimalSeparator, QObject* parent)
+SheetTableModel::SheetTableModel(model::MainFormModel& model, char decimalSeparator, QObject* parent)
     : QAbstractTableModel(parent), m_model(model), m_separator(decimalSeparator), m_cellFont(shell::UiFont(11)),
       m_nameFont(shell::UiFont(11, true)), m_strongTitleFont(shell::UiFont(13, true)),
       m_indicatorFont(shell::UiFont(8)) {
@@ -34,13 +34,13 @@ calc::Field SheetTableModel::FieldOf(int column) { return kFields[column]; }
 int SheetTableModel::ColumnWidth(int column) { return kWidths[column]; }
 
 int SheetTableModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : m_model.State().sheet.RecordCount();
+    return parent.isValid() ? 0 : m_model.State().Sheet.RecordCount();
 }
 
 int SheetTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
 
 const calc::SheetRow& SheetTableModel::RowAt(int row) const {
-    const calc::DsMaterial& ds = m_model.State().sheet;
+    const calc::DsMaterial& ds = m_model.State().Sheet;
     if (row == ds.RecNo() && ds.GetState() == calc::DsMaterial::State::Edit)
         return ds.CurrentBuffer(); // the row being edited shows what was typed
     return ds.Row(row);

@@ -10,14 +10,14 @@
 #include <QFont>
 #include <QLocale>
 
-#include "prices/main_form_model.h"
+#include "model/main_form_model.h"
 
 class SheetTableModel : public QAbstractTableModel, private calc::SheetObserver {
     Q_OBJECT
   public:
     enum Column { ColName, ColSize, ColAmountS, ColAmountN, ColPriceS, ColPriceN, ColSumma, ColumnCount };
 
-    SheetTableModel(prices::MainFormModel& model, char decimalSeparator, QObject* parent = nullptr);
+    SheetTableModel(model::MainFormModel& model, char decimalSeparator, QObject* parent = nullptr);
     ~SheetTableModel() override;
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -44,7 +44,7 @@ class SheetTableModel : public QAbstractTableModel, private calc::SheetObserver 
     void CurrentRowChanged(int row) override;
     const calc::SheetRow& RowAt(int row) const;
 
-    prices::MainFormModel& m_model;
+    model::MainFormModel& m_model;
     char m_separator;
     // Asked for every cell on every paint: made once.
     const QFont m_cellFont;

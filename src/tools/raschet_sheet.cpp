@@ -27,17 +27,16 @@
 #include <string>
 
 #include "prices/decimal_separator.h"
-#include "prices/form_storage.h"
-#include "prices/main_form_model.h"
-#include "prices/sheet_text.h"
+#include "storage/form_storage.h"
+#include "model/main_form_model.h"
+#include "model/stored_properties.h"
+#include "model/sheet_text.h"
 
-#ifdef RASCHET_WITH_PRINT
 #include <QBuffer>
 #include <QGuiApplication>
 
 #include "print/page_renderer.h"
 #include "print/specification_page.h"
-#endif
 
 namespace {
 
@@ -47,11 +46,7 @@ constexpr int kExitUsage = 2;
 constexpr int kExitOutput = 3;
 
 const char* const kStandardOutputName = "-";
-#ifdef RASCHET_WITH_PRINT
 const char* const kUsage = "Использование: raschet-sheet [--settings ФАЙЛ] [--csv | --json] [--pdf ФАЙЛ]";
-#else
-const char* const kUsage = "Использование: raschet-sheet [--settings ФАЙЛ] [--csv | --json]";
-#endif
 
 // The command line parser's own texts in Russian, as the rest of the command speaks.
 class CommandLineTexts : public QTranslator {
@@ -121,24 +116,24 @@ bool HasContent(const QString& fileName) {
 // The stored values: of the named file, or the user's own. A named file must be readable and hold at
 // least one stored value (an empty one stands for nothing stored yet); the user's own may be missing or
 // hold nothing, as on the first run. Nothing is ever written or moved here.
-std::optional<prices::StoredValues> ReadStored(const std::optional<QString>& settingsFile) {
+std::optional<storage::StoredValues> ReadStored(const std::optional<QString>& settingsFile) {
     try {
         if (!settingsFile)
-            return prices::FormStorage().Restore();
+            return storage::FormStorage().Restore();
         const QFileInfo info(*settingsFile);
         if (!info.exists() || !info.isFile() || !info.isReadable()) {
             Say(QStringLiteral("не удается прочитать файл настроек '%1'").arg(*settingsFile));
             return std::nullopt;
         }
-        prices::StoredValues stored = prices::FormStorage(*settingsFile).Restore();
-        if (stored.empty() && HasContent(*settingsFile)) {
+        storage::StoredValues stored = storage::FormStorage(*settingsFile).Restore();
+        if (!model::HoldsAStoredProperty(stored) && HasContent(*settingsFile)) {
             Say(QStringLiteral("в файле настроек '%1' нет ни одного сохраненного значения (ожидаются ключи "
                                "программы, например EdRoofL.Text, в секции [General])")
                     .arg(*settingsFile));
             return std::nullopt;
         }
         return stored;
-    } catch (const prices::StorageError& e) {
+    } catch (const storage::StorageError& e) {
         Say(QString::fromStdString(e.what()));
         return std::nullopt;
     }
@@ -149,14 +144,10 @@ std::optional<prices::StoredValues> ReadStored(const std::optional<QString>& set
 int main(int argc, char** argv) {
     // A reader that went away makes writing fail with an error, reported like any other failure.
     std::signal(SIGPIPE, SIG_IGN);
-#ifdef RASCHET_WITH_PRINT
     // The PDF writer takes its fonts from the GUI application; without a display it runs offscreen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-#else
-    QCoreApplication app(argc, argv);
-#endif
     QCoreApplication::setApplicationName(QStringLiteral("raschet-sheet"));
     QCoreApplication::setApplicationVersion(QStringLiteral(RASCHET_VERSION));
     CommandLineTexts texts;
@@ -183,7 +174,6 @@ int main(int argc, char** argv) {
     const QCommandLineOption csvOption(QStringLiteral("csv"), QStringLiteral("Вывести лист в формате CSV."));
     const QCommandLineOption jsonOption(QStringLiteral("json"),
                                         QStringLiteral("Вывести лист в формате JSON."));
-#ifdef RASCHET_WITH_PRINT
     const QCommandLineOption pdfOption(
         QStringLiteral("pdf"),
         QStringLiteral("Записать печатную спецификацию (PDF, A4) в файл; \"-\" - в "
@@ -191,9 +181,6 @@ int main(int argc, char** argv) {
                        "--csv или --json."),
         QStringLiteral("файл"));
     parser.addOptions({helpOption, versionOption, settingsOption, csvOption, jsonOption, pdfOption});
-#else
-    parser.addOptions({helpOption, versionOption, settingsOption, csvOption, jsonOption});
-#endif
 
     if (!parser.parse(QCoreApplication::arguments()))
         return UsageError(parser.errorText());
@@ -221,36 +208,33 @@ int main(int argc, char** argv) {
             return UsageError(QStringLiteral("после --settings нужно имя файла"));
     }
     std::optional<QString> pdfFile;
-#ifdef RASCHET_WITH_PRINT
     if (parser.isSet(pdfOption)) {
         pdfFile = parser.value(pdfOption);
         if (pdfFile->isEmpty())
             return UsageError(QStringLiteral("после --pdf нужно имя файла"));
     }
-#endif
     const bool json = parser.isSet(jsonOption);
     const bool text = !pdfFile || json || parser.isSet(csvOption);
     if (text && pdfFile == QLatin1String(kStandardOutputName))
         return UsageError(
             QStringLiteral("в стандартный вывод идет что-то одно: PDF (--pdf -) или лист (--csv, --json)"));
 
-    const std::optional<prices::StoredValues> stored = ReadStored(settingsFile);
+    const std::optional<storage::StoredValues> stored = ReadStored(settingsFile);
     if (!stored)
         return kExitUsage;
 
-    prices::MainFormModel model(prices::UserDecimalSeparator());
-    model.Restore(*stored);
+    model::MainFormModel model(prices::UserDecimalSeparator());
+    model.RestoreStoredValues(*stored);
     try {
-        model.Timer1Timer();
+        model.FinishOpening();
     } catch (const calc::ConversionError& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return kExitConversion;
     }
 
-#ifdef RASCHET_WITH_PRINT
     if (pdfFile) {
         const print::PreparedPages pages =
-            print::BuildSpecificationPages(print::SheetRows(model.Sheet()), model.DecimalSeparator());
+            print::BuildSpecificationPages(print::ContentsOf(model), model.DecimalSeparator());
         QString error;
         if (*pdfFile == QLatin1String(kStandardOutputName)) {
             QBuffer document;
@@ -266,10 +250,9 @@ int main(int argc, char** argv) {
             return kExitUsage;
         }
     }
-#endif
 
     if (text &&
-        !WriteStandardOutput(json ? prices::SheetJson(model.State()) : prices::SheetCsv(model.State())))
+        !WriteStandardOutput(json ? model::SheetJson(model.State()) : model::SheetCsv(model.State())))
         return kExitOutput;
     return kExitDone;
 }

@@ -21,7 +21,7 @@ using calc::OptionId;
 using calc::SelectorId;
 
 calc::MaterialSelector& Choose(CalcState& state, SelectorId id, const std::string& text) {
-    calc::MaterialSelector& selector = state.inputs.Selector(id);
+    calc::MaterialSelector& selector = state.Inputs.Selector(id);
     for (std::size_t i = 0; i < selector.items.size(); ++i) {
         if (selector.items[i].text == text) {
             selector.itemIndex = static_cast<int>(i);
@@ -34,8 +34,8 @@ calc::MaterialSelector& Choose(CalcState& state, SelectorId id, const std::strin
 }
 
 void SetDimensions(CalcState& state, DimensionId length, const char* l, DimensionId width, const char* w) {
-    state.inputs.Dimension(length) = l;
-    state.inputs.Dimension(width) = w;
+    state.Inputs.Dimension(length) = l;
+    state.Inputs.Dimension(width) = w;
 }
 
 class RedrawCounter : public calc::SheetObserver {
@@ -73,8 +73,8 @@ TEST_P(WorkedExample, FillsTheRowsAndTheTotals) {
     c.setup(state);
     calc::OnChange(state);
 
-    for (int i = 0; i < state.sheet.RecordCount(); ++i) {
-        const calc::SheetRow& row = state.sheet.Row(i);
+    for (int i = 0; i < state.Sheet.RecordCount(); ++i) {
+        const calc::SheetRow& row = state.Sheet.Row(i);
         SCOPED_TRACE("row id " + std::to_string(row.Id));
         const ExpectedRow* expected = nullptr;
         for (const ExpectedRow& e : c.rows)
@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "6.750"},
         ExampleCase{"FourDoorsThreeLayers",
                     [](CalcState& s) {
-                        s.inputs.numDoors = 4;
+                        s.Inputs.numDoors = 4;
                         Choose(s, SelectorId::DoorVibro, "КД plus 1.6");
                         Choose(s, SelectorId::DoorNoise, "ГВ 5");
                         Choose(s, SelectorId::DoorHeat, "СН 3002");
@@ -119,9 +119,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "9.632"},
         ExampleCase{"OnlyTheThreeOptions",
                     [](CalcState& s) {
-                        s.inputs.Option(OptionId::Torpeda) = true;
-                        s.inputs.Option(OptionId::ParcelShelf) = true;
-                        s.inputs.Option(OptionId::Seal) = true;
+                        s.Inputs.Option(OptionId::Torpeda) = true;
+                        s.Inputs.Option(OptionId::ParcelShelf) = true;
+                        s.Inputs.Option(OptionId::Seal) = true;
                     },
                     {{1, 1.6, 4, 4.4}, {11, 2.0, 2, 0.7}, {18, 0.2, 0.16, 0.048}},
                     "5.148"},
@@ -171,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "5.625"},
         ExampleCase{"ChosenMaterialWithEmptyDimension",
                     [](CalcState& s) {
-                        s.inputs.Dimension(DimensionId::HoodL) = "800";
+                        s.Inputs.Dimension(DimensionId::HoodL) = "800";
                         Choose(s, SelectorId::HoodVibro, "КД plus 1.6");
                     },
                     {{1, 0, 0, 0}},
@@ -201,44 +201,44 @@ class Recalculation : public ::testing::Test {
 
 TEST_F(Recalculation, DoesNothingUntilReady) {
     state.Ready = false;
-    calc::OnChange(state, &state.inputs.Selector(SelectorId::RoofVibro));
+    calc::OnChange(state, &state.Inputs.Selector(SelectorId::RoofVibro));
     CalcState seeded;
-    for (int i = 0; i < state.sheet.RecordCount(); ++i)
-        EXPECT_EQ(state.sheet.Row(i), seeded.sheet.Row(i));
+    for (int i = 0; i < state.Sheet.RecordCount(); ++i)
+        EXPECT_EQ(state.Sheet.Row(i), seeded.Sheet.Row(i));
     EXPECT_EQ(state.StSumma, seeded.StSumma);
     EXPECT_EQ(state.StAllWeight, seeded.StAllWeight);
-    EXPECT_EQ(state.sheet.RecNo(), seeded.sheet.RecNo());
+    EXPECT_EQ(state.Sheet.RecNo(), seeded.Sheet.RecNo());
 }
 
 TEST_F(Recalculation, StartsFromEmptyRowsEveryTime) {
-    state.inputs.Option(OptionId::Seal) = true;
+    state.Inputs.Option(OptionId::Seal) = true;
     calc::OnChange(state);
     calc::OnChange(state);
-    EXPECT_EQ(state.sheet.Row(1).AmountS, 1.8) << "a second run added to the first";
-    EXPECT_EQ(state.sheet.Row(17).AmountS, 0.2);
+    EXPECT_EQ(state.Sheet.Row(1).AmountS, 1.8) << "a second run added to the first";
+    EXPECT_EQ(state.Sheet.Row(17).AmountS, 0.2);
 
-    state.inputs.Option(OptionId::Seal) = false;
+    state.Inputs.Option(OptionId::Seal) = false;
     calc::OnChange(state);
-    EXPECT_FALSE(state.sheet.Row(17).AmountS);
-    EXPECT_FALSE(state.sheet.Row(17).Weight);
-    EXPECT_EQ(state.sheet.Row(1).AmountS, 1.8);
+    EXPECT_FALSE(state.Sheet.Row(17).AmountS);
+    EXPECT_FALSE(state.Sheet.Row(17).Weight);
+    EXPECT_EQ(state.Sheet.Row(1).AmountS, 1.8);
     EXPECT_EQ(state.StAllWeight, "6.750");
 }
 
 TEST_F(Recalculation, KeepsThePrices) {
-    state.sheet.MoveTo(1);
-    state.sheet.Edit();
-    state.sheet.SetFloat(Field::PriceS, 100);
-    state.sheet.Post();
+    state.Sheet.MoveTo(1);
+    state.Sheet.Edit();
+    state.Sheet.SetFloat(Field::PriceS, 100);
+    state.Sheet.Post();
     calc::OnChange(state);
-    EXPECT_EQ(state.sheet.Row(1).PriceS, 100.0);
-    EXPECT_FALSE(state.sheet.Row(1).PriceN);
+    EXPECT_EQ(state.Sheet.Row(1).PriceS, 100.0);
+    EXPECT_FALSE(state.Sheet.Row(1).PriceN);
 }
 
 TEST_F(Recalculation, ChoosingAMaterialMakesItsRowCurrent) {
-    state.sheet.MoveTo(5);
-    calc::OnChange(state, &state.inputs.Selector(SelectorId::RoofVibro));
-    EXPECT_EQ(state.sheet.RecNo(), 1);
+    state.Sheet.MoveTo(5);
+    calc::OnChange(state, &state.Inputs.Selector(SelectorId::RoofVibro));
+    EXPECT_EQ(state.Sheet.RecNo(), 1);
 }
 
 struct KeepRowCase {
@@ -252,11 +252,11 @@ void PrintTo(const KeepRowCase& c, std::ostream* os) {
 class CurrentRowKept : public Recalculation, public ::testing::WithParamInterface<KeepRowCase> {};
 
 TEST_P(CurrentRowKept, OtherChangesLeaveTheCurrentRow) {
-    state.sheet.MoveTo(5);
+    state.Sheet.MoveTo(5);
     calc::OnChange(state, GetParam().change(state));
-    EXPECT_EQ(state.sheet.RecNo(), 5);
-    EXPECT_FALSE(state.sheet.Eof());
-    EXPECT_EQ(state.sheet.Row(1).AmountS, 1.8);
+    EXPECT_EQ(state.Sheet.RecNo(), 5);
+    EXPECT_FALSE(state.Sheet.Eof());
+    EXPECT_EQ(state.Sheet.Row(1).AmountS, 1.8);
 }
 
 INSTANTIATE_TEST_SUITE_P(OnChange, CurrentRowKept,
@@ -266,38 +266,38 @@ INSTANTIATE_TEST_SUITE_P(OnChange, CurrentRowKept,
                                                        }},
                                            KeepRowCase{"DimensionTyped",
                                                        [](CalcState& s) -> const calc::MaterialSelector* {
-                                                           s.inputs.Dimension(DimensionId::RoofL) = "1500";
+                                                           s.Inputs.Dimension(DimensionId::RoofL) = "1500";
                                                            return nullptr;
                                                        }},
                                            KeepRowCase{"OptionTicked",
                                                        [](CalcState& s) -> const calc::MaterialSelector* {
-                                                           s.inputs.Option(OptionId::Torpeda) = true;
+                                                           s.Inputs.Option(OptionId::Torpeda) = true;
                                                            return nullptr;
                                                        }},
                                            KeepRowCase{"DoorCountChanged",
                                                        [](CalcState& s) -> const calc::MaterialSelector* {
-                                                           s.inputs.numDoors = 3;
+                                                           s.Inputs.numDoors = 3;
                                                            return nullptr;
                                                        }}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Recalculation, RedrawsOnceAndKeepsAViewThatWasOff) {
     RedrawCounter counter;
-    state.sheet.AddObserver(&counter);
+    state.Sheet.AddObserver(&counter);
     calc::OnChange(state);
     EXPECT_EQ(counter.redraws, 1);
     EXPECT_EQ(counter.rowChanges, 0) << "rows were announced one by one";
-    EXPECT_TRUE(state.sheet.ViewEnabled());
+    EXPECT_TRUE(state.Sheet.ViewEnabled());
 
-    state.sheet.SetViewEnabled(false);
+    state.Sheet.SetViewEnabled(false);
     calc::OnChange(state);
-    EXPECT_FALSE(state.sheet.ViewEnabled());
+    EXPECT_FALSE(state.Sheet.ViewEnabled());
     EXPECT_EQ(counter.redraws, 1);
 }
 
 TEST_F(Recalculation, CalculatingIsSetOnlyWhileItRuns) {
     std::vector<bool> seen;
-    state.sheet.BeforePost = [&](calc::DsMaterial&) { seen.push_back(state.Calculating); };
+    state.Sheet.BeforePost = [&](calc::DsMaterial&) { seen.push_back(state.Calculating); };
     calc::OnChange(state);
     ASSERT_FALSE(seen.empty());
     for (bool calculating : seen)
@@ -308,8 +308,8 @@ TEST_F(Recalculation, CalculatingIsSetOnlyWhileItRuns) {
 TEST_F(Recalculation, UnreadableDimensionEndsItAndTheNextChangeRecalculates) {
     for (const bool viewWasOn : {true, false}) {
         SCOPED_TRACE(viewWasOn ? "view on" : "view off");
-        state.sheet.SetViewEnabled(viewWasOn);
-        state.inputs.Dimension(DimensionId::RoofL) = "1 2";
+        state.Sheet.SetViewEnabled(viewWasOn);
+        state.Inputs.Dimension(DimensionId::RoofL) = "1 2";
         try {
             calc::OnChange(state);
             FAIL() << "no ConversionError";
@@ -317,23 +317,23 @@ TEST_F(Recalculation, UnreadableDimensionEndsItAndTheNextChangeRecalculates) {
             EXPECT_STREQ(e.what(), "'1 2' is not a valid integer value");
         }
         EXPECT_FALSE(state.Calculating);
-        EXPECT_EQ(state.sheet.ViewEnabled(), viewWasOn);
-        EXPECT_EQ(state.sheet.GetState(), calc::DsMaterial::State::Browse);
+        EXPECT_EQ(state.Sheet.ViewEnabled(), viewWasOn);
+        EXPECT_EQ(state.Sheet.GetState(), calc::DsMaterial::State::Browse);
 
-        state.inputs.Dimension(DimensionId::RoofL) = "12";
+        state.Inputs.Dimension(DimensionId::RoofL) = "12";
         calc::OnChange(state);
-        EXPECT_EQ(state.sheet.Row(1).AmountS, 0.014);
+        EXPECT_EQ(state.Sheet.Row(1).AmountS, 0.014);
         EXPECT_EQ(state.StAllWeight, "0.054");
-        state.inputs.Dimension(DimensionId::RoofL) = "1500";
+        state.Inputs.Dimension(DimensionId::RoofL) = "1500";
     }
 }
 
 // A part's dimensions are read for its first chosen material: a text that is no number ends the
 // recalculation only when some layer of its part has a material.
 TEST_F(Recalculation, ADimensionIsReadOnlyForAPartWithAChosenMaterial) {
-    state.inputs.Dimension(DimensionId::HoodW) = "1 2";
+    state.Inputs.Dimension(DimensionId::HoodW) = "1 2";
     calc::OnChange(state);
-    EXPECT_EQ(state.sheet.Row(1).AmountS, 1.8);
+    EXPECT_EQ(state.Sheet.Row(1).AmountS, 1.8);
 
     Choose(state, SelectorId::HoodHeat, "СН ЛМ 3004");
     EXPECT_THROW(calc::OnChange(state), calc::ConversionError);
@@ -342,30 +342,58 @@ TEST_F(Recalculation, ADimensionIsReadOnlyForAPartWithAChosenMaterial) {
 
 TEST_F(Recalculation, TotalSummaAddsTheRowSumsAndKeepsCursorAndView) {
     for (const auto& [row, summa] : {std::pair{2, 20.25}, std::pair{9, 90.5}}) {
-        state.sheet.MoveTo(row);
-        state.sheet.Edit();
-        state.sheet.SetFloat(Field::Summa, summa);
-        state.sheet.Post();
+        state.Sheet.MoveTo(row);
+        state.Sheet.Edit();
+        state.Sheet.SetFloat(Field::Summa, summa);
+        state.Sheet.Post();
     }
-    state.sheet.MoveTo(4);
-    state.sheet.SetViewEnabled(false);
+    state.Sheet.MoveTo(4);
+    state.Sheet.SetViewEnabled(false);
     calc::UpdateTotalSumma(state);
     EXPECT_EQ(state.StSumma, "110.75");
-    EXPECT_EQ(state.sheet.RecNo(), 4);
-    EXPECT_FALSE(state.sheet.ViewEnabled());
+    EXPECT_EQ(state.TotalSumma, 110.75);
+    EXPECT_EQ(state.Sheet.RecNo(), 4);
+    EXPECT_FALSE(state.Sheet.ViewEnabled());
 }
+
+struct TotalCase {
+    const char* name;
+    std::vector<std::optional<double>> sums; // rows 0, 1, ...
+    const char* shown;
+};
+
+class CostTotal : public ::testing::TestWithParam<TotalCase> {};
+
+TEST_P(CostTotal, AddsEveryRowsSumEmptyAsZero) {
+    CalcState state;
+    for (std::size_t i = 0; i < GetParam().sums.size(); ++i) {
+        state.Sheet.MoveTo(static_cast<int>(i));
+        state.Sheet.Edit();
+        state.Sheet.SetValue(Field::Summa, GetParam().sums[i]);
+        state.Sheet.Post();
+    }
+    calc::UpdateTotalSumma(state);
+    EXPECT_EQ(state.StSumma, GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Recalculation, CostTotal,
+    ::testing::Values(TotalCase{"Nothing", {}, "0.00"}, TotalCase{"ThreeSums", {100.1, 200.25, 0.15}, "300.50"},
+                      TotalCase{"EmptySumsCountZero", {std::nullopt, 12.0, std::nullopt}, "12.00"},
+                      TotalCase{"NoGrouping", {1234567.8, 0.2}, "1234568.00"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AddConsumption, AMaterialWithoutARowCountsOnlyItsMass) {
     CalcState state;
     calc::MaterialRecord stray = calc::MaterialCatalog[1];
     stray.id = 99;
-    state.sheet.MoveTo(3);
+    state.Sheet.MoveTo(3);
     calc::AddConsumption(state, &stray, 2.0);
     EXPECT_DOUBLE_EQ(state.TotalWeight, 2.0 * stray.weightPerM2);
-    EXPECT_EQ(state.sheet.RecNo(), 3);
+    EXPECT_EQ(state.Sheet.RecNo(), 3);
     CalcState seeded;
-    for (int i = 0; i < state.sheet.RecordCount(); ++i)
-        EXPECT_EQ(state.sheet.Row(i), seeded.sheet.Row(i));
+    for (int i = 0; i < state.Sheet.RecordCount(); ++i)
+        EXPECT_EQ(state.Sheet.Row(i), seeded.Sheet.Row(i));
 
     calc::AddConsumption(state, nullptr, 2.0);
     EXPECT_DOUBLE_EQ(state.TotalWeight, 2.0 * stray.weightPerM2);

@@ -88,8 +88,8 @@ TEST(MaterialCatalog, EntriesKeepTheirAddresses) {
     calc::CalcState first;
     calc::CalcState second;
     for (std::size_t s = 0; s < calc::kSelectorCount; ++s) {
-        const auto& a = first.inputs.selectors[s].items;
-        const auto& b = second.inputs.selectors[s].items;
+        const auto& a = first.Inputs.selectors[s].items;
+        const auto& b = second.Inputs.selectors[s].items;
         ASSERT_EQ(a.size(), b.size());
         for (std::size_t i = 1; i < a.size(); ++i) {
             EXPECT_EQ(a[i].material, b[i].material);
@@ -115,7 +115,7 @@ TEST_P(SheetCount, AreaBecomesSheetsByTheSheetArea) {
     calc::CalcState state;
     const MaterialRecord& m = MaterialCatalog[static_cast<std::size_t>(c.id) - 1];
     calc::AddConsumption(state, &m, c.area);
-    const calc::SheetRow& row = state.sheet.Row(c.id - 1);
+    const calc::SheetRow& row = state.Sheet.Row(c.id - 1);
     EXPECT_EQ(row.AmountS, c.area);
     EXPECT_EQ(row.AmountN, c.sheets);
 }
@@ -143,7 +143,7 @@ TEST_P(CatalogEntry, TurnsAreaIntoSheetsAndMass) {
     EXPECT_EQ(m.shortName, c.shortName);
     calc::CalcState state;
     calc::AddConsumption(state, &m, 2.4);
-    const calc::SheetRow& row = state.sheet.Row(c.id - 1);
+    const calc::SheetRow& row = state.Sheet.Row(c.id - 1);
     EXPECT_EQ(row.AmountS, 2.4);
     EXPECT_EQ(row.AmountN, c.sheets);
     ASSERT_TRUE(row.Weight.has_value());

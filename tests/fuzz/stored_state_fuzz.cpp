@@ -24,8 +24,8 @@
 #include <string>
 
 #include "calc/calculation.h"
-#include "prices/form_storage.h"
-#include "prices/main_form_model.h"
+#include "storage/form_storage.h"
+#include "model/main_form_model.h"
 #include "prices/price_list.h"
 #include "prices/price_rules.h"
 
@@ -40,23 +40,23 @@ bool IsNumberText(const std::string& text) {
     return !text.empty() && text.find_first_not_of("-0123456789.") == std::string::npos;
 }
 
-prices::StoredValues ValuesFromLines(const std::string& text) {
-    prices::StoredValues values;
+storage::StoredValues ValuesFromLines(const std::string& text) {
+    storage::StoredValues values;
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
         if (end == std::string::npos)
             end = text.size();
         if (end > start) {
-            const auto key = static_cast<unsigned char>(text[start]) % prices::kStoredProperties.size();
-            values[prices::kStoredProperties[key]] = text.substr(start + 1, end - start - 1);
+            const auto key = static_cast<unsigned char>(text[start]) % storage::kStoredProperties.size();
+            values[storage::kStoredProperties[key]] = text.substr(start + 1, end - start - 1);
         }
         start = end + 1;
     }
     return values;
 }
 
-prices::StoredValues ValuesFromFile(const std::string& bytes, bool& readable) {
+storage::StoredValues ValuesFromFile(const std::string& bytes, bool& readable) {
     static QTemporaryDir dir;
     const QString name = dir.path() + QStringLiteral("/Brovalin.ini");
     {
@@ -66,18 +66,18 @@ prices::StoredValues ValuesFromFile(const std::string& bytes, bool& readable) {
     }
     try {
         readable = true;
-        return prices::FormStorage(name).Restore();
-    } catch (const prices::StorageError&) {
+        return storage::FormStorage(name).Restore();
+    } catch (const storage::StorageError&) {
         readable = false;
         return {};
     }
 }
 
 // Opens a model on the values; false when a stored dimension is no number.
-bool Open(prices::MainFormModel& model, const prices::StoredValues& values) {
-    model.Restore(values);
+bool Open(model::MainFormModel& model, const storage::StoredValues& values) {
+    model.RestoreStoredValues(values);
     try {
-        model.Timer1Timer();
+        model.FinishOpening();
         return true;
     } catch (const calc::ConversionError&) {
         return false;
@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const double value : prices::ReadStoredPriceList(rest))
         Check(value == 0 || prices::IsAcceptablePrice(value));
 
-    prices::StoredValues values;
+    storage::StoredValues values;
     if (data[0] % 2 == 0) {
         values = ValuesFromLines(rest);
     } else {
@@ -112,23 +112,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A value written by hand may carry more digits than the stored list keeps, so the first closing
     // may round it; from then on closing and opening again change nothing.
     const char separator = data[0] & 2 ? ',' : '.';
-    prices::MainFormModel first(separator);
+    model::MainFormModel first(separator);
     if (!Open(first, values))
         return 0;
-    Check(IsNumberText(first.StSumma()) && IsNumberText(first.StAllWeight()));
-    Check(first.FormCloseQuery());
-    const prices::StoredValues once = first.StoredProperties();
+    Check(IsNumberText(first.CostTotalText()) && IsNumberText(first.WeightTotalText()));
+    first.BuildStoredPriceList();
+    const storage::StoredValues once = first.StoredProperties();
 
-    prices::MainFormModel second(separator);
+    model::MainFormModel second(separator);
     Check(Open(second, once));
-    Check(second.FormCloseQuery());
-    const prices::StoredValues twice = second.StoredProperties();
+    second.BuildStoredPriceList();
+    const storage::StoredValues twice = second.StoredProperties();
     Check(twice == once);
 
-    prices::MainFormModel third(separator);
+    model::MainFormModel third(separator);
     Check(Open(third, twice));
     for (int row = 0; row < second.Sheet().RecordCount(); ++row)
         Check(second.Sheet().Row(row) == third.Sheet().Row(row));
-    Check(second.StSumma() == third.StSumma() && second.StAllWeight() == third.StAllWeight());
+    Check(second.CostTotalText() == third.CostTotalText() && second.WeightTotalText() == third.WeightTotalText());
     return 0;
 }

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "model_helpers.h"
-#include "prices/main_form_model.h"
+#include "support/model_helpers.h"
+#include "model/main_form_model.h"
 
 namespace {
 
@@ -28,15 +28,15 @@ class PriceRules : public ::testing::Test {
         model.SetDimensionText(calc::DimensionId::RoofW, "1000");
         testhelpers::Choose(model, SelectorId::RoofVibro, "КД plus 2");
     }
-    const calc::SheetRow& Row(int row = kRow) { return model.State().sheet.Row(row); }
+    const calc::SheetRow& Row(int row = kRow) { return model.State().Sheet.Row(row); }
 
-    prices::MainFormModel model;
+    model::MainFormModel model;
 };
 
 TEST_F(PriceRules, FixtureRowHasItsAmounts) {
     ASSERT_EQ(Row().AmountS, 2.5);
     ASSERT_EQ(Row().AmountN, 6.25);
-    EXPECT_EQ(model.StSumma(), "0.00");
+    EXPECT_EQ(model.CostTotalText(), "0.00");
 }
 
 struct PriceEdit {
@@ -69,7 +69,7 @@ TEST_P(PriceOutcome, TheNewPriceWinsAndTheOtherIsEmptied) {
     EXPECT_EQ(Row().PriceS, c.priceS);
     EXPECT_EQ(Row().PriceN, c.priceN);
     EXPECT_EQ(Row().Summa, c.summa);
-    EXPECT_EQ(model.StSumma(), c.total);
+    EXPECT_EQ(model.CostTotalText(), c.total);
     EXPECT_EQ(Row().AmountS, 2.5) << "a price edit changed the amounts";
 }
 
@@ -110,7 +110,7 @@ class RoofPriced : public ::testing::TestWithParam<RoofCase> {};
 
 TEST_P(RoofPriced, SumFromTheMatchingAmount) {
     const RoofCase& c = GetParam();
-    prices::MainFormModel model;
+    model::MainFormModel model;
     testhelpers::OpenEmpty(model);
     if (c.priceFirst)
         testhelpers::TypePrice(model, kRow, c.field, c.price);
@@ -119,12 +119,12 @@ TEST_P(RoofPriced, SumFromTheMatchingAmount) {
     testhelpers::Choose(model, SelectorId::RoofVibro, "КД plus 2");
     if (!c.priceFirst)
         testhelpers::TypePrice(model, kRow, c.field, c.price);
-    const calc::SheetRow& row = model.State().sheet.Row(kRow);
+    const calc::SheetRow& row = model.State().Sheet.Row(kRow);
     EXPECT_EQ(row.AmountS, 1.8);
     EXPECT_EQ(row.AmountN, 4.5);
     EXPECT_EQ(row.Summa, c.summa);
-    EXPECT_EQ(model.StSumma(), c.total);
-    EXPECT_EQ(model.StAllWeight(), "6.750");
+    EXPECT_EQ(model.CostTotalText(), c.total);
+    EXPECT_EQ(model.WeightTotalText(), "6.750");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -141,7 +141,7 @@ TEST_F(PriceRules, ProductBelowHalfACentIsZeroNotEmpty) {
     ASSERT_EQ(Row().AmountS, 0.001);
     testhelpers::TypePrice(model, kRow, Field::PriceS, 1);
     EXPECT_EQ(Row().Summa, 0.0);
-    EXPECT_EQ(model.StSumma(), "0.00");
+    EXPECT_EQ(model.CostTotalText(), "0.00");
 }
 
 struct ZeroCase {
@@ -161,7 +161,7 @@ TEST_P(ZeroPrice, CountsAsNoPrice) {
     EXPECT_EQ(Row().PriceS, GetParam().priceS);
     EXPECT_EQ(Row().PriceN, GetParam().priceN);
     EXPECT_FALSE(Row().Summa);
-    EXPECT_EQ(model.StSumma(), "0.00");
+    EXPECT_EQ(model.CostTotalText(), "0.00");
 }
 
 INSTANTIATE_TEST_SUITE_P(PriceRules, ZeroPrice,
@@ -172,14 +172,14 @@ INSTANTIATE_TEST_SUITE_P(PriceRules, ZeroPrice,
 TEST_F(PriceRules, NegativePriceGivesANegativeSum) {
     testhelpers::TypePrice(model, kRow, Field::PriceS, -10);
     EXPECT_EQ(Row().Summa, -25.0);
-    EXPECT_EQ(model.StSumma(), "-25.00");
+    EXPECT_EQ(model.CostTotalText(), "-25.00");
 }
 
 TEST_F(PriceRules, RowWithoutQuantityKeepsItsPriceWithoutSum) {
     testhelpers::TypePrice(model, 4, Field::PriceN, 80);
     EXPECT_EQ(Row(4).PriceN, 80.0);
     EXPECT_FALSE(Row(4).Summa);
-    EXPECT_EQ(model.StSumma(), "0.00");
+    EXPECT_EQ(model.CostTotalText(), "0.00");
 }
 
 TEST_F(PriceRules, DeleteEmptiesAPriceCellAndLowersTheTotal) {
@@ -188,14 +188,14 @@ TEST_F(PriceRules, DeleteEmptiesAPriceCellAndLowersTheTotal) {
     model.SetNumDoors(1);
     testhelpers::Choose(model, SelectorId::DoorNoise, "ГВ 5");
     testhelpers::TypePrice(model, 10, Field::PriceS, 10); // 0.4 m2: 4.00
-    ASSERT_EQ(model.StSumma(), "7504.00");
+    ASSERT_EQ(model.CostTotalText(), "7504.00");
 
     model.Sheet().MoveTo(kRow);
     EXPECT_TRUE(model.DeletePrice(Field::PriceN));
     EXPECT_FALSE(Row().PriceN);
     EXPECT_FALSE(Row().PriceS);
     EXPECT_FALSE(Row().Summa);
-    EXPECT_EQ(model.StSumma(), "4.00");
+    EXPECT_EQ(model.CostTotalText(), "4.00");
 }
 
 TEST_F(PriceRules, DeleteDoesNothingOutsideThePriceColumns) {
@@ -204,7 +204,7 @@ TEST_F(PriceRules, DeleteDoesNothingOutsideThePriceColumns) {
         EXPECT_FALSE(model.DeletePrice(field)) << calc::FieldName(field);
         EXPECT_EQ(Row().PriceS, 100.0);
         EXPECT_EQ(Row().Summa, 250.0);
-        EXPECT_EQ(model.StSumma(), "250.00");
+        EXPECT_EQ(model.CostTotalText(), "250.00");
     }
 }
 
@@ -216,16 +216,16 @@ TEST_F(PriceRules, DeleteWhileARowIsInEditLeavesTheCellToTheEditor) {
     EXPECT_EQ(model.Sheet().CurrentBuffer().PriceS, 120.0);
     model.PostPendingEdit();
     EXPECT_EQ(Row().PriceS, 120.0);
-    EXPECT_EQ(model.StSumma(), "300.00");
+    EXPECT_EQ(model.CostTotalText(), "300.00");
 }
 
 TEST_F(PriceRules, TotalIsNotRefreshedRowByRowDuringARecalculation) {
     testhelpers::TypePrice(model, kRow, Field::PriceS, 100);
-    ASSERT_EQ(model.StSumma(), "250.00");
+    ASSERT_EQ(model.CostTotalText(), "250.00");
     calc::CalcState& state = model.State();
     std::vector<std::string> totalsSeen;
-    auto rulesAfterPost = state.sheet.AfterPost;
-    state.sheet.AfterPost = [&](calc::DsMaterial& ds) {
+    auto rulesAfterPost = state.Sheet.AfterPost;
+    state.Sheet.AfterPost = [&](calc::DsMaterial& ds) {
         rulesAfterPost(ds);
         if (state.Calculating)
             totalsSeen.push_back(state.StSumma);
@@ -234,7 +234,7 @@ TEST_F(PriceRules, TotalIsNotRefreshedRowByRowDuringARecalculation) {
     ASSERT_FALSE(totalsSeen.empty());
     for (const std::string& total : totalsSeen)
         EXPECT_EQ(total, "250.00");
-    EXPECT_EQ(model.StSumma(), "250.00");
+    EXPECT_EQ(model.CostTotalText(), "250.00");
 }
 
 TEST_F(PriceRules, RecalculationEditsAreNotTakenForTheUsers) {
@@ -249,7 +249,7 @@ TEST_F(PriceRules, RecalculationEditsAreNotTakenForTheUsers) {
 }
 
 TEST_F(PriceRules, RowWithBothPricesBeforeReadyBecomesPerSheetAtItsFirstPost) {
-    prices::MainFormModel opening;
+    model::MainFormModel opening;
     calc::DsMaterial& ds = opening.Sheet();
     ds.MoveTo(kRow);
     ds.Edit();
@@ -258,7 +258,7 @@ TEST_F(PriceRules, RowWithBothPricesBeforeReadyBecomesPerSheetAtItsFirstPost) {
     ds.Post();
     EXPECT_EQ(ds.Row(kRow).PriceS, 3.0) << "the rules ran before Ready";
     EXPECT_FALSE(ds.Row(kRow).Summa);
-    opening.Timer1Timer();
+    opening.FinishOpening();
     EXPECT_FALSE(ds.Row(kRow).PriceS);
     EXPECT_EQ(ds.Row(kRow).PriceN, 4.0);
 }

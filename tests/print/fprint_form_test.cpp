@@ -33,10 +33,11 @@
 #include <string>
 
 #include "calc/number_format.h"
-#include "prices/main_form_model.h"
+#include "model/main_form_model.h"
 #include "print/fprint_form.h"
 #include "print/page_renderer.h"
 #include "support/modal.h"
+#include "support/sheet_fixtures.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ class PreviewWindow : public ::testing::Test {
   protected:
     void SetUp() override {
         startWindow.setGeometry(kStartWindowPlace);
-        model.Restore({
+        model.RestoreStoredValues({
             {"EdRoofL.Text", "1800"},
             {"EdRoofW.Text", "1200"},
             {"EdHoodL.Text", "1400"},
@@ -94,7 +95,7 @@ class PreviewWindow : public ::testing::Test {
             {"StStorePrice.Caption",
              "0:350;0:420;0:260;0:300;0:340;0:380;0:290;0:410;0:640;0:720;210:0;390:0;95:0;120:0;170:0;130:0;180:0;45.5:0;"},
         });
-        model.Timer1Timer();
+        model.FinishOpening();
         ASSERT_TRUE(model.Sheet().Row(kRoofRow).AmountN.has_value());
     }
 
@@ -111,7 +112,7 @@ class PreviewWindow : public ::testing::Test {
     void Preview(std::function<void()> during = [] {}) {
         ranDuring = false;
         WhileShown(std::move(during));
-        PreviewSpecification(model.Sheet(), form, ',');
+        PreviewSpecification(model, form);
         EXPECT_TRUE(ranDuring);
     }
 
@@ -134,7 +135,7 @@ class PreviewWindow : public ::testing::Test {
     QTimer watchdog;
     QWidget startWindow;
     TFPrintForm form{&startWindow};
-    prices::MainFormModel model{','};
+    model::MainFormModel model{','};
     bool ranDuring = false;
 
     void TearDown() override {}
@@ -152,13 +153,6 @@ class PreviewWindow : public ::testing::Test {
     }
 };
 
-std::vector<calc::SheetRow> NumberedRows(int count) {
-    std::vector<calc::SheetRow> rows(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i)
-        rows[static_cast<std::size_t>(i)].Name = "Строка " + std::to_string(i + 1);
-    return rows;
-}
-
 TEST_F(PreviewWindow, StandsAboveTheWindowItWasOpenedFromWithoutBelongingToIt) {
     QWidget calculation;
     calculation.resize(400, 300);
@@ -166,7 +160,7 @@ TEST_F(PreviewWindow, StandsAboveTheWindowItWasOpenedFromWithoutBelongingToIt) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&calculation));
     QWindow* above = nullptr;
     WhileShown([&] { above = form.windowHandle()->transientParent(); });
-    PreviewSpecification(model.Sheet(), form, ',', &calculation);
+    PreviewSpecification(model, form, &calculation);
     EXPECT_EQ(above, calculation.windowHandle())
         << "a preview without a parent window can be buried under it";
     EXPECT_EQ(form.parentWidget(), nullptr) << "it lives for the whole run, not with that window";
@@ -190,9 +184,9 @@ TEST_F(PreviewWindow, ShowsTheSheetModallyCentredOnTheHiddenStartWindow) {
         ASSERT_EQ(form.frPreview()->Pages().size(), 1u);
         EXPECT_EQ(form.frPreview()->CurrentPage(), 0);
         // The printed total is the window's total, with the user's separator.
-        EXPECT_EQ(Shown("Memo12"), QString::fromStdString(model.StSumma()).replace(QLatin1Char('.'), QLatin1Char(',')));
+        EXPECT_EQ(Shown("Memo12"), QString::fromStdString(model.CostTotalText()).replace(QLatin1Char('.'), QLatin1Char(',')));
         EXPECT_EQ(Shown("Memo14"),
-                  QString::fromStdString(model.StAllWeight()).replace(QLatin1Char('.'), QLatin1Char(',')));
+                  QString::fromStdString(model.WeightTotalText()).replace(QLatin1Char('.'), QLatin1Char(',')));
     });
     EXPECT_FALSE(form.isVisible()) << "closing hides the window";
     EXPECT_EQ(FPrintForm, &form);
@@ -269,7 +263,7 @@ class ZoomModes : public PreviewWindow, public ::testing::WithParamInterface<Zoo
 
 TEST_P(ZoomModes, ScaleThePagesAsNamed) {
     const ZoomCase& c = GetParam();
-    const PreparedPages pages = print::BuildSpecificationPages(NumberedRows(60), ',');
+    const PreparedPages pages = print::BuildSpecificationPages(testsupport::NumberedRows(60), ',');
     ASSERT_EQ(pages.size(), 2u);
     ShowPages(pages, [this, &c] {
         print::PreviewControl& preview = *form.frPreview();
@@ -349,7 +343,7 @@ TEST_F(PreviewWindow, FindMarksTheBoxAndScrollsItIntoView) {
 }
 
 TEST_F(PreviewWindow, FindGoesOnToLaterPagesAndBackToTheStart) {
-    ShowPages(print::BuildSpecificationPages(NumberedRows(60), ','), [this] {
+    ShowPages(print::BuildSpecificationPages(testsupport::NumberedRows(60), ','), [this] {
         print::PreviewControl& preview = *form.frPreview();
         ASSERT_TRUE(preview.FindNext(QStringLiteral("Строка 55")));
         EXPECT_EQ(preview.Found().page, 1);
@@ -472,8 +466,8 @@ TEST_F(PreviewWindow, PrintsOneA4PageWithTheSheetToAPdfFile) {
     EXPECT_TRUE(QRegularExpression(QStringLiteral("530\\*750\\*2\\s+2,16\\s+5,4")).match(text).hasMatch())
         << text.toStdString();
     const QRegularExpression totals(QStringLiteral("Итого:\\s+Вес\\s+%1\\s+Сумма\\s+%2")
-                                        .arg(QRegularExpression::escape(print::TotalWeightText(rows, ',')),
-                                             QRegularExpression::escape(print::TotalSummaText(rows, ','))));
+                                        .arg(QRegularExpression::escape(print::WeightTotalText(model.WeightTotal(), ',')),
+                                             QRegularExpression::escape(print::CostTotalText(model.CostTotal(), ','))));
     EXPECT_TRUE(totals.match(text).hasMatch()) << text.toStdString();
 }
 

@@ -20,7 +20,8 @@
 #include "calc/catalog.h"
 #include "print/page_renderer.h"
 #include "print/specification_page.h"
-#include "prices/main_form_model.h"
+#include "support/sheet_fixtures.h"
+#include "model/main_form_model.h"
 
 namespace {
 
@@ -44,36 +45,6 @@ QString RunTool(const QString& tool, const QStringList& args) {
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-// The calculation window's model after opening with stored inputs and prices: several rows filled.
-std::vector<calc::SheetRow> FilledSheetRows() {
-    prices::MainFormModel model(',');
-    model.Restore({
-        {"EdRoofL.Text", "1800"},
-        {"EdRoofW.Text", "1200"},
-        {"EdHoodL.Text", "1400"},
-        {"EdHoodW.Text", "1100"},
-        {"EdFloorL.Text", "3000"},
-        {"EdFloorW.Text", "1500"},
-        {"CbRoofVibro.Text", "КД plus 2"},
-        {"CbRoofNoise.Text", "ГВ 5"},
-        {"CbHoodNoise.Text", "ФН ЛМ 15"},
-        {"CbFloorVibro.Text", "КД plus 3"},
-        {"CbDoorVibro.Text", "КД plus 2"},
-        {"SpNumDoors.Value", "4"},
-        {"ChSeal.Checked", "true"},
-        {"StStorePrice.Caption", "0:350;0:420;0:260;0:300;0:340;0:380;0:290;0:410;0:640;0:720;210:0;390:0;"},
-    });
-    model.Timer1Timer();
-    return print::SheetRows(model.Sheet());
-}
-
-std::vector<calc::SheetRow> NumberedRows(int count) {
-    std::vector<calc::SheetRow> rows(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i)
-        rows[static_cast<std::size_t>(i)].Name = "Строка " + std::to_string(i + 1);
-    return rows;
-}
-
 class PdfOutput : public ::testing::Test {
   protected:
     QString Write(const PreparedPages& pages, const QString& name = QStringLiteral("specification.pdf")) {
@@ -86,8 +57,9 @@ class PdfOutput : public ::testing::Test {
 };
 
 TEST_F(PdfOutput, HoldsTheTitleEveryRowAndTheTotalsOnOneA4Page) {
-    const std::vector<calc::SheetRow> rows = FilledSheetRows();
-    const QString file = Write(print::BuildSpecificationPages(rows, ','));
+    const print::SheetContents contents = testsupport::FilledContents();
+    const std::vector<calc::SheetRow>& rows = contents.rows;
+    const QString file = Write(print::BuildSpecificationPages(contents, ','));
 
     const QString text = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
     EXPECT_TRUE(text.contains(QStringLiteral("Стоимость материалов ООО 'ТОРМЕЛЬ' на ваш автомобиль")));
@@ -102,8 +74,8 @@ TEST_F(PdfOutput, HoldsTheTitleEveryRowAndTheTotalsOnOneA4Page) {
     for (const auto& [name, count] : names)
         EXPECT_EQ(text.count(QString::fromStdString(name)), count) << name;
 
-    const QString summa = print::TotalSummaText(rows, ',');
-    const QString weight = print::TotalWeightText(rows, ',');
+    const QString summa = print::CostTotalText(contents.costTotal, ',');
+    const QString weight = print::WeightTotalText(contents.weightTotal, ',');
     ASSERT_NE(summa, QStringLiteral("0,00"));
     ASSERT_NE(weight, QStringLiteral("0,000"));
     const QRegularExpression totals(QStringLiteral("Итого:\\s+Вес\\s+%1\\s+Сумма\\s+%2")
@@ -119,7 +91,7 @@ TEST_F(PdfOutput, HoldsTheTitleEveryRowAndTheTotalsOnOneA4Page) {
 }
 
 TEST_F(PdfOutput, UsesTheSerifSubstituteRegularAndBold) {
-    const QString file = Write(print::BuildSpecificationPages(FilledSheetRows(), ','));
+    const QString file = Write(print::BuildSpecificationPages(testsupport::FilledContents(), ','));
     const QString fonts = RunTool(QStringLiteral("pdffonts"), {file});
     EXPECT_TRUE(QRegularExpression(QStringLiteral("LiberationSerif\\s")).match(fonts).hasMatch()) << fonts.toStdString();
     EXPECT_TRUE(fonts.contains(QStringLiteral("LiberationSerif-Bold"))) << fonts.toStdString();
@@ -203,7 +175,7 @@ TEST_P(UnwritablePdf, FailsWithAMessageNamingTheFile) {
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder")));
     const QString file = dir.filePath(QString::fromUtf8(GetParam().relativePath));
     QString error;
-    EXPECT_FALSE(print::WriteSpecificationPdf(print::BuildSpecificationPages({}, ','), file, &error));
+    EXPECT_FALSE(print::WriteSpecificationPdf(print::BuildSpecificationPages(print::SheetContents{}, ','), file, &error));
     EXPECT_TRUE(error.contains(file)) << error.toStdString();
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 0) << "a partial file was left";
 }
@@ -234,7 +206,7 @@ class PrintPages : public ::testing::TestWithParam<PrintCase> {};
 
 TEST_P(PrintPages, PrintsTheChosenPagesAndCopies) {
     const PrintCase& c = GetParam();
-    const PreparedPages pages = print::BuildSpecificationPages(NumberedRows(60), ',');
+    const PreparedPages pages = print::BuildSpecificationPages(testsupport::NumberedRows(60), ',');
     ASSERT_EQ(pages.size(), 2u);
 
     QTemporaryDir dir;

@@ -14,6 +14,7 @@
 #include "calc/catalog.h"
 #include "calc/sheet.h"
 #include "print/specification_page.h"
+#include "support/sheet_fixtures.h"
 
 namespace {
 
@@ -57,6 +58,10 @@ std::vector<calc::SheetRow> FilledRows() {
     return rows;
 }
 
+// The filled rows with the totals the window's model has for them: the sums 2913.75 + 1890 + 9.1 and
+// the masses 9.1575 + 6.75 + 0.048.
+print::SheetContents FilledContents() { return {FilledRows(), 4812.85, 15.9555}; }
+
 // The `occurrence`-th box of that name on the page (0-based), or none.
 const TextBox* FindBox(const PreparedPage& page, const QString& name, int occurrence = 0) {
     for (const TextBox& box : page.boxes)
@@ -92,7 +97,7 @@ class FilledPageBox : public ::testing::TestWithParam<BoxCase> {};
 
 TEST_P(FilledPageBox, HasItsPlaceFontAndText) {
     const BoxCase& c = GetParam();
-    const PreparedPages pages = BuildSpecificationPages(FilledRows(), ',');
+    const PreparedPages pages = BuildSpecificationPages(FilledContents(), ',');
     ASSERT_EQ(pages.size(), 1u);
     const TextBox* box = FindBox(pages[0], QString::fromLatin1(c.box), c.occurrence);
     ASSERT_NE(box, nullptr) << c.box << " #" << c.occurrence;
@@ -141,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FilledPage, PrintsEveryRowInSheetOrderAndNothingElse) {
     const std::vector<calc::SheetRow> rows = FilledRows();
-    const PreparedPages pages = BuildSpecificationPages(rows, ',');
+    const PreparedPages pages = BuildSpecificationPages({rows, 4812.85, 15.9555}, ',');
     ASSERT_EQ(pages.size(), 1u);
     const PreparedPage& page = pages[0];
     EXPECT_NEAR(page.width, 757.5, 0.1);
@@ -179,16 +184,16 @@ TEST(FilledPage, PricesIdsAndRowMassesAreNotPrinted) {
         row.Weight = 5.4321;
         row.Id = 4242;
     }
-    const PreparedPages pages = BuildSpecificationPages(rows, ',');
+    const PreparedPages pages = BuildSpecificationPages({rows, 4812.85, 15.9555}, ',');
     ASSERT_EQ(pages.size(), 1u);
     for (const TextBox& box : pages[0].boxes) {
         for (const char* price : {"777", "888", "4242", "5,4321"})
             EXPECT_FALSE(box.text.contains(QLatin1String(price))) << box.name.toStdString() << ": " << box.text.toStdString();
     }
-    // The masses are summed all the same.
+    // The total mass is the window's, whatever the rows hold.
     const TextBox* weight = FindBox(pages[0], QStringLiteral("Memo14"));
     ASSERT_NE(weight, nullptr);
-    EXPECT_EQ(weight->text, QStringLiteral("97,778"));
+    EXPECT_EQ(weight->text, QStringLiteral("15,956"));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -228,68 +233,45 @@ INSTANTIATE_TEST_SUITE_P(Separators, RowNumber,
 struct TotalsCase {
     const char* name;
     char separator;
-    std::vector<std::optional<double>> sums;
-    std::vector<std::optional<double>> masses;
+    double cost;
+    double weight;
     const char* summa;
-    const char* weight;
+    const char* weight_text;
 };
 
 void PrintTo(const TotalsCase& c, std::ostream* os) { *os << c.name; }
 
 class Totals : public ::testing::TestWithParam<TotalsCase> {};
 
-TEST_P(Totals, AreSummedAndPrintedWithFixedDecimals) {
+TEST_P(Totals, ArePrintedWithFixedDecimals) {
     const TotalsCase& c = GetParam();
-    calc::DsMaterial sheet;
-    sheet.SeedSheet();
-    std::vector<calc::SheetRow> rows;
-    for (int i = 0; i < sheet.RecordCount(); ++i)
-        rows.push_back(sheet.Row(i));
-    for (std::size_t i = 0; i < c.sums.size(); ++i)
-        rows[i].Summa = c.sums[i];
-    for (std::size_t i = 0; i < c.masses.size(); ++i)
-        rows[i + 5].Weight = c.masses[i];
-
-    const PreparedPages pages = BuildSpecificationPages(rows, c.separator);
+    const PreparedPages pages = BuildSpecificationPages({FilledRows(), c.cost, c.weight}, c.separator);
     ASSERT_EQ(pages.size(), 1u);
     const TextBox* summa = FindBox(pages[0], QStringLiteral("Memo12"));
     const TextBox* weight = FindBox(pages[0], QStringLiteral("Memo14"));
     ASSERT_NE(summa, nullptr);
     ASSERT_NE(weight, nullptr);
     EXPECT_EQ(summa->text.toStdString(), c.summa);
-    EXPECT_EQ(weight->text.toStdString(), c.weight);
+    EXPECT_EQ(weight->text.toStdString(), c.weight_text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Separators, Totals,
-    ::testing::Values(TotalsCase{"NothingChosenComma", ',', {}, {}, "0,00", "0,000"},
-                      TotalsCase{"NothingChosenPoint", '.', {}, {}, "0.00", "0.000"},
-                      TotalsCase{"SumsComma", ',', {100.1, 200.25, 0.15}, {}, "300,50", "0,000"},
-                      TotalsCase{"SumsPoint", '.', {100.1, 200.25, 0.15}, {}, "300.50", "0.000"},
-                      TotalsCase{"MassesComma", ',', {}, {1.25, 2.1}, "0,00", "3,350"},
-                      TotalsCase{"MassesPoint", '.', {}, {1.25, 2.1}, "0.00", "3.350"},
-                      TotalsCase{"EmptyFieldsCountZero",
-                                 ',',
-                                 {std::nullopt, 12.0, std::nullopt},
-                                 {std::nullopt, 0.0005},
-                                 "12,00",
-                                 "0,001"},
-                      TotalsCase{"LargeSumHasNoGrouping", ',', {1234567.8, 0.2}, {}, "1234568,00", "0,000"},
-                      TotalsCase{"OverflowingSumIsBlank", ',', {1e308, 1e308}, {1.5}, "", "1,500"},
-                      TotalsCase{"NotANumberMassIsBlank", '.', {4.0}, {kNotANumber}, "4.00", ""}),
+    ::testing::Values(TotalsCase{"NothingChosenComma", ',', 0, 0, "0,00", "0,000"},
+                      TotalsCase{"NothingChosenPoint", '.', 0, 0, "0.00", "0.000"},
+                      TotalsCase{"SumComma", ',', 300.5, 0, "300,50", "0,000"},
+                      TotalsCase{"SumPoint", '.', 300.5, 0, "300.50", "0.000"},
+                      TotalsCase{"MassComma", ',', 0, 3.35, "0,00", "3,350"},
+                      TotalsCase{"MassPoint", '.', 0, 3.35, "0.00", "3.350"},
+                      TotalsCase{"MassRoundedToThreeDecimals", ',', 12, 0.0005, "12,00", "0,001"},
+                      TotalsCase{"LargeSumHasNoGrouping", ',', 1234568, 0, "1234568,00", "0,000"},
+                      TotalsCase{"OverflowingSumIsBlank", ',', std::numeric_limits<double>::infinity(), 1.5, "",
+                                 "1,500"},
+                      TotalsCase{"NotANumberMassIsBlank", '.', 4.0, kNotANumber, "4.00", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------------
 // Page breaks.
-
-std::vector<calc::SheetRow> NumberedRows(int count) {
-    std::vector<calc::SheetRow> rows(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        rows[static_cast<std::size_t>(i)].Name = "Строка " + std::to_string(i + 1);
-        rows[static_cast<std::size_t>(i)].Summa = 1;
-    }
-    return rows;
-}
 
 struct BreakCase {
     const char* name;
@@ -304,7 +286,7 @@ class PageBreak : public ::testing::TestWithParam<BreakCase> {};
 
 TEST_P(PageBreak, RepeatsCaptionsTitleOnceTotalsAfterTheLastRow) {
     const BreakCase& c = GetParam();
-    const PreparedPages pages = BuildSpecificationPages(NumberedRows(c.rows), ',', c.geometry);
+    const PreparedPages pages = BuildSpecificationPages(testsupport::NumberedRows(c.rows, 1), ',', c.geometry);
     ASSERT_EQ(pages.size(), c.rowsPerPage.size());
 
     int nextRow = 1;
@@ -396,7 +378,7 @@ TEST_F(SheetWalk, PostsTheRowInEditAndLeavesTheLastRowCurrent) {
         EXPECT_EQ(rows[i].Id, calc::MaterialCatalog[i].id) << "row " << i;
 
     // The page shows the posted sum.
-    const PreparedPages pages = BuildSpecificationPages(rows, ',');
+    const PreparedPages pages = BuildSpecificationPages({rows, 4812.85, 15.9555}, ',');
     EXPECT_EQ(FindBox(pages[0], QStringLiteral("Memo6"), 4)->text, QStringLiteral("25"));
 }
 
@@ -434,7 +416,7 @@ class FindInPages : public ::testing::TestWithParam<FindCase> {};
 
 TEST_P(FindInPages, FindsTheNextBoxContainingTheText) {
     const FindCase& c = GetParam();
-    const PreparedPages pages = BuildSpecificationPages(FilledRows(), ',');
+    const PreparedPages pages = BuildSpecificationPages(FilledContents(), ',');
     const print::FoundText found = print::FindText(pages, c.text, c.after);
     if (c.box == nullptr) {
         EXPECT_EQ(found.page, -1);

@@ -639,7 +639,7 @@ TEST_F(MainFormTest, EverythingComesBackAfterCloseAndReopen) {
 
     std::vector<calc::SheetRow> before;
     for (int r = 0; r < 18; ++r)
-        before.push_back(m_form->Model().State().sheet.Row(r));
+        before.push_back(m_form->Model().State().Sheet.Row(r));
     const calc::CalcInputs inputsBefore = [&] {
         calc::CalcInputs copy;
         const calc::CalcInputs& in = m_form->Model().Inputs();
@@ -665,7 +665,7 @@ TEST_F(MainFormTest, EverythingComesBackAfterCloseAndReopen) {
         EXPECT_EQ(in.selectors[i].text, inputsBefore.selectors[i].text) << i;
     }
     for (int r = 0; r < 18; ++r)
-        EXPECT_EQ(m_form->Model().State().sheet.Row(r), before[static_cast<std::size_t>(r)]) << "row " << r;
+        EXPECT_EQ(m_form->Model().State().Sheet.Row(r), before[static_cast<std::size_t>(r)]) << "row " << r;
     EXPECT_EQ(Cell(kRowKdPlus2, Col::ColPriceS), "12.5");
     EXPECT_EQ(Child<QComboBox>(m_form, "CbDoorVibro")->currentText(), "КД duo-lam 2.7");
     EXPECT_EQ(Child<QLineEdit>(m_form, "EdFloorL")->text(), "2000");
@@ -1003,7 +1003,7 @@ TEST_F(MainFormTest, TheHeadlessCommandPrintsTheSheetTheWindowShowedWhenItClosed
     TypePrice(kRowKdPlus2, Col::ColPriceN, "12.5");
     std::vector<calc::SheetRow> shown;
     for (int r = 0; r < 18; ++r)
-        shown.push_back(m_form->Model().State().sheet.Row(r));
+        shown.push_back(m_form->Model().State().Sheet.Row(r));
     const QString sum = Text("StSumma");
     const QString weight = Text("StAllWeight");
     Close();

@@ -17,7 +17,7 @@
 
 #include <memory>
 
-#include "prices/form_storage.h"
+#include "storage/form_storage.h"
 #include "print/fprint_form.h"
 #include "screen/screen_fit.h"
 #include "shell/begin_form.h"
@@ -115,7 +115,7 @@ TEST_F(SmallScreen, TheCalculationWindowFromAScreenThatIsGone) {
         elsewhere.setFixedSize(1201, 559);
         elsewhere.move(Available().right() + 400, Available().bottom() + 300);
         ShowAndSettle(&elsewhere);
-        prices::FormStorage().StorePlacement(elsewhere.saveGeometry());
+        storage::FormStorage().StorePlacement(elsewhere.saveGeometry());
     }
     QWidget owner;
     QPointer<TMainForm> form = new TMainForm(&owner);

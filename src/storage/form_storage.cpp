@@ -1,4 +1,4 @@
-#include "prices/form_storage.h"
+#include "storage/form_storage.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -14,12 +14,10 @@
 #include <csignal>
 #endif
 
-namespace prices {
+namespace storage {
 
 namespace {
 constexpr const char* kPlacementKey = "MainForm/Placement";
-constexpr const char* kVersionKey = "MainForm/StorageVersion";
-constexpr int kStorageVersion = 1;
 
 // A value Qt would turn back into an object of any registered type while reading the file.
 constexpr const char* kSerializedObjectMark = "@Variant(";
@@ -56,6 +54,12 @@ bool IniSyntaxOk(const QByteArray& bytes) {
     for (const QString& key : settings.allKeys())
         settings.value(key); // every section is parsed, and its lines checked, on first use
     return settings.status() != QSettings::FormatError;
+}
+
+// A stored value as text. An unquoted comma in a hand-written INI file makes a list of the value: it
+// is taken whole.
+QString TextOf(const QVariant& value) {
+    return value.typeId() == QMetaType::QStringList ? value.toStringList().join(QLatin1Char(',')) : value.toString();
 }
 
 // Whether the process that wrote a lock file is gone. A lock from another machine is taken as live.
@@ -133,15 +137,8 @@ StoredValues FormStorage::Restore() const {
     CheckFile();
     QSettings& settings = Settings();
     StoredValues values;
-    for (const char* key : kStoredProperties) {
-        const QVariant v = settings.value(QString::fromLatin1(key));
-        if (!v.isValid())
-            continue;
-        // An unquoted comma in a hand-written INI file makes a list of the value: take it whole.
-        const QString text =
-            v.typeId() == QMetaType::QStringList ? v.toStringList().join(QLatin1Char(',')) : v.toString();
-        values[key] = text.toStdString();
-    }
+    for (const QString& key : settings.childKeys()) // the top level: [General]
+        values[key.toStdString()] = TextOf(settings.value(key)).toStdString();
     return values;
 }
 
@@ -155,11 +152,8 @@ QMap<QString, QString> FormStorage::Section(const QString& section) const {
     QSettings& settings = Settings();
     QMap<QString, QString> texts;
     settings.beginGroup(section);
-    for (const QString& key : settings.childKeys()) {
-        const QVariant v = settings.value(key);
-        texts.insert(key, v.typeId() == QMetaType::QStringList ? v.toStringList().join(QLatin1Char(','))
-                                                               : v.toString());
-    }
+    for (const QString& key : settings.childKeys())
+        texts.insert(key, TextOf(settings.value(key)));
     settings.endGroup();
     return texts;
 }
@@ -175,12 +169,8 @@ void FormStorage::Sync() {
 void FormStorage::Store(const StoredValues& values) {
     CheckFile();
     QSettings& settings = Settings();
-    for (const char* key : kStoredProperties) {
-        const auto it = values.find(key);
-        if (it != values.end())
-            settings.setValue(QString::fromLatin1(key), QString::fromStdString(it->second));
-    }
-    settings.setValue(QString::fromLatin1(kVersionKey), kStorageVersion);
+    for (const auto& [key, text] : values)
+        settings.setValue(QString::fromStdString(key), QString::fromStdString(text));
     Sync();
 }
 
@@ -252,4 +242,4 @@ bool RemoveStaleLock(const QString& settingsFile) {
     return QFile::remove(lockName);
 }
 
-} // namespace prices
+} // namespace storage

@@ -23,7 +23,7 @@
 #include <cstring>
 #include <string>
 
-#include "prices/form_storage.h"
+#include "storage/form_storage.h"
 
 namespace {
 
@@ -73,15 +73,15 @@ class SheetToolPdf : public ::testing::Test {
         ASSERT_FALSE(pdftotext.isEmpty()) << "pdftotext was not found on PATH; install poppler-utils";
     }
 
-    QString Settings(const prices::StoredValues& values) {
+    QString Settings(const storage::StoredValues& values) {
         const QString file = dir.filePath(QStringLiteral("inputs.ini"));
-        prices::FormStorage(file).Store(values);
+        storage::FormStorage(file).Store(values);
         return file;
     }
 
     QString PdfText(const QString& file) { return RunProgram(pdftotext, {QStringLiteral("-layout"), file, QStringLiteral("-")}).out; }
 
-    const prices::StoredValues filled{
+    const storage::StoredValues filled{
         {"EdRoofL.Text", "1800"},
         {"EdRoofW.Text", "1200"},
         {"CbRoofVibro.Text", "КД plus 2"},
@@ -178,7 +178,7 @@ TEST_F(SheetToolPdf, DashWritesThePdfToStandardOutput) {
 
 // A price of 10^308 makes the roof's sum overflow: the page shows no INF or NaN.
 TEST_F(SheetToolPdf, AnOverflowingSumIsNotPrinted) {
-    prices::StoredValues values = filled;
+    storage::StoredValues values = filled;
     values["StStorePrice.Caption"] = "0:0;1" + std::string(308, '0') + ":0;";
     const QString pdf = dir.filePath(QStringLiteral("specification.pdf"));
     const ToolRun run = RunProgram(
@@ -337,7 +337,7 @@ class SheetToolPdfFailure : public SheetToolPdf, public ::testing::WithParamInte
 
 TEST_P(SheetToolPdfFailure, ExitsWithTheCodeAndAMessageAndWritesNothing) {
     const FailureCase& c = GetParam();
-    prices::StoredValues values = filled;
+    storage::StoredValues values = filled;
     if (c.badInputs)
         values["EdRoofL.Text"] = "18a0";
     const QString ini = Settings(values);

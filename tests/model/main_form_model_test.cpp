@@ -11,10 +11,11 @@
 #include <utility>
 #include <vector>
 
-#include "model_helpers.h"
-#include "prices/form_storage.h"
-#include "prices/main_form_model.h"
+#include "support/model_helpers.h"
+#include "storage/form_storage.h"
+#include "model/main_form_model.h"
 #include "support/config_dir.h"
+#include "support/stored_names.h"
 
 namespace {
 
@@ -22,8 +23,8 @@ using calc::DimensionId;
 using calc::Field;
 using calc::OptionId;
 using calc::SelectorId;
-using prices::MainFormModel;
-using prices::StoredValues;
+using model::MainFormModel;
+using storage::StoredValues;
 using Price = std::optional<double>;
 
 std::string Repeat(const std::string& text, int times) {
@@ -84,16 +85,16 @@ void ExpectSameSheet(const calc::DsMaterial& a, const calc::DsMaterial& b) {
 TEST(Opening, FirstRunShowsAnEmptyCalculation) {
     MainFormModel model;
     EXPECT_FALSE(model.Ready());
-    EXPECT_TRUE(model.TimerPending());
+    EXPECT_TRUE(model.OpeningPending());
     testhelpers::OpenEmpty(model);
     EXPECT_TRUE(model.Ready());
-    EXPECT_FALSE(model.TimerPending());
-    EXPECT_EQ(model.StSumma(), "0.00");
-    EXPECT_EQ(model.StAllWeight(), "0.000");
-    EXPECT_EQ(model.State().sheet.RecNo(), 17);
-    EXPECT_TRUE(model.State().sheet.ViewEnabled());
+    EXPECT_FALSE(model.OpeningPending());
+    EXPECT_EQ(model.CostTotalText(), "0.00");
+    EXPECT_EQ(model.WeightTotalText(), "0.000");
+    EXPECT_EQ(model.State().Sheet.RecNo(), 17);
+    EXPECT_TRUE(model.State().Sheet.ViewEnabled());
     MainFormModel seeded;
-    ExpectSameSheet(model.State().sheet, seeded.State().sheet);
+    ExpectSameSheet(model.State().Sheet, seeded.State().Sheet);
     for (const calc::MaterialSelector& s : model.Inputs().selectors)
         EXPECT_EQ(s.itemIndex, 0) << "an empty text chooses the empty item";
 }
@@ -102,28 +103,28 @@ TEST(Opening, RestoreAloneCalculatesNothing) {
     MainFormModel model;
     int announced = 0;
     model.InputsChanged = [&announced] { ++announced; };
-    model.Restore({{"EdRoofL.Text", "1500"}, {"EdRoofW.Text", "1200"}, {"CbRoofVibro.Text", "КД plus 2"}});
+    model.RestoreStoredValues({{"EdRoofL.Text", "1500"}, {"EdRoofW.Text", "1200"}, {"CbRoofVibro.Text", "КД plus 2"}});
     EXPECT_EQ(announced, 1);
     EXPECT_EQ(model.Inputs().Dimension(DimensionId::RoofL), "1500");
     EXPECT_EQ(model.Inputs().Selector(SelectorId::RoofVibro).text, "КД plus 2");
     EXPECT_EQ(model.Inputs().Selector(SelectorId::RoofVibro).itemIndex, -1);
-    EXPECT_FALSE(model.State().sheet.Row(1).AmountS);
-    EXPECT_EQ(model.StSumma(), "StSumma");
-    EXPECT_EQ(model.StAllWeight(), "StSumma");
+    EXPECT_FALSE(model.State().Sheet.Row(1).AmountS);
+    EXPECT_EQ(model.CostTotalText(), "StSumma");
+    EXPECT_EQ(model.WeightTotalText(), "StSumma");
 }
 
 TEST(Opening, AbsentValuesKeepTheirConstructedValues) {
     MainFormModel model;
-    model.Restore({{"EdHoodL.Text", "700"}});
+    model.RestoreStoredValues({{"EdHoodL.Text", "700"}});
     MainFormModel fresh;
     EXPECT_EQ(model.Inputs().Dimension(DimensionId::HoodW), fresh.Inputs().Dimension(DimensionId::HoodW));
     EXPECT_EQ(model.Inputs().numDoors, 0);
-    EXPECT_EQ(model.StStorePrice(), "StStorePrice");
+    EXPECT_EQ(model.StoredPriceList(), "StStorePrice");
 }
 
 TEST(Opening, ADimensionTheEditCannotHoldComesBackAsTheEditShowsIt) {
     MainFormModel model;
-    model.Restore({{"EdRoofL.Text", "abc"}, {"EdRoofW.Text", "1234567"}, {"EdHoodL.Text", "1 2"},
+    model.RestoreStoredValues({{"EdRoofL.Text", "abc"}, {"EdRoofW.Text", "1234567"}, {"EdHoodL.Text", "1 2"},
                    {"EdHoodW.Text", "900"}});
     const calc::CalcInputs& in = model.Inputs();
     EXPECT_EQ(in.Dimension(DimensionId::RoofL), "     ");
@@ -134,26 +135,26 @@ TEST(Opening, ADimensionTheEditCannotHoldComesBackAsTheEditShowsIt) {
 
 TEST(Opening, TheTimerTicksOnce) {
     MainFormModel model;
-    model.Restore({{"StStorePrice.Caption", "5"}});
-    model.Timer1Timer();
+    model.RestoreStoredValues({{"StStorePrice.Caption", "5"}});
+    model.FinishOpening();
     testhelpers::TypePrice(model, 0, Field::PriceS, 7);
-    model.Timer1Timer();
-    EXPECT_EQ(model.State().sheet.Row(0).PriceS, 7.0);
+    model.FinishOpening();
+    EXPECT_EQ(model.State().Sheet.Row(0).PriceS, 7.0);
 }
 
 TEST(Opening, UnknownSelectorTextStaysWithNothingChosen) {
     MainFormModel model;
-    model.Restore({{"EdRoofL.Text", "1500"},
+    model.RestoreStoredValues({{"EdRoofL.Text", "1500"},
                    {"EdRoofW.Text", "1200"},
                    {"CbRoofVibro.Text", "КД plus 9"},
                    {"CbRoofNoise.Text", "гв 5"}});
-    model.Timer1Timer();
+    model.FinishOpening();
     for (SelectorId id : {SelectorId::RoofVibro, SelectorId::RoofNoise}) {
         EXPECT_EQ(model.Inputs().Selector(id).itemIndex, -1);
         EXPECT_EQ(calc::SelectedMaterial(&model.Inputs().Selector(id)), nullptr);
     }
     EXPECT_EQ(model.Inputs().Selector(SelectorId::RoofVibro).text, "КД plus 9");
-    EXPECT_EQ(model.StAllWeight(), "0.000");
+    EXPECT_EQ(model.WeightTotalText(), "0.000");
 }
 
 struct DoorCountCase {
@@ -169,7 +170,7 @@ class StoredDoorCount : public ::testing::TestWithParam<DoorCountCase> {};
 
 TEST_P(StoredDoorCount, IsBroughtIntoRange) {
     MainFormModel model;
-    model.Restore({{"SpNumDoors.Value", GetParam().stored}});
+    model.RestoreStoredValues({{"SpNumDoors.Value", GetParam().stored}});
     EXPECT_EQ(model.Inputs().numDoors, GetParam().doors);
 }
 
@@ -191,7 +192,7 @@ class StoredOption : public ::testing::TestWithParam<OptionCase> {};
 
 TEST_P(StoredOption, IsTickedOnlyForTheTextsOfATrueValue) {
     MainFormModel model;
-    model.Restore({{"ChTorpeda.Checked", GetParam().stored}, {"ChSeal.Checked", GetParam().stored}});
+    model.RestoreStoredValues({{"ChTorpeda.Checked", GetParam().stored}, {"ChSeal.Checked", GetParam().stored}});
     EXPECT_EQ(model.Inputs().Option(OptionId::Torpeda), GetParam().checked);
     EXPECT_EQ(model.Inputs().Option(OptionId::Seal), GetParam().checked);
     EXPECT_FALSE(model.Inputs().Option(OptionId::ParcelShelf));
@@ -224,9 +225,9 @@ class StoredList : public ::testing::TestWithParam<StoredListCase> {};
 TEST_P(StoredList, OpensWithThePricesByPosition) {
     const StoredListCase& c = GetParam();
     MainFormModel model;
-    model.Restore({{"StStorePrice.Caption", c.list}});
-    model.Timer1Timer();
-    const calc::DsMaterial& ds = model.State().sheet;
+    model.RestoreStoredValues({{"StStorePrice.Caption", c.list}});
+    model.FinishOpening();
+    const calc::DsMaterial& ds = model.State().Sheet;
     for (int i = 0; i < ds.RecordCount(); ++i) {
         RowPrices expected{i, {}, {}};
         for (const RowPrices& p : c.priced)
@@ -269,24 +270,24 @@ TEST(Closing, StoresOneEntryPerRow) {
     testhelpers::OpenEmpty(model);
     testhelpers::TypePrice(model, 0, Field::PriceS, 150);
     testhelpers::TypePrice(model, 1, Field::PriceN, 900);
-    EXPECT_TRUE(model.FormCloseQuery());
-    EXPECT_EQ(model.StStorePrice(), "150:0;0:900;" + Repeat("0:0;", 16));
-    EXPECT_EQ(model.StoredProperties().at("StStorePrice.Caption"), model.StStorePrice());
+    model.BuildStoredPriceList();
+    EXPECT_EQ(model.StoredPriceList(), "150:0;0:900;" + Repeat("0:0;", 16));
+    EXPECT_EQ(model.StoredProperties().at("StStorePrice.Caption"), model.StoredPriceList());
 }
 
 TEST(Closing, PostsARowStillInEditFirst) {
     MainFormModel model;
     testhelpers::OpenEmpty(model);
     model.EditPrice(3, Field::PriceN, 40);
-    model.FormCloseQuery();
-    EXPECT_EQ(model.StStorePrice(), Repeat("0:0;", 3) + "0:40;" + Repeat("0:0;", 14));
-    EXPECT_EQ(model.State().sheet.GetState(), calc::DsMaterial::State::Browse);
+    model.BuildStoredPriceList();
+    EXPECT_EQ(model.StoredPriceList(), Repeat("0:0;", 3) + "0:40;" + Repeat("0:0;", 14));
+    EXPECT_EQ(model.State().Sheet.GetState(), calc::DsMaterial::State::Browse);
 }
 
 TEST(Closing, BeforeTheOpeningTickKeepsTheStoredPrices) {
     MainFormModel model;
-    model.Restore({{"StStorePrice.Caption", "150:0;0:900;"}, {"EdRoofL.Text", "1500"}});
-    EXPECT_TRUE(model.FormCloseQuery());
+    model.RestoreStoredValues({{"StStorePrice.Caption", "150:0;0:900;"}, {"EdRoofL.Text", "1500"}});
+    model.BuildStoredPriceList();
     const StoredValues stored = model.StoredProperties();
     EXPECT_EQ(stored.at("StStorePrice.Caption"), "150:0;0:900;");
     EXPECT_EQ(stored.at("EdRoofL.Text"), "1500");
@@ -296,11 +297,11 @@ TEST(Closing, StoresEveryPropertyWithTheDoorsVibrationSelector) {
     MainFormModel model;
     testhelpers::OpenEmpty(model);
     FillEverything(model);
-    model.FormCloseQuery();
+    model.BuildStoredPriceList();
     const StoredValues values = model.StoredProperties();
-    for (const char* key : prices::kStoredProperties)
+    for (const char* key : testsupport::kWindowPropertyNames)
         EXPECT_EQ(values.count(key), 1u) << key;
-    EXPECT_EQ(values.size(), prices::kStoredProperties.size());
+    EXPECT_EQ(values.size(), testsupport::kWindowPropertyNames.size());
     EXPECT_EQ(values.at("CbDoorVibro.Text"), "КД duo-lam 2.7");
     EXPECT_EQ(values.at("CbHoodNoise.Text"), "ФН ЛМ 12,5");
     EXPECT_EQ(values.at("ChSeal.Checked"), "true");
@@ -327,21 +328,21 @@ TEST_P(ReopenAcrossSettings, EverythingComesBack) {
     MainFormModel before(GetParam().writer);
     testhelpers::OpenEmpty(before);
     FillEverything(before);
-    ASSERT_EQ(before.State().sheet.Row(0).PriceS, 12.5);
-    ASSERT_TRUE(before.FormCloseQuery());
-    EXPECT_EQ(before.StStorePrice().substr(0, 7), std::string("12") + GetParam().writer + "5:0;");
-    prices::FormStorage().Store(before.StoredProperties());
+    ASSERT_EQ(before.State().Sheet.Row(0).PriceS, 12.5);
+    before.BuildStoredPriceList();
+    EXPECT_EQ(before.StoredPriceList().substr(0, 7), std::string("12") + GetParam().writer + "5:0;");
+    storage::FormStorage().Store(before.StoredProperties());
 
     MainFormModel after(GetParam().reader);
-    after.Restore(prices::FormStorage().Restore());
-    after.Timer1Timer();
+    after.RestoreStoredValues(storage::FormStorage().Restore());
+    after.FinishOpening();
 
     ExpectSameInputs(after.Inputs(), before.Inputs());
     EXPECT_EQ(after.Inputs().Selector(SelectorId::DoorVibro).text, "КД duo-lam 2.7");
-    ExpectSameSheet(after.State().sheet, before.State().sheet);
-    EXPECT_EQ(after.StSumma(), before.StSumma());
-    EXPECT_EQ(after.StAllWeight(), before.StAllWeight());
-    EXPECT_EQ(after.State().sheet.RecNo(), 17);
+    ExpectSameSheet(after.State().Sheet, before.State().Sheet);
+    EXPECT_EQ(after.CostTotalText(), before.CostTotalText());
+    EXPECT_EQ(after.WeightTotalText(), before.WeightTotalText());
+    EXPECT_EQ(after.State().Sheet.RecNo(), 17);
 }
 
 INSTANTIATE_TEST_SUITE_P(Reopen, ReopenAcrossSettings,
@@ -368,37 +369,37 @@ TEST(Prices, OnesNoPriceMayBeAreRefusedAndTheRowKeepsItsPrice) {
                                 std::numeric_limits<double>::quiet_NaN()}) {
         EXPECT_THROW(model.EditPrice(2, Field::PriceS, absurd), std::invalid_argument) << absurd;
         model.PostPendingEdit();
-        EXPECT_EQ(model.State().sheet.Row(2).PriceS, 100) << absurd;
+        EXPECT_EQ(model.State().Sheet.Row(2).PriceS, 100) << absurd;
     }
     testhelpers::TypePrice(model, 2, Field::PriceS, -999999999999.99);
-    EXPECT_EQ(model.State().sheet.Row(2).PriceS, -999999999999.99);
+    EXPECT_EQ(model.State().Sheet.Row(2).PriceS, -999999999999.99);
 }
 
 TEST(Inputs, ChoosingAMaterialMovesTheCurrentRowToIt) {
     MainFormModel model;
     testhelpers::OpenEmpty(model);
     testhelpers::Choose(model, SelectorId::FloorHeat, "СН 3008");
-    EXPECT_EQ(model.State().sheet.RecNo(), 14);
+    EXPECT_EQ(model.State().Sheet.RecNo(), 14);
     model.SetNumDoors(2);
-    EXPECT_EQ(model.State().sheet.RecNo(), 14);
+    EXPECT_EQ(model.State().Sheet.RecNo(), 14);
     EXPECT_EQ(model.Inputs().Selector(SelectorId::FloorHeat).text, "СН 3008");
 }
 
 TEST(Inputs, UnreadableDimensionFailsUntilTheEditIsLeft) {
     MainFormModel model;
-    model.Restore({{"EdRoofL.Text", "1 2"}, {"EdRoofW.Text", "1000"}, {"CbRoofVibro.Text", "КД plus 2"}});
-    EXPECT_THROW(model.Timer1Timer(), calc::ConversionError);
+    model.RestoreStoredValues({{"EdRoofL.Text", "1 2"}, {"EdRoofW.Text", "1000"}, {"CbRoofVibro.Text", "КД plus 2"}});
+    EXPECT_THROW(model.FinishOpening(), calc::ConversionError);
     EXPECT_TRUE(model.Ready());
     EXPECT_FALSE(model.State().Calculating);
-    EXPECT_TRUE(model.State().sheet.ViewEnabled());
+    EXPECT_TRUE(model.State().Sheet.ViewEnabled());
 
     int announced = 0;
     model.InputsChanged = [&announced] { ++announced; };
-    EXPECT_TRUE(model.EdExit(DimensionId::RoofL));
+    EXPECT_TRUE(model.LeaveDimension(DimensionId::RoofL));
     EXPECT_EQ(announced, 1);
     EXPECT_EQ(model.Inputs().Dimension(DimensionId::RoofL), "12");
-    EXPECT_EQ(model.State().sheet.Row(1).AmountS, 0.012);
-    EXPECT_FALSE(model.EdExit(DimensionId::RoofL)) << "nothing left to remove";
+    EXPECT_EQ(model.State().Sheet.Row(1).AmountS, 0.012);
+    EXPECT_FALSE(model.LeaveDimension(DimensionId::RoofL)) << "nothing left to remove";
     EXPECT_EQ(announced, 1);
 }
 
@@ -407,13 +408,13 @@ class Clearing : public ::testing::Test {
     Clearing() {
         testhelpers::OpenEmpty(model);
         FillEverything(model);
-        model.State().sheet.MoveTo(3);
+        model.State().Sheet.MoveTo(3);
     }
     MainFormModel model;
 };
 
 TEST_F(Clearing, EmptiesEveryInputAndPrice) {
-    ASSERT_NE(model.StSumma(), "0.00");
+    ASSERT_NE(model.CostTotalText(), "0.00");
     model.ClearInputs();
     for (const calc::MaterialSelector& s : model.Inputs().selectors) {
         EXPECT_EQ(s.itemIndex, 0);
@@ -424,17 +425,17 @@ TEST_F(Clearing, EmptiesEveryInputAndPrice) {
     EXPECT_EQ(model.Inputs().options, (std::array<bool, 3>{}));
     EXPECT_EQ(model.Inputs().numDoors, 0);
     MainFormModel seeded;
-    ExpectSameSheet(model.State().sheet, seeded.State().sheet);
-    EXPECT_EQ(model.StSumma(), "0.00");
-    EXPECT_EQ(model.StAllWeight(), "0.000");
-    EXPECT_EQ(model.State().sheet.RecNo(), 17);
+    ExpectSameSheet(model.State().Sheet, seeded.State().Sheet);
+    EXPECT_EQ(model.CostTotalText(), "0.00");
+    EXPECT_EQ(model.WeightTotalText(), "0.000");
+    EXPECT_EQ(model.State().Sheet.RecNo(), 17);
     EXPECT_TRUE(model.Ready());
 }
 
 TEST_F(Clearing, ThenClosingStoresNoPricesAndEmptyInputs) {
     model.ClearInputs();
-    model.FormCloseQuery();
-    EXPECT_EQ(model.StStorePrice(), kNoPrices);
+    model.BuildStoredPriceList();
+    EXPECT_EQ(model.StoredPriceList(), kNoPrices);
     for (const auto& [key, value] : model.StoredProperties()) {
         if (key.ends_with(".Checked")) {
             EXPECT_EQ(value, "false") << key;
@@ -450,17 +451,17 @@ TEST_F(Clearing, ClearingTwiceGivesTheSameResult) {
     model.ClearInputs();
     model.ClearInputs();
     MainFormModel seeded;
-    ExpectSameSheet(model.State().sheet, seeded.State().sheet);
-    EXPECT_EQ(model.StSumma(), "0.00");
+    ExpectSameSheet(model.State().Sheet, seeded.State().Sheet);
+    EXPECT_EQ(model.CostTotalText(), "0.00");
 }
 
 TEST(ClearingBeforeReady, ResetsWithoutCalculating) {
     MainFormModel model;
-    model.Restore({{"EdRoofL.Text", "1500"}, {"StStorePrice.Caption", "5"}});
+    model.RestoreStoredValues({{"EdRoofL.Text", "1500"}, {"StStorePrice.Caption", "5"}});
     model.ClearInputs();
     EXPECT_FALSE(model.Ready());
     EXPECT_EQ(calc::Trim(model.Inputs().Dimension(DimensionId::RoofL)), "");
-    EXPECT_EQ(model.StSumma(), "StSumma");
+    EXPECT_EQ(model.CostTotalText(), "StSumma");
 }
 
 } // namespace

@@ -16,9 +16,9 @@
 #include <QString>
 #include <QStringList>
 
-#include "prices/form_storage.h"
+#include "storage/form_storage.h"
 
-namespace prices {
+namespace storage {
 
 inline constexpr int kQuoteFormatVersion = 1;
 inline constexpr const char* kQuoteSuffix = ".raschet";
@@ -70,4 +70,4 @@ QString TakeNextQuoteNumber(const QString& folder, const QDate& date);
 // characters that some file systems refuse, and short enough for all of them.
 QString QuoteFileName(const QString& number, const QString& customer, const QString& car);
 
-} // namespace prices
+} // namespace storage

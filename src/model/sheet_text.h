@@ -8,7 +8,7 @@
 
 #include "calc/calculation.h"
 
-namespace prices {
+namespace model {
 
 // A header line, one line per row and the totals line, each ended by CR LF (RFC 4180).
 QByteArray SheetCsv(const calc::CalcState& state);
@@ -16,4 +16,4 @@ QByteArray SheetCsv(const calc::CalcState& state);
 // One compact line: {"StAllWeight": text, "StSumma": text, "rows": [{"AmountN": ..., ...}, ...]}.
 QByteArray SheetJson(const calc::CalcState& state);
 
-} // namespace prices
+} // namespace model

@@ -1,4 +1,4 @@
-#include "prices/quote_file.h"
+#include "storage/quote_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-namespace prices {
+namespace storage {
 
 namespace {
 
@@ -110,11 +110,8 @@ Quote ReadQuote(const QString& fileName) {
 void WriteQuote(const QString& fileName, const Quote& quote) {
     const QuoteHeader& h = quote.header;
     const QByteArray text = IniText([&](QSettings& ini) {
-        for (const char* key : kStoredProperties) {
-            const auto it = quote.values.find(key);
-            if (it != quote.values.end())
-                ini.setValue(QString::fromLatin1(key), QString::fromStdString(it->second));
-        }
+        for (const auto& [key, text] : quote.values)
+            ini.setValue(QString::fromStdString(key), QString::fromStdString(text));
         ini.beginGroup(kHeaderSection);
         ini.setValue(QStringLiteral("FormatVersion"), kQuoteFormatVersion);
         ini.setValue(QStringLiteral("Number"), h.number);
@@ -201,4 +198,4 @@ QString QuoteFileName(const QString& number, const QString& customer, const QStr
     return safe + QLatin1String(kQuoteSuffix);
 }
 
-} // namespace prices
+} // namespace storage

@@ -19,20 +19,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "prices/form_storage.h"
+#include "storage/form_storage.h"
 #include "support/as_nobody.h"
 #include "support/config_dir.h"
+#include "support/stored_names.h"
 
 namespace {
 
-using prices::FormStorage;
-using prices::StoredValues;
+using storage::FormStorage;
+using storage::StoredValues;
 
-// A value for every stored property, including characters that INI files quote or escape.
+// Values under the window's property names, including characters that INI files quote or escape.
 StoredValues AllValues() {
     StoredValues values;
     int n = 0;
-    for (const char* key : prices::kStoredProperties)
+    for (const char* key : testsupport::kWindowPropertyNames)
         values[key] = "v" + std::to_string(++n);
     values["EdFloorL.Text"] = "1500 ";
     values["EdFloorW.Text"] = "     ";
@@ -141,8 +142,8 @@ TEST_F(Storage, PlacementComesBack) {
 TEST_F(Storage, DirectoryInPlaceOfTheFileIsAnError) {
     const QString dir = config.Path() + QStringLiteral("/not-a-file.ini");
     ASSERT_TRUE(QDir().mkpath(dir));
-    EXPECT_THROW(FormStorage(dir).Restore(), prices::StorageError);
-    EXPECT_THROW(FormStorage(dir).Store(AllValues()), prices::StorageError);
+    EXPECT_THROW(FormStorage(dir).Restore(), storage::StorageError);
+    EXPECT_THROW(FormStorage(dir).Store(AllValues()), storage::StorageError);
 }
 
 TEST_F(Storage, UnreadableFileIsAnError) {
@@ -153,8 +154,8 @@ TEST_F(Storage, UnreadableFileIsAnError) {
         try {
             FormStorage(File()).Restore();
             return 1;
-        } catch (const prices::StorageError& e) {
-            return e.Fault() == prices::StorageFault::Inaccessible ? 0 : 2;
+        } catch (const storage::StorageError& e) {
+            return e.Fault() == storage::StorageFault::Inaccessible ? 0 : 2;
         }
     });
     EXPECT_EQ(result, 0) << "1: read without an error, 2: taken for damaged";
@@ -174,7 +175,7 @@ struct DamagedCase {
 
 QByteArray TooLarge() {
     QByteArray bytes("[General]\nEdRoofL.Text=1500\n");
-    while (bytes.size() <= prices::kMaxSettingsFileSize)
+    while (bytes.size() <= storage::kMaxSettingsFileSize)
         bytes += "; a comment line that makes the file grow past its limit\n";
     return bytes;
 }
@@ -198,8 +199,8 @@ TEST_P(DamagedFile, ReadingFailsAndLeavesTheFileAsItWas) {
     try {
         FormStorage(File()).Restore();
         ADD_FAILURE() << "read without an error";
-    } catch (const prices::StorageError& e) {
-        EXPECT_EQ(e.Fault(), prices::StorageFault::Damaged);
+    } catch (const storage::StorageError& e) {
+        EXPECT_EQ(e.Fault(), storage::StorageFault::Damaged);
         const std::string expected = "Файл настроек " + File().toStdString() + " поврежден (" + GetParam().reason + ")";
         EXPECT_EQ(e.what(), expected);
     }
@@ -208,14 +209,14 @@ TEST_P(DamagedFile, ReadingFailsAndLeavesTheFileAsItWas) {
 }
 
 TEST_P(DamagedFile, StoringIsRefusedAndWritesNothing) {
-    EXPECT_THROW(FormStorage(File()).Store(AllValues()), prices::StorageError);
-    EXPECT_THROW(FormStorage(File()).StorePlacement("geometry"), prices::StorageError);
+    EXPECT_THROW(FormStorage(File()).Store(AllValues()), storage::StorageError);
+    EXPECT_THROW(FormStorage(File()).StorePlacement("geometry"), storage::StorageError);
     EXPECT_EQ(ReadAll(File()), GetParam().content);
 }
 
 TEST_P(DamagedFile, TheWindowSetsItAsideTellsWhereAndStoresAFreshFile) {
     FormStorage storage(File());
-    const prices::OpenedState opened = prices::OpenStoredState(storage);
+    const storage::OpenedState opened = storage::OpenStoredState(storage);
     EXPECT_TRUE(opened.values.empty());
     EXPECT_TRUE(opened.storeAllowed);
     const QStringList kept = OtherFiles();
@@ -241,7 +242,7 @@ TEST_F(Storage, SettingAsideKeepsEveryEarlierCopy) {
         const QByteArray content = "[General\nEdRoofL.Text=" + QByteArray::number(1000 + i) + "\n";
         WriteAll(File(), content);
         FormStorage storage(File());
-        ASSERT_EQ(prices::OpenStoredState(storage).storeAllowed, true);
+        ASSERT_EQ(storage::OpenStoredState(storage).storeAllowed, true);
         copies = OtherFiles();
         ASSERT_EQ(copies.size(), i + 1);
     }
@@ -262,7 +263,7 @@ TEST_F(Storage, ADamagedFileThatCannotBeMovedIsNotWrittenOver) {
                                                   QFileDevice::ReadOther | QFileDevice::WriteOther));
     const int result = testsupport::RunAsOrdinaryUser([this] {
         FormStorage storage(File());
-        const prices::OpenedState opened = prices::OpenStoredState(storage);
+        const storage::OpenedState opened = storage::OpenStoredState(storage);
         if (opened.storeAllowed)
             return 1;
         if (!opened.problem.contains(QStringLiteral("не сохранятся")))
@@ -270,7 +271,7 @@ TEST_F(Storage, ADamagedFileThatCannotBeMovedIsNotWrittenOver) {
         try {
             FormStorage(File()).Store(AllValues());
             return 3;
-        } catch (const prices::StorageError&) {
+        } catch (const storage::StorageError&) {
             return 0;
         }
     });
@@ -295,10 +296,10 @@ class InaccessibleFile : public Storage, public ::testing::WithParamInterface<In
 TEST_P(InaccessibleFile, IsNeitherReadNorWrittenNorMoved) {
     ASSERT_TRUE(GetParam().make(File()));
     const QFileInfo before(File());
-    EXPECT_THROW(FormStorage(File()).Restore(), prices::StorageError);
-    EXPECT_THROW(FormStorage(File()).Store(AllValues()), prices::StorageError);
+    EXPECT_THROW(FormStorage(File()).Restore(), storage::StorageError);
+    EXPECT_THROW(FormStorage(File()).Store(AllValues()), storage::StorageError);
     FormStorage storage(File());
-    const prices::OpenedState opened = prices::OpenStoredState(storage);
+    const storage::OpenedState opened = storage::OpenStoredState(storage);
     EXPECT_FALSE(opened.storeAllowed);
     EXPECT_TRUE(opened.problem.contains(File())) << opened.problem.toStdString();
     EXPECT_TRUE(opened.problem.contains(QStringLiteral("не сохранятся"))) << opened.problem.toStdString();
@@ -323,7 +324,7 @@ TEST_F(Storage, AFileAnEarlierVersionWroteIsRead) {
                      "Placement=@ByteArray(\\x1\\xd9\\xd0\\xcb\\0\\x3\\0\\0\\0\\0\\0\\x31)\n"
                      "StorageVersion=1\n");
     FormStorage storage(File());
-    const prices::OpenedState opened = prices::OpenStoredState(storage);
+    const storage::OpenedState opened = storage::OpenStoredState(storage);
     EXPECT_TRUE(opened.problem.isEmpty()) << opened.problem.toStdString();
     EXPECT_EQ(opened.values, (StoredValues{{"CbRoofVibro.Text", "КД plus 2"},
                                            {"EdRoofL.Text", "1500"},
@@ -380,7 +381,7 @@ TEST_P(LeftLock, IsRemovedOnlyWhenNobodyHoldsIt) {
     }
     if (GetParam().ageSeconds > 0)
         AgeFile(LockOf(File()), GetParam().ageSeconds);
-    EXPECT_EQ(prices::RemoveStaleLock(File()), GetParam().removed);
+    EXPECT_EQ(storage::RemoveStaleLock(File()), GetParam().removed);
     EXPECT_EQ(QFile::exists(LockOf(File())), !GetParam().removed);
 }
 

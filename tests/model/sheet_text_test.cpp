@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "calc/calculation.h"
-#include "prices/sheet_text.h"
+#include "model/sheet_text.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
 // The second row (Id 2) with the given numbers; every other row stays empty.
 void SetRow(calc::CalcState& state, std::optional<double> amountS, std::optional<double> priceS,
             std::optional<double> summa) {
-    calc::DsMaterial& sheet = state.sheet;
+    calc::DsMaterial& sheet = state.Sheet;
     sheet.MoveTo(1);
     sheet.Edit();
     sheet.SetValue(calc::Field::AmountS, amountS);
@@ -56,7 +56,7 @@ TEST(SheetText, CsvQuotesFieldsWithCommasAndEndsLinesWithCrLf) {
     SetRow(state, 1.8, 100, 180);
     state.StSumma = "180.00";
     state.StAllWeight = "6.750";
-    const QByteArray csv = prices::SheetCsv(state);
+    const QByteArray csv = model::SheetCsv(state);
     EXPECT_EQ(csv.count("\r\n"), 20);
     const std::vector<std::string> lines = CsvLines(csv);
     ASSERT_EQ(lines.size(), 20u);
@@ -71,7 +71,7 @@ TEST(SheetText, JsonHoldsEveryRowWithNullForEmptyFields) {
     SetRow(state, 1.8, 100, 180);
     state.StSumma = "180.00";
     state.StAllWeight = "6.750";
-    const QByteArray json = prices::SheetJson(state);
+    const QByteArray json = model::SheetJson(state);
     EXPECT_TRUE(json.endsWith("}\n"));
     EXPECT_EQ(json.count('\n'), 1);
     const QJsonObject doc = Json(json);
@@ -111,13 +111,13 @@ TEST_P(SheetTextNonFinite, IsWrittenAsAnEmptyFieldOrNull) {
     state.StSumma = c.stSumma;
     state.StAllWeight = "6.750";
 
-    const QByteArray csv = prices::SheetCsv(state);
+    const QByteArray csv = model::SheetCsv(state);
     const std::vector<std::string> lines = CsvLines(csv);
     ASSERT_EQ(lines.size(), 20u);
     EXPECT_EQ(lines[2], c.csvRow);
     EXPECT_EQ(lines[19], c.csvTotals);
 
-    const QByteArray json = prices::SheetJson(state);
+    const QByteArray json = model::SheetJson(state);
     for (const QByteArray& text : {csv, json}) {
         EXPECT_FALSE(text.toLower().contains("inf")) << text.toStdString();
         EXPECT_FALSE(text.toLower().contains("nan")) << text.toStdString();

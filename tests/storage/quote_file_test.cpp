@@ -12,19 +12,19 @@
 
 #include <string>
 
-#include "prices/form_storage.h"
-#include "prices/quote_file.h"
+#include "storage/form_storage.h"
+#include "storage/quote_file.h"
 #include "support/as_nobody.h"
 #include "support/config_dir.h"
 #include "support/qt_print.h"
 
 namespace {
 
-using prices::Quote;
-using prices::QuoteHeader;
-using prices::StorageError;
-using prices::StorageFault;
-using prices::StoredValues;
+using storage::Quote;
+using storage::QuoteHeader;
+using storage::StorageError;
+using storage::StorageFault;
+using storage::StoredValues;
 
 StoredValues SomeValues() {
     return {{"EdRoofL.Text", " 1500"},          {"EdRoofW.Text", " 1200"},
@@ -63,7 +63,7 @@ void WriteAll(const QString& name, const QByteArray& bytes) {
 
 StorageFault FaultOf(const QString& file) {
     try {
-        prices::ReadQuote(file);
+        storage::ReadQuote(file);
     } catch (const StorageError& e) {
         return e.Fault();
     }
@@ -81,41 +81,41 @@ class QuoteFile : public ::testing::Test {
 
 TEST_F(QuoteFile, WhatIsSavedComesBack) {
     const Quote quote{SomeHeader(), SomeValues()};
-    prices::WriteQuote(Path("a.raschet"), quote);
-    const Quote read = prices::ReadQuote(Path("a.raschet"));
+    storage::WriteQuote(Path("a.raschet"), quote);
+    const Quote read = storage::ReadQuote(Path("a.raschet"));
     EXPECT_EQ(read.values, quote.values);
     EXPECT_EQ(read.header, quote.header);
 }
 
 TEST_F(QuoteFile, SavingAgainReplacesTheFileAndLeavesNothingBeside) {
-    prices::WriteQuote(Path("a.raschet"), {SomeHeader(), SomeValues()});
+    storage::WriteQuote(Path("a.raschet"), {SomeHeader(), SomeValues()});
     StoredValues changed = SomeValues();
     changed["EdRoofL.Text"] = " 1600";
     changed.erase("ChSeal.Checked");
-    prices::WriteQuote(Path("a.raschet"), {SomeHeader(), changed});
-    EXPECT_EQ(prices::ReadQuote(Path("a.raschet")).values, changed);
+    storage::WriteQuote(Path("a.raschet"), {SomeHeader(), changed});
+    EXPECT_EQ(storage::ReadQuote(Path("a.raschet")).values, changed);
     EXPECT_EQ(QDir(config.Path()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.raschet"});
 }
 
 TEST_F(QuoteFile, ASettingsFileOpensAsAQuoteWithoutAHeader) {
-    prices::FormStorage(Path("copy.ini")).Store(SomeValues());
-    const Quote read = prices::ReadQuote(Path("copy.ini"));
+    storage::FormStorage(Path("copy.ini")).Store(SomeValues());
+    const Quote read = storage::ReadQuote(Path("copy.ini"));
     EXPECT_FALSE(read.header.present);
     EXPECT_EQ(read.values, SomeValues());
 }
 
 TEST_F(QuoteFile, AQuoteIsReadAsASettingsFile) {
-    prices::WriteQuote(Path("a.raschet"), {SomeHeader(), SomeValues()});
-    EXPECT_EQ(prices::FormStorage(Path("a.raschet")).Restore(), SomeValues());
+    storage::WriteQuote(Path("a.raschet"), {SomeHeader(), SomeValues()});
+    EXPECT_EQ(storage::FormStorage(Path("a.raschet")).Restore(), SomeValues());
 }
 
 TEST_F(QuoteFile, ANewerFormatIsRefusedAndLeftAsItIs) {
-    prices::WriteQuote(Path("a.raschet"), {SomeHeader(), SomeValues()});
+    storage::WriteQuote(Path("a.raschet"), {SomeHeader(), SomeValues()});
     QByteArray bytes = ReadAll(Path("a.raschet"));
     bytes.replace("FormatVersion=1", "FormatVersion=2");
     WriteAll(Path("a.raschet"), bytes);
     try {
-        prices::ReadQuote(Path("a.raschet"));
+        storage::ReadQuote(Path("a.raschet"));
         ADD_FAILURE() << "read a newer format";
     } catch (const StorageError& e) {
         EXPECT_EQ(e.Fault(), StorageFault::NewerFormat);
@@ -156,7 +156,7 @@ TEST_F(QuoteFile, AFolderThatTakesNoFilesGivesAMessageAndNoFile) {
     ASSERT_TRUE(testsupport::OpenFolderForReading(folder)); // readable by all, writable by its owner only
     const int result = testsupport::RunAsOrdinaryUser([&] {
         try {
-            prices::WriteQuote(folder + QStringLiteral("/a.raschet"), {SomeHeader(), SomeValues()});
+            storage::WriteQuote(folder + QStringLiteral("/a.raschet"), {SomeHeader(), SomeValues()});
             return 1;
         } catch (const StorageError& e) {
             return std::string(e.what()).find("Не удается записать") != std::string::npos ? 0 : 2;
@@ -167,32 +167,32 @@ TEST_F(QuoteFile, AFolderThatTakesNoFilesGivesAMessageAndNoFile) {
 }
 
 TEST_F(QuoteFile, TheBookIsTheFolderOfQuotesInTheDocuments) {
-    EXPECT_EQ(prices::QuoteBookFolder(), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
+    EXPECT_EQ(storage::QuoteBookFolder(), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
                                              QStringLiteral("/Расчёты"));
     const QString folder = Path("book");
     ASSERT_TRUE(QDir().mkpath(folder));
-    prices::WriteQuote(folder + QStringLiteral("/2026-002 Б.raschet"), {SomeHeader(), SomeValues()});
-    prices::WriteQuote(folder + QStringLiteral("/2026-001 А.raschet"), {SomeHeader(), SomeValues()});
+    storage::WriteQuote(folder + QStringLiteral("/2026-002 Б.raschet"), {SomeHeader(), SomeValues()});
+    storage::WriteQuote(folder + QStringLiteral("/2026-001 А.raschet"), {SomeHeader(), SomeValues()});
     WriteAll(folder + QStringLiteral("/notes.txt"), "x");
-    EXPECT_EQ(prices::QuoteFiles(folder), (QStringList{folder + QStringLiteral("/2026-001 А.raschet"),
+    EXPECT_EQ(storage::QuoteFiles(folder), (QStringList{folder + QStringLiteral("/2026-001 А.raschet"),
                                                        folder + QStringLiteral("/2026-002 Б.raschet")}));
 }
 
 TEST_F(QuoteFile, NumbersCountPerYearAndAreNeverGivenTwice) {
     const QString folder = Path("book");
     const QDate day(2026, 12, 12);
-    EXPECT_EQ(prices::TakeNextQuoteNumber(folder, day), "2026-001");
-    EXPECT_EQ(prices::TakeNextQuoteNumber(folder, day), "2026-002");
+    EXPECT_EQ(storage::TakeNextQuoteNumber(folder, day), "2026-001");
+    EXPECT_EQ(storage::TakeNextQuoteNumber(folder, day), "2026-002");
     // A quote saved under the last number and deleted: its number is not given again.
     WriteAll(folder + QStringLiteral("/2026-003 Петров.raschet"), "[Quote]\nFormatVersion=1\n");
-    EXPECT_EQ(prices::TakeNextQuoteNumber(folder, day), "2026-004");
+    EXPECT_EQ(storage::TakeNextQuoteNumber(folder, day), "2026-004");
     ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/2026-003 Петров.raschet")));
-    EXPECT_EQ(prices::TakeNextQuoteNumber(folder, day), "2026-005");
+    EXPECT_EQ(storage::TakeNextQuoteNumber(folder, day), "2026-005");
     // Files brought from elsewhere count too; a new year starts again, and the old year's count stays.
     WriteAll(folder + QStringLiteral("/2026-017.raschet"), "[Quote]\nFormatVersion=1\n");
-    EXPECT_EQ(prices::TakeNextQuoteNumber(folder, day), "2026-018");
-    EXPECT_EQ(prices::TakeNextQuoteNumber(folder, QDate(2027, 1, 2)), "2027-001");
-    EXPECT_EQ(prices::TakeNextQuoteNumber(folder, day), "2026-019");
+    EXPECT_EQ(storage::TakeNextQuoteNumber(folder, day), "2026-018");
+    EXPECT_EQ(storage::TakeNextQuoteNumber(folder, QDate(2027, 1, 2)), "2027-001");
+    EXPECT_EQ(storage::TakeNextQuoteNumber(folder, day), "2026-019");
 }
 
 TEST_F(QuoteFile, ADamagedNumberRecordLeavesTheFileNamesToDecide) {
@@ -200,8 +200,8 @@ TEST_F(QuoteFile, ADamagedNumberRecordLeavesTheFileNamesToDecide) {
     ASSERT_TRUE(QDir().mkpath(folder));
     WriteAll(folder + QStringLiteral("/.raschet-numbers"), "[Numbers\n2026=40\n");
     WriteAll(folder + QStringLiteral("/2026-009 x.raschet"), "[Quote]\nFormatVersion=1\n");
-    EXPECT_EQ(prices::TakeNextQuoteNumber(folder, QDate(2026, 5, 1)), "2026-010");
-    EXPECT_EQ(prices::TakeNextQuoteNumber(folder, QDate(2026, 5, 1)), "2026-011");
+    EXPECT_EQ(storage::TakeNextQuoteNumber(folder, QDate(2026, 5, 1)), "2026-010");
+    EXPECT_EQ(storage::TakeNextQuoteNumber(folder, QDate(2026, 5, 1)), "2026-011");
 }
 
 struct NameCase {
@@ -215,7 +215,7 @@ class QuoteName : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(QuoteName, IsSafeOnAnyFileSystem) {
     const QString name =
-        prices::QuoteFileName(QStringLiteral("2026-001"), GetParam().customer, GetParam().car);
+        storage::QuoteFileName(QStringLiteral("2026-001"), GetParam().customer, GetParam().car);
     EXPECT_EQ(name, GetParam().expected);
     EXPECT_LE(name.toUtf8().size(), 200);
 }

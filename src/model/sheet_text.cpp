@@ -1,4 +1,4 @@
-#include "prices/sheet_text.h"
+#include "model/sheet_text.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,7 +11,7 @@
 
 #include "calc/number_format.h"
 
-namespace prices {
+namespace model {
 
 namespace {
 
@@ -64,7 +64,7 @@ QJsonValue JsonCaption(const std::string& caption) {
 
 QByteArray SheetCsv(const calc::CalcState& state) {
     std::string out = "Id,Name,Size,AmountS,AmountN,PriceS,PriceN,Summa,Weight\r\n";
-    const calc::DsMaterial& ds = state.sheet;
+    const calc::DsMaterial& ds = state.Sheet;
     for (int i = 0; i < ds.RecordCount(); ++i) {
         const calc::SheetRow& r = ds.Row(i);
         out += std::to_string(r.Id) + ',' + CsvField(r.Name) + ',' + CsvField(r.Size) + ',' +
@@ -78,7 +78,7 @@ QByteArray SheetCsv(const calc::CalcState& state) {
 
 QByteArray SheetJson(const calc::CalcState& state) {
     QJsonArray rows;
-    const calc::DsMaterial& ds = state.sheet;
+    const calc::DsMaterial& ds = state.Sheet;
     for (int i = 0; i < ds.RecordCount(); ++i) {
         const calc::SheetRow& r = ds.Row(i);
         rows.append(QJsonObject{
@@ -101,4 +101,4 @@ QByteArray SheetJson(const calc::CalcState& state) {
     return QJsonDocument(sheet).toJson(QJsonDocument::Compact) + '\n';
 }
 
-} // namespace prices
+} // namespace model

@@ -18,28 +18,16 @@
 #include <QSettings>
 #include <QString>
 
-#include <array>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
-namespace prices {
+namespace storage {
 
-// Property name -> stored text. A property that was never stored is absent.
+// Property name -> stored text, the values at the file's top level (which names the window keeps is
+// the window model's table, model/stored_properties.h). A property that was never stored is absent.
 using StoredValues = std::map<std::string, std::string>;
-
-// The stored properties in their order: the 27 of the window and, last, the doors' vibration
-// selector, so that every input comes back.
-inline constexpr std::array<const char*, 28> kStoredProperties{
-    "EdFloorL.Text",        "EdFloorW.Text",        "EdHoodL.Text",          "EdHoodW.Text",
-    "EdRoofL.Text",         "EdRoofW.Text",         "EdTailGateL.Text",      "EdTailGateW.Text",
-    "CbRoofVibro.Text",     "CbRoofNoise.Text",     "CbRoofHeat.Text",       "CbDoorHeat.Text",
-    "CbDoorNoise.Text",     "CbFloorHeat.Text",     "CbFloorNoise.Text",     "CbFloorVibro.Text",
-    "CbHoodHeat.Text",      "CbHoodNoise.Text",     "CbHoodVibro.Text",      "CbTailGateNoise.Text",
-    "CbTailGateVibro.Text", "CbTailGateHeat.Text",  "ChParcelShelf.Checked", "ChTorpeda.Checked",
-    "SpNumDoors.Value",     "StStorePrice.Caption", "ChSeal.Checked",        "CbDoorVibro.Text",
-};
 
 // The program's own file is about 2 KB; anything over this is no settings file of ours.
 inline constexpr qint64 kMaxSettingsFileSize = 1024 * 1024;
@@ -117,4 +105,4 @@ OpenedState OpenStoredState(FormStorage& storage);
 // when a lock file was removed.
 bool RemoveStaleLock(const QString& settingsFile);
 
-} // namespace prices
+} // namespace storage

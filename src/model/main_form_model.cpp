@@ -1,0 +1,235 @@
+#include "model/main_form_model.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "calc/number_format.h"
+#include "prices/price_list.h"
+#include "prices/price_rules.h"
+
+namespace model {
+
+using calc::DimensionId;
+using calc::Field;
+using calc::OptionId;
+using calc::SelectorId;
+
+MainFormModel::MainFormModel(char decimalSeparator) : m_decimalSeparator(decimalSeparator) {
+    m_rules.Install();
+}
+
+void MainFormModel::AnnounceInputs() {
+    if (InputsChanged)
+        InputsChanged();
+}
+
+void MainFormModel::SetDimensionText(DimensionId id, const std::string& text) {
+    m_state.Inputs.Dimension(id) = text;
+    Recalculate();
+}
+
+void MainFormModel::ChooseItem(SelectorId id, int index) {
+    calc::MaterialSelector& selector = m_state.Inputs.Selector(id);
+    if (index < -1 || index >= static_cast<int>(selector.items.size()))
+        index = -1;
+    selector.itemIndex = index;
+    selector.text = index >= 0 ? selector.items[static_cast<std::size_t>(index)].text : std::string();
+    Recalculate(&selector);
+}
+
+void MainFormModel::SetNumDoors(int value) {
+    m_state.Inputs.numDoors = std::clamp(value, calc::kMinDoors, calc::kMaxDoors);
+    Recalculate();
+}
+
+void MainFormModel::SetOption(OptionId id, bool checked) {
+    m_state.Inputs.Option(id) = checked;
+    Recalculate();
+}
+
+bool MainFormModel::LeaveDimension(DimensionId id) {
+    const auto result = calc::RemoveBlanks(m_state.Inputs.Dimension(id));
+    if (!result.changed)
+        return false;
+    m_state.Inputs.Dimension(id) = result.text;
+    AnnounceInputs();
+    Recalculate();
+    return true;
+}
+
+void MainFormModel::EditPrice(int row, Field field, std::optional<double> value) {
+    if (field != Field::PriceS && field != Field::PriceN)
+        throw std::invalid_argument(std::string("Field '") + calc::FieldName(field) + "' cannot be modified");
+    if (value && !prices::IsAcceptablePrice(*value))
+        throw std::invalid_argument(std::string("'") + calc::FormatGeneral(*value) +
+                                    "' is not a valid floating point value for field '" + calc::FieldName(field) + "'");
+    calc::DsMaterial& ds = m_state.Sheet;
+    if (ds.RecNo() != row)
+        ds.MoveTo(row);
+    ds.Edit();
+    ds.SetValue(field, value);
+}
+
+bool MainFormModel::DeletePrice(Field field) {
+    calc::DsMaterial& ds = m_state.Sheet;
+    if (ds.GetState() != calc::DsMaterial::State::Browse)
+        return false;
+    if (field != Field::PriceS && field != Field::PriceN)
+        return false;
+    ds.Edit();
+    ds.SetEmpty(field);
+    ds.Post();
+    return true;
+}
+
+namespace {
+// A text the five-digit edit could not hold (edited by hand) comes back as the edit would show it;
+// anything it could hold comes back unchanged.
+std::string AsTheEditHoldsIt(const std::string& text) {
+    const bool holdable = text.size() <= 5 && text.find_first_not_of("0123456789 ") == std::string::npos;
+    return holdable ? text : calc::MaskDimensionText(text);
+}
+
+// A count that is no whole number reads as the minimum; any other is brought into range.
+int DoorCountOf(const std::string& stored) {
+    const std::string text = calc::Trim(stored);
+    int doors = calc::kMinDoors;
+    if (std::from_chars(text.data(), text.data() + text.size(), doors).ptr != text.data() + text.size())
+        doors = calc::kMinDoors;
+    return std::clamp(doors, calc::kMinDoors, calc::kMaxDoors);
+}
+} // namespace
+
+void MainFormModel::RestoreStoredValues(const storage::StoredValues& values) {
+    calc::CalcInputs& in = m_state.Inputs;
+    for (const StoredProperty& property : kStoredProperties) {
+        const auto it = values.find(property.name);
+        if (it == values.end())
+            continue; // keeps its constructed value
+        const std::string& text = it->second;
+        switch (property.input) {
+        case StoredInput::Dimension:
+            in.dimensions[property.index] = AsTheEditHoldsIt(text);
+            break;
+        case StoredInput::Selector:
+            in.selectors[property.index].text = text;
+            break;
+        case StoredInput::Option:
+            in.options[property.index] = text == "true" || text == "1" || text == "True";
+            break;
+        case StoredInput::Doors:
+            in.numDoors = DoorCountOf(text);
+            break;
+        case StoredInput::PriceList:
+            m_storePrice = text;
+            break;
+        }
+    }
+    AnnounceInputs();
+    Recalculate(); // as the controls' change events: nothing happens before Ready
+}
+
+void MainFormModel::FinishOpening() {
+    if (!m_openingPending)
+        return;
+    m_openingPending = false;
+
+    for (calc::MaterialSelector& selector : m_state.Inputs.selectors) {
+        const auto it = std::find_if(selector.items.begin(), selector.items.end(),
+                                     [&selector](const calc::SelectorItem& item) { return item.text == selector.text; });
+        if (it != selector.items.end())
+            selector.itemIndex = static_cast<int>(it - selector.items.begin());
+    }
+
+    const std::vector<double> values = prices::ReadStoredPriceList(m_storePrice);
+    calc::DsMaterial& ds = m_state.Sheet;
+    {
+        calc::ViewSuspension view(ds);
+        std::size_t next = 0;
+        auto take = [&values, &next]() { return next < values.size() ? values[next++] : 0.0; };
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            ds.Edit();
+            const double priceS = take();
+            const double priceN = take();
+            if (priceS != 0)
+                ds.SetFloat(Field::PriceS, priceS);
+            if (priceN != 0)
+                ds.SetFloat(Field::PriceN, priceN);
+            ds.Post();
+        }
+        m_state.Ready = true;
+    }
+    AnnounceInputs();
+    Recalculate();
+}
+
+void MainFormModel::BuildStoredPriceList() {
+    calc::DsMaterial& ds = m_state.Sheet;
+    ds.SetViewEnabled(false); // the window is closing: the grid need not follow any more
+    if (m_openingPending) {
+        // Closed before the opening finished: the stored prices never reached the sheet, and a list
+        // built from it would lose them all. The list stays as it was restored.
+        ds.CheckBrowseMode();
+        return;
+    }
+    m_storePrice.clear();
+    std::string list;
+    for (ds.First(); !ds.Eof(); ds.Next())
+        list += prices::PriceListEntry(ds.Row(ds.RecNo()), m_decimalSeparator);
+    m_storePrice = list;
+}
+
+storage::StoredValues MainFormModel::StoredProperties() const {
+    storage::StoredValues values;
+    const calc::CalcInputs& in = m_state.Inputs;
+    for (const StoredProperty& property : kStoredProperties) {
+        std::string& text = values[property.name];
+        switch (property.input) {
+        case StoredInput::Dimension:
+            text = in.dimensions[property.index];
+            break;
+        case StoredInput::Selector:
+            text = in.selectors[property.index].text;
+            break;
+        case StoredInput::Option:
+            text = in.options[property.index] ? "true" : "false";
+            break;
+        case StoredInput::Doors:
+            text = std::to_string(in.numDoors);
+            break;
+        case StoredInput::PriceList:
+            text = m_storePrice;
+            break;
+        }
+    }
+    return values;
+}
+
+void MainFormModel::ClearInputs() {
+    const bool wasReady = m_state.Ready;
+    m_state.Ready = false;
+    calc::CalcInputs& in = m_state.Inputs;
+    for (calc::MaterialSelector& selector : in.selectors) {
+        selector.itemIndex = selector.items.empty() ? -1 : 0;
+        selector.text = selector.items.empty() ? std::string() : selector.items[0].text;
+    }
+    for (std::string& d : in.dimensions)
+        d = calc::kEmptyDimensionText;
+    in.options = {};
+    in.numDoors = 0;
+    calc::DsMaterial& ds = m_state.Sheet;
+    {
+        calc::ViewSuspension view(ds);
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            ds.Edit();
+            ds.SetEmpty(Field::PriceS);
+            ds.SetEmpty(Field::PriceN);
+            ds.Post();
+        }
+    }
+    m_state.Ready = wasReady;
+    AnnounceInputs();
+    Recalculate();
+}
+
+} // namespace model

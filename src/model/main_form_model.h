@@ -1,0 +1,101 @@
+#pragma once
+// The calculation window without widgets: the window's model. It owns the calculation state (sheet,
+// inputs, Ready, Calculating, the totals), the price rules with OldPriceN and the stored price list,
+// and runs the window's sequences: opening (the stored values restored, then the opening finished:
+// prices loaded, Ready, the first recalculation), closing (the stored price list built) and clearing.
+// The Qt window TMainForm and the headless command raschet-sheet both drive it; it is the one source of
+// the sheet and the totals that the window, the printed page and the command show.
+//
+// User changes come in through the setters, which store the value and recalculate as the control's
+// change event would. Changes the model makes itself (restore, clear, removing blanks) are announced
+// through InputsChanged so the widgets can show them without raising their own change events.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "calc/calculation.h"
+#include "model/stored_properties.h"
+#include "prices/price_rules.h"
+#include "storage/form_storage.h"
+
+namespace model {
+
+class MainFormModel {
+  public:
+    // decimalSeparator: the user's, with which the stored price list is written.
+    explicit MainFormModel(char decimalSeparator = '.');
+    MainFormModel(const MainFormModel&) = delete;
+    MainFormModel& operator=(const MainFormModel&) = delete;
+
+    calc::CalcState& State() { return m_state; }
+    const calc::CalcState& State() const { return m_state; }
+    calc::DsMaterial& Sheet() { return m_state.Sheet; }
+    const calc::DsMaterial& Sheet() const { return m_state.Sheet; }
+    const calc::CalcInputs& Inputs() const { return m_state.Inputs; }
+    bool Ready() const { return m_state.Ready; }
+    double OldPriceN() const { return m_rules.OldPriceN; }
+    // The totals as the window shows them (StSumma "%.2f", StAllWeight "%.3f"), and as numbers.
+    const std::string& CostTotalText() const { return m_state.StSumma; }
+    const std::string& WeightTotalText() const { return m_state.StAllWeight; }
+    double CostTotal() const { return m_state.TotalSumma; }
+    double WeightTotal() const { return m_state.TotalWeight; }
+    // The stored price list as restored, or as closing built it.
+    const std::string& StoredPriceList() const { return m_storePrice; }
+    char DecimalSeparator() const { return m_decimalSeparator; }
+
+    // --- the user's changes (each raises OnChange as its control would) ---
+    void SetDimensionText(calc::DimensionId id, const std::string& text);
+    void ChooseItem(calc::SelectorId id, int index);
+    void SetNumDoors(int value); // brought into 0..5
+    void SetOption(calc::OptionId id, bool checked);
+    // Leaving a dimension edit: the blanks of its text are removed; true when that changed it (and
+    // recalculated).
+    bool LeaveDimension(calc::DimensionId id);
+
+    // --- prices in the grid ---
+    // Opens the row for the user's edit (OldPriceN is remembered) and writes one price. A value no price
+    // may be (prices::IsAcceptablePrice) is refused with std::invalid_argument before anything changes.
+    void EditPrice(int row, calc::Field field, std::optional<double> value);
+    // Delete key released with `field` selected in the current row: empties a price when no row is in
+    // edit. False when it did nothing.
+    bool DeletePrice(calc::Field field);
+    // Posts a row still in edit (or cancels an unchanged one).
+    void PostPendingEdit() { m_state.Sheet.CheckBrowseMode(); }
+
+    // --- opening ---
+    // What the storage restores when the window is shown: texts, ticks, door count, price list text.
+    // Absent values keep their constructed values. Nothing recalculates: the window is not Ready yet.
+    // Names the model does not keep are passed over.
+    void RestoreStoredValues(const storage::StoredValues& values);
+    // Once only, after the restore (the window's Timer1 tick): selectors re-chosen by their texts, the
+    // stored prices loaded, Ready, the first recalculation. A stored dimension that is no number ends
+    // the recalculation with calc::ConversionError.
+    void FinishOpening();
+    bool OpeningPending() const { return m_openingPending; }
+
+    // --- closing ---
+    // Builds the stored price list from the sheet (posting a row still in edit first). Before the
+    // opening has finished the sheet holds no prices yet, and the restored list is kept as it is.
+    void BuildStoredPriceList();
+    // The values the storage keeps (kStoredProperties), the price list among them.
+    storage::StoredValues StoredProperties() const;
+
+    // --- clearing, after the user confirmed ---
+    void ClearInputs();
+
+    // Announced after the model itself changed inputs (restore, opening, clearing, leaving a dimension).
+    std::function<void()> InputsChanged;
+
+  private:
+    void Recalculate(const calc::MaterialSelector* sender = nullptr) { calc::OnChange(m_state, sender); }
+    void AnnounceInputs();
+
+    calc::CalcState m_state;
+    prices::PriceRules m_rules{m_state};
+    std::string m_storePrice = "StStorePrice"; // what the hidden caption holds when nothing was stored
+    char m_decimalSeparator;
+    bool m_openingPending = true;
+};
+
+} // namespace model
