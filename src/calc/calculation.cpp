@@ -97,7 +97,6 @@ void UpdateTotalSumma(CalcState& state) {
         state.TotalSumma = total;
         state.StSumma = FormatFixed(total, kSumDecimals);
         ds.GotoBookmark(mark);
-        ds.FreeBookmark(mark);
     }
 }
 
@@ -147,7 +146,6 @@ void OnChange(CalcState& state, const MaterialSelector* sender) {
         ds.LocateMaterialRow(chosen);
     else
         ds.GotoBookmark(mark);
-    ds.FreeBookmark(mark);
 
     state.StAllWeight = FormatFixed(state.TotalWeight, kAmountDecimals);
     // the view switch comes back with `view`, then Calculating is cleared

@@ -101,12 +101,12 @@ std::array<BodyPartSlot, kBodyPartCount> MakeBodyPartSlots(const CalcInputs& in)
     using D = DimensionId;
     using S = SelectorId;
     return {{
-        {1, dim(D::RoofL), dim(D::RoofW), sel(S::RoofVibro), sel(S::RoofNoise), sel(S::RoofHeat)},
-        {0, dim(D::HoodL), dim(D::HoodW), sel(S::HoodVibro), sel(S::HoodNoise), sel(S::HoodHeat)},
-        {2, dim(D::TailGateL), dim(D::TailGateW), sel(S::TailGateVibro), sel(S::TailGateNoise),
+        {dim(D::RoofL), dim(D::RoofW), sel(S::RoofVibro), sel(S::RoofNoise), sel(S::RoofHeat)},
+        {dim(D::HoodL), dim(D::HoodW), sel(S::HoodVibro), sel(S::HoodNoise), sel(S::HoodHeat)},
+        {dim(D::TailGateL), dim(D::TailGateW), sel(S::TailGateVibro), sel(S::TailGateNoise),
          sel(S::TailGateHeat)},
-        {3, dim(D::FloorL), dim(D::FloorW), sel(S::FloorVibro), sel(S::FloorNoise), sel(S::FloorHeat)},
-        {4, nullptr, nullptr, sel(S::DoorVibro), sel(S::DoorNoise), sel(S::DoorHeat)},
+        {dim(D::FloorL), dim(D::FloorW), sel(S::FloorVibro), sel(S::FloorNoise), sel(S::FloorHeat)},
+        {nullptr, nullptr, sel(S::DoorVibro), sel(S::DoorNoise), sel(S::DoorHeat)},
     }};
 }
 

@@ -97,7 +97,6 @@ struct CalcInputs {
 };
 
 struct BodyPartSlot {
-    std::uint8_t partId;              // 0 hood, 1 roof, 2 trunk lid, 3 floor, 4 doors
     const std::string* lengthEdit;    // none for the doors
     const std::string* widthEdit;
     const MaterialSelector* vibroSelector;

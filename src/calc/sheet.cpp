@@ -197,12 +197,6 @@ bool DsMaterial::IsNull(Field field) const {
     }
 }
 
-std::optional<double> DsMaterial::Value(Field field) const {
-    if (field == Field::Id)
-        return CurrentValues().Id;
-    return CurrentValues().Number(field);
-}
-
 std::string DsMaterial::AsText(Field field) const {
     const SheetRow& row = field == Field::Name || field == Field::Size ? CurrentBuffer() : CurrentValues();
     switch (field) {
@@ -237,12 +231,6 @@ void DsMaterial::SetText(Field field, const std::string& text) {
         EditTexts().Size = Truncated(text, 30);
     else
         throw std::invalid_argument(std::string("Field '") + FieldName(field) + "' is not a text field");
-}
-
-void DsMaterial::SetInt(Field field, std::int32_t value) {
-    if (field != Field::Id)
-        throw std::invalid_argument(std::string("Field '") + FieldName(field) + "' is not an integer field");
-    Writable().Id = value;
 }
 
 void DsMaterial::SetViewEnabled(bool enabled) {

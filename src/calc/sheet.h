@@ -112,18 +112,15 @@ class DsMaterial {
     // Field access on the current row. Reading an empty number gives 0.
     double AsFloat(Field field) const;
     bool IsNull(Field field) const;
-    std::optional<double> Value(Field field) const;
     std::string AsText(Field field) const;
     void SetFloat(Field field, double value);
     void SetEmpty(Field field);
     void SetValue(Field field, std::optional<double> value);
     void SetText(Field field, const std::string& text);
-    void SetInt(Field field, std::int32_t value);
 
     // Position marks; rows never move, so a mark is the row's number.
     Bookmark GetBookmark() const { return m_current; }
     void GotoBookmark(Bookmark mark);
-    void FreeBookmark(Bookmark) {}
 
     // The data link's enabled switch.
     bool ViewEnabled() const { return m_viewEnabled; }

@@ -50,8 +50,11 @@ QString ApplicationTitle() {
     return QStringLiteral("Расчет материалов");
 }
 
-int MesDialog(int buttons, const QString& text) {
+int MesDialog(int buttons, const QString& text, MesDefault defaultButton) {
+    // The window reads its buttons and default button from the one-shot settings when it is built and
+    // shown.
     MesButtons = buttons;
+    MesDefaultButton = static_cast<quint8>(defaultButton);
     auto* form = new TMesForm(nullptr, text, TMesForm::DefaultCaption()); // frees itself when closed
     // Without an owner, but standing above the window that asks.
     QWidget* asking = QApplication::activeModalWidget();

@@ -23,10 +23,13 @@ inline constexpr int MesRetry = 4;
 // The application title: the name the desktop shows and the caption of the exception box.
 QString ApplicationTitle();
 
+// Which visible button of a message window is its default button and takes the focus.
+enum class MesDefault : quint8 { Continue = 0, Cancel = 1, Retry = 2 };
+
 // Asks `text` in a new modal message window captioned "Сообщение" showing the buttons of the set
-// `buttons` (MesButtons for that window; set MesDefaultButton before the call to choose another default
-// button than Продолжить). Returns the answer: MesContinue, MesCancel or MesRetry.
-int MesDialog(int buttons, const QString& text);
+// `buttons` (answer codes OR-ed: MesContinue | MesCancel), with `defaultButton` as its default button.
+// Returns the answer: MesContinue, MesCancel or MesRetry.
+int MesDialog(int buttons, const QString& text, MesDefault defaultButton = MesDefault::Continue);
 int MesDialog(int buttons, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // Beeps and shows "Ошибка: " + text in a box captioned "Ошибка" with one OK button and no icon; waits

@@ -92,24 +92,18 @@ TMainForm::TMainForm(QWidget* owner) : QDialog(owner), m_model(prices::UserDecim
     m_timer1.start();
 }
 
-TMainForm::~TMainForm() {
-    qApp->removeEventFilter(this);
-    m_model.InputsChanged = nullptr;
-    // The widgets go with the QDialog base, after the model: cut them off from it first, so that a
-    // focus change while the window is torn down reaches no handler.
-    for (QObject* child : findChildren<QObject*>())
-        QObject::disconnect(child, nullptr, this, nullptr);
-    m_grid->setModel(nullptr);
-    delete m_table;
-}
+// The widgets and the grid's adapter belong to m_content, which goes before the model it shows.
+TMainForm::~TMainForm() { qApp->removeEventFilter(this); }
 
 void TMainForm::BuildLayout() {
     setFont(shell::UiFont(11));
     setFixedSize(1201, 559);
     move(49, 97);
+    m_content.setObjectName(QStringLiteral("Content"));
+    m_content.setGeometry(0, 0, 1201, 559);
 
     // Title band.
-    auto* title = new QLabel(this);
+    auto* title = new QLabel(&m_content);
     title->setObjectName(QStringLiteral("Panel1"));
     title->setGeometry(0, 0, 1201, 41);
     title->setFrameShape(QFrame::Panel);
@@ -125,9 +119,9 @@ void TMainForm::BuildLayout() {
     }
     title->setText(QStringLiteral("РАСЧЕТ СТОИМОСТИ И РАСХОДА МАТЕРИАЛОВ  \"ТОРМЕЛЬ\" НА ВАШ АВТОМОБИЛЬ"));
 
-    QFrame* inputSide = MakePanel(this, {0, 41, 553, 518}, true);
+    QFrame* inputSide = MakePanel(&m_content, {0, 41, 553, 518}, true);
     inputSide->setObjectName(QStringLiteral("Panel2"));
-    auto* resultSide = new QWidget(this);
+    auto* resultSide = new QWidget(&m_content);
     resultSide->setObjectName(QStringLiteral("Panel3"));
     resultSide->setGeometry(553, 41, 648, 518);
 
@@ -252,9 +246,9 @@ void TMainForm::BuildLayout() {
     m_grid->setObjectName(QStringLiteral("GrMain"));
     m_grid->setGeometry(0, 0, 648, 324);
     m_grid->setFrameShape(QFrame::NoFrame);
-    m_table = new SheetTableModel(m_model, m_model.DecimalSeparator(), this);
+    m_table = new SheetTableModel(m_model, m_model.DecimalSeparator(), &m_content);
     m_grid->setModel(m_table);
-    m_delegate = new PriceDelegate(m_model.DecimalSeparator(), this);
+    m_delegate = new PriceDelegate(m_model.DecimalSeparator(), &m_content);
     m_grid->setItemDelegate(m_delegate);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -531,8 +525,8 @@ void TMainForm::BuHelpClick() {
 
 void TMainForm::BuClearClick() {
     RunGuarded([this] {
-        MesDefaultButton = 1;
-        if (MesDialog(3, QStringLiteral("\nВы действительно хотите очистить все введенные данные ?")) != MesContinue)
+        if (MesDialog(MesContinue | MesCancel, QStringLiteral("\nВы действительно хотите очистить все введенные данные ?"),
+                      MesDefault::Cancel) != MesContinue)
             return;
         m_delegate->CommitOpenEditor();
         m_model.ClearInputs();

@@ -65,6 +65,9 @@ class TMainForm : public QDialog {
     void Guarded(const std::function<void()>& handler);
 
     model::MainFormModel m_model;
+    // Everything the window shows, the grid's adapter of the model included. Declared after the model,
+    // it is destroyed before it: no widget outlives the model it is bound to.
+    QWidget m_content{this};
     std::array<DimensionEdit*, calc::kDimensionCount> m_edits{};
     std::array<SelectorBox*, calc::kSelectorCount> m_selectors{};
     std::array<QCheckBox*, calc::kOptionCount> m_options{};

@@ -2,14 +2,11 @@
 
 #include <QApplication>
 
-#include <memory>
-
 #include "print/fprint_form.h"
 #include "shell/artwork.h"
 #include "shell/begin_form.h"
 #include "shell/common.h"
 #include "shell/first_show.h"
-#include "shell/mes_form.h"
 #include "shell/qt_translations.h"
 #include "shell/ui_font.h"
 
@@ -20,7 +17,6 @@ void RunWindows() {
     TBeginForm beginForm; // the first: the application's main form
     QObject::connect(&beginForm, &TBeginForm::Closed, qApp, &QCoreApplication::quit);
     TFPrintForm printForm(&beginForm); // hidden; every preview of the run reuses it, centred on the start window
-    const auto messageWindow = std::make_unique<TMesForm>(); // hidden; never shown by the program itself
 
     shell::ReportFirstShowWhenTimed(&beginForm);
     beginForm.show();

@@ -7,6 +7,7 @@
 #include <QPalette>
 
 #include "calc/number_format.h"
+#include "shell/common.h"
 #include "shell/ui_font.h"
 #include "shell/ui_style.h"
 
@@ -117,9 +118,14 @@ bool SheetTableModel::setData(const QModelIndex& index, const QVariant& value, i
     std::optional<double> price;
     if (value.isValid() && !value.isNull())
         price = value.toDouble();
-    m_model.EditPrice(index.row(), FieldOf(index.column()), price);
+    // The grid calls in from Qt's event loop: a refusal is shown and goes no further.
+    bool edited = false;
+    RunGuarded([&] {
+        m_model.EditPrice(index.row(), FieldOf(index.column()), price);
+        edited = true;
+    });
     emit dataChanged(this->index(index.row(), 0), this->index(index.row(), ColumnCount - 1));
-    return true;
+    return edited;
 }
 
 void SheetTableModel::RowChanged(int row) {

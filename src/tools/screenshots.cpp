@@ -259,8 +259,8 @@ int main(int argc, char** argv) {
     ok &= Save(&begin, out, "start_window.png");
 
     {
-        MesButtons = 3;
-        MesDefaultButton = 1;
+        MesButtons = MesContinue | MesCancel;
+        MesDefaultButton = static_cast<quint8>(MesDefault::Cancel);
         QPointer<TMesForm> question =
             new TMesForm(nullptr, QStringLiteral("\nВы действительно хотите очистить все введенные данные ?"),
                          TMesForm::DefaultCaption()); // frees itself when closed

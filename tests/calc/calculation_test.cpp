@@ -180,6 +180,18 @@ INSTANTIATE_TEST_SUITE_P(
                     [](CalcState& s) { Choose(s, SelectorId::DoorHeat, "СН 3008"); },
                     {{15, 0, 0, 0}},
                     "0.000"},
+        ExampleCase{"EachPartReadsItsOwnDimensions",
+                    [](CalcState& s) {
+                        SetDimensions(s, DimensionId::RoofL, "1000", DimensionId::RoofW, "1000");
+                        SetDimensions(s, DimensionId::HoodL, "1000", DimensionId::HoodW, "500");
+                        SetDimensions(s, DimensionId::TailGateL, "700", DimensionId::TailGateW, "1000");
+                        SetDimensions(s, DimensionId::FloorL, "2000", DimensionId::FloorW, "1000");
+                        Choose(s, SelectorId::RoofVibro, "КД plus 2");
+                        Choose(s, SelectorId::TailGateHeat, "СН 3002");
+                        Choose(s, SelectorId::FloorVibro, "КД plus 3");
+                    },
+                    {{2, 1, 2.5, 3.75}, {4, 2, 10, 14}, {13, 0.7, 0.7, 0.7 * 0.17}},
+                    "17.869"},
         ExampleCase{"EmptyItemChosen",
                     [](CalcState& s) {
                         SetDimensions(s, DimensionId::RoofL, "1500", DimensionId::RoofW, "1200");

@@ -111,36 +111,6 @@ TEST(SelectedMaterial, NoneWithoutAChoiceOrOnTheEmptyItem) {
     EXPECT_EQ(calc::SelectedMaterial(&roof), nullptr);
 }
 
-TEST(BodyPartSlots, RoofHoodTrunkLidFloorDoors) {
-    const CalcInputs in = FilledInputs();
-    const auto slots = calc::MakeBodyPartSlots(in);
-    using D = calc::DimensionId;
-    using S = SelectorId;
-    struct Expected {
-        int partId;
-        const std::string* length;
-        const std::string* width;
-        S vibro, noise, heat;
-    };
-    const Expected expected[] = {
-        {1, &in.Dimension(D::RoofL), &in.Dimension(D::RoofW), S::RoofVibro, S::RoofNoise, S::RoofHeat},
-        {0, &in.Dimension(D::HoodL), &in.Dimension(D::HoodW), S::HoodVibro, S::HoodNoise, S::HoodHeat},
-        {2, &in.Dimension(D::TailGateL), &in.Dimension(D::TailGateW), S::TailGateVibro, S::TailGateNoise,
-         S::TailGateHeat},
-        {3, &in.Dimension(D::FloorL), &in.Dimension(D::FloorW), S::FloorVibro, S::FloorNoise, S::FloorHeat},
-        {4, nullptr, nullptr, S::DoorVibro, S::DoorNoise, S::DoorHeat},
-    };
-    for (std::size_t i = 0; i < slots.size(); ++i) {
-        SCOPED_TRACE("slot " + std::to_string(i));
-        EXPECT_EQ(slots[i].partId, expected[i].partId);
-        EXPECT_EQ(slots[i].lengthEdit, expected[i].length);
-        EXPECT_EQ(slots[i].widthEdit, expected[i].width);
-        EXPECT_EQ(slots[i].vibroSelector, &in.Selector(expected[i].vibro));
-        EXPECT_EQ(slots[i].noiseSelector, &in.Selector(expected[i].noise));
-        EXPECT_EQ(slots[i].heatSelector, &in.Selector(expected[i].heat));
-    }
-}
-
 struct DimensionCase {
     const char* name;
     const char* text;

@@ -275,7 +275,6 @@ TEST_F(Sheet, BookmarkBringsTheCursorBack) {
     for (ds.First(); !ds.Eof(); ds.Next()) {
     }
     ds.GotoBookmark(mark);
-    ds.FreeBookmark(mark);
     EXPECT_EQ(ds.RecNo(), 8);
     EXPECT_FALSE(ds.Eof());
 }

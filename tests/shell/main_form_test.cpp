@@ -593,6 +593,19 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedPrice{"BeyondADouble", "1" + QString(308, u'0')}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(MainFormTest, APriceTheModelRefusesThroughTheGridIsShownNotThrown) {
+    Open();
+    RoofExample();
+    TypePrice(kRowKdPlus2, Col::ColPriceS, "100");
+    QString shown;
+    AnswerNextModal([](QWidget* box) { static_cast<QDialog*>(box)->accept(); }, &shown);
+    // Past the editor's own check, straight into the grid's adapter as a view would call it.
+    EXPECT_FALSE(Table()->setData(Table()->index(kRowKdPlus2, Col::ColPriceS), 1e13, Qt::EditRole));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 2000));
+    EXPECT_TRUE(shown.contains(QStringLiteral("is not a valid floating point value"))) << shown.toStdString();
+    EXPECT_EQ(Cell(kRowKdPlus2, Col::ColPriceS), "100");
+}
+
 TEST_F(MainFormTest, APriceOfTwelveDigitsIsTaken) {
     Open();
     RoofExample();

@@ -178,8 +178,9 @@ TEST_F(MesFormTest, EnterAnswersCancelWhenCancelIsTheDefault) {
         focused = window->focusWidget() ? window->focusWidget()->objectName() : QString();
         PressEnter(window);
     });
-    MesDefaultButton = 1;
-    EXPECT_EQ(MesDialog(3, "\nВы действительно хотите очистить все введенные данные ?"), MesCancel);
+    EXPECT_EQ(MesDialog(MesContinue | MesCancel, QStringLiteral("\nВы действительно хотите очистить все введенные данные ?"),
+                        MesDefault::Cancel),
+              MesCancel);
     EXPECT_TRUE(answer.Answered());
     EXPECT_EQ(focused, QStringLiteral("BuCancel"));
 }
@@ -273,10 +274,9 @@ TEST_F(MesFormTest, SettingsGoBackToDefaultsWhenTheWindowCloses) {
     EXPECT_TRUE(MesForm.isNull());
 }
 
-TEST_F(MesFormTest, ASettingAppliesToTheNextWindowOnly) {
-    MesDefaultButton = 1;
+TEST_F(MesFormTest, ADefaultButtonAppliesToItsQuestionOnly) {
     ModalAnswer first(PressEnter);
-    EXPECT_EQ(MesDialog(3, QStringLiteral("Первый")), MesCancel);
+    EXPECT_EQ(MesDialog(MesContinue | MesCancel, QStringLiteral("Первый"), MesDefault::Cancel), MesCancel);
     ModalAnswer second(PressEnter);
     EXPECT_EQ(MesDialog(3, QStringLiteral("Второй")), MesContinue);
     EXPECT_TRUE(second.Answered());

@@ -8,7 +8,6 @@
 
 #include "print/fprint_form.h"
 #include "shell/begin_form.h"
-#include "shell/mes_form.h"
 #include "shell/picture_button.h"
 #include "shell/program.h"
 #include "support/config_dir.h"
@@ -31,16 +30,12 @@ void OnceStarted(std::function<void()> step) {
 
 TEST(Program, RunsUntilTheStartWindowClosesThroughACalculationVisit) {
     testsupport::ScopedConfigDir config;
-    bool messageWindowHidden = false;
     bool previewHidden = false;
     bool startBackAfterCalculation = false;
     bool calculationOpened = false;
-    QPointer<TMesForm> messageWindow;
     QPointer<TBeginForm> start;
     OnceStarted([&] {
         start = BeginForm;
-        messageWindow = MesForm;
-        messageWindowHidden = messageWindow && !messageWindow->isVisible();
         previewHidden = FPrintForm != nullptr && !FPrintForm->isVisible();
         testsupport::ModalAnswer answer([&](QWidget* window) {
             calculationOpened = QByteArray(window->metaObject()->className()) == "TMainForm";
@@ -56,13 +51,11 @@ TEST(Program, RunsUntilTheStartWindowClosesThroughACalculationVisit) {
 
     EXPECT_EQ(RunProgram(), 0);
     EXPECT_EQ(QApplication::applicationName(), QStringLiteral("Расчет материалов"));
-    EXPECT_TRUE(messageWindowHidden);
     EXPECT_TRUE(previewHidden) << "the preview window is created at start and stays hidden";
     EXPECT_EQ(FPrintForm, nullptr) << "the preview window is destroyed at the end of the run";
     EXPECT_TRUE(calculationOpened);
     EXPECT_TRUE(startBackAfterCalculation);
     EXPECT_TRUE(start.isNull()) << "the start window is destroyed at the end of the run";
-    EXPECT_TRUE(messageWindow.isNull()) << "the message window is destroyed at the end of the run";
 }
 
 } // namespace
