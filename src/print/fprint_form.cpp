@@ -67,7 +67,7 @@ void TFPrintForm::ShowModal(QWidget* openedFrom) {
     exec();
 }
 
-void PreviewSpecification(model::MainFormModel& model, TFPrintForm& preview, QWidget* openedFrom) {
+void print::PreviewSpecification(model::MainFormModel& model, TFPrintForm& preview, QWidget* openedFrom) {
     const print::SheetContents contents = print::ContentsOf(model);
     preview.ShowPreparedPages(
         print::BuildSpecificationPages(contents, model.DecimalSeparator(), print::DefaultPrinterGeometry()));

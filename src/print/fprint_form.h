@@ -47,4 +47,6 @@ extern TFPrintForm* FPrintForm;
 // The print button's work, in order: posts a row still in edit, builds the pages from the sheet's rows
 // as they are now (which leaves the sheet's current row on its last row), hands them to `preview` from
 // the first page and shows it modally, above `openedFrom`'s window, until the user closes it.
+namespace print {
 void PreviewSpecification(model::MainFormModel& model, TFPrintForm& preview, QWidget* openedFrom = nullptr);
+} // namespace print

@@ -15,6 +15,8 @@
 
 QPointer<TBeginForm> BeginForm;
 
+using shell::PictureButton;
+
 namespace {
 
 // Image1: the background picture stretched over the client area, under the two buttons.
@@ -58,11 +60,11 @@ TBeginForm::TBeginForm(QWidget* owner, const QString& backgroundJpeg)
     move(307, 105);
 
     (new BackgroundPicture(m_background, this))->setGeometry(0, 0, kClientWidth, kClientHeight);
-    m_buSpr = new TPictureButton(shell::ArtworkPixmap(shell::kHelpPlate), this);
+    m_buSpr = new PictureButton(shell::ArtworkPixmap(shell::kHelpPlate), this);
     m_buSpr->setObjectName(QStringLiteral("BuSpr"));
     m_buSpr->setAccessibleName(QStringLiteral("справка"));
     m_buSpr->setGeometry(320, 232, 161, 49);
-    m_buCalc = new TPictureButton(shell::ArtworkPixmap(shell::kCalcPlate), this);
+    m_buCalc = new PictureButton(shell::ArtworkPixmap(shell::kCalcPlate), this);
     m_buCalc->setObjectName(QStringLiteral("BuCalc"));
     m_buCalc->setAccessibleName(QStringLiteral("расчет"));
     m_buCalc->setGeometry(320, 312, 161, 49);
@@ -91,14 +93,14 @@ void TBeginForm::closeEvent(QCloseEvent* event) {
 }
 
 void TBeginForm::BuSprClick() {
-    RunGuarded([this] {
+    shell::RunGuarded([this] {
         auto* help = new THelpForm(this); // frees itself when closed
         help->exec();
     });
 }
 
 void TBeginForm::BuCalcClick() {
-    RunGuarded([this] {
+    shell::RunGuarded([this] {
         hide();
         // The start window comes back however the calculation window ends, even if it failed to open.
         const auto showAgain = qScopeGuard([this] { show(); });

@@ -9,7 +9,9 @@
 #include <QString>
 #include <QWidget>
 
-class TPictureButton;
+namespace shell {
+class PictureButton;
+}
 
 class TBeginForm : public QWidget {
     Q_OBJECT
@@ -38,8 +40,8 @@ class TBeginForm : public QWidget {
 
   private:
     QImage m_background;
-    TPictureButton* m_buSpr = nullptr;
-    TPictureButton* m_buCalc = nullptr;
+    shell::PictureButton* m_buSpr = nullptr;
+    shell::PictureButton* m_buCalc = nullptr;
 };
 
 // The application's main form: the start window, which the message windows centre on.

@@ -39,14 +39,14 @@ void ShowStandardErrorBox(const QString& caption, const QString& text) {
     box.exec();
 }
 
-ErrorPresenter& Presenter() {
-    static ErrorPresenter presenter = ShowStandardErrorBox;
+shell::ErrorPresenter& Presenter() {
+    static shell::ErrorPresenter presenter = ShowStandardErrorBox;
     return presenter;
 }
 
 } // namespace
 
-QString ApplicationTitle() {
+QString shell::ApplicationTitle() {
     return QStringLiteral("Расчет материалов");
 }
 
@@ -86,13 +86,13 @@ int ShowError(const char* format, ...) {
     return ShowError(text);
 }
 
-ErrorPresenter SetErrorPresenter(ErrorPresenter presenter) {
+shell::ErrorPresenter shell::SetErrorPresenter(ErrorPresenter presenter) {
     ErrorPresenter previous = std::move(Presenter());
     Presenter() = presenter ? std::move(presenter) : ErrorPresenter(ShowStandardErrorBox);
     return previous;
 }
 
-QString ExceptionMessage(const std::exception_ptr& error) {
+QString shell::ExceptionMessage(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const std::bad_alloc&) {
@@ -104,7 +104,7 @@ QString ExceptionMessage(const std::exception_ptr& error) {
     }
 }
 
-void ShowExceptionBox(const QString& message) noexcept {
+void shell::ShowExceptionBox(const QString& message) noexcept {
     try {
         QMessageBox box(QMessageBox::Critical, ApplicationTitle(), message, QMessageBox::Ok,
                         QApplication::activeWindow());

@@ -20,8 +20,10 @@ inline constexpr int MesContinue = 1;
 inline constexpr int MesCancel = 2;
 inline constexpr int MesRetry = 4;
 
+namespace shell {
 // The application title: the name the desktop shows and the caption of the exception box.
 QString ApplicationTitle();
+} // namespace shell
 
 // Which visible button of a message window is its default button and takes the focus.
 enum class MesDefault : quint8 { Continue = 0, Cancel = 1, Retry = 2 };
@@ -36,6 +38,8 @@ int MesDialog(int buttons, const char* format, ...) __attribute__((format(printf
 // for it. Always returns 0.
 int ShowError(const QString& text);
 int ShowError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+namespace shell {
 
 // Who shows ShowError's box. Tests replace it to observe the message without a modal loop.
 using ErrorPresenter = std::function<void(const QString& caption, const QString& text)>;
@@ -56,6 +60,8 @@ template <typename Body> void RunGuarded(Body&& body) noexcept {
         ShowExceptionBox(ExceptionMessage(std::current_exception()));
     }
 }
+
+} // namespace shell
 
 // Reads the four numbers of the version record of the ELF file `module` (section ".raschet_version").
 // True when read; false, with the numbers untouched, for a missing or unreadable file, a file without a

@@ -25,6 +25,14 @@
 #include "shell/ui_style.h"
 
 using calc::DimensionId;
+using shell::CommandButton;
+using shell::DimensionEdit;
+using shell::DoorCounter;
+using shell::GroupFrame;
+using shell::PriceDelegate;
+using shell::SelectorBox;
+using shell::SheetGrid;
+using shell::SheetTableModel;
 using calc::OptionId;
 using calc::SelectorId;
 
@@ -113,8 +121,8 @@ void TMainForm::BuildLayout() {
     title->setFont(shell::UiFont(19, true));
     {
         QPalette p = title->palette();
-        p.setColor(QPalette::Window, uistyle::kLightCyan);
-        p.setColor(QPalette::WindowText, uistyle::kNavy);
+        p.setColor(QPalette::Window, shell::kLightCyan);
+        p.setColor(QPalette::WindowText, shell::kNavy);
         title->setPalette(p);
     }
     title->setText(QStringLiteral("РАСЧЕТ СТОИМОСТИ И РАСХОДА МАТЕРИАЛОВ  \"ТОРМЕЛЬ\" НА ВАШ АВТОМОБИЛЬ"));
@@ -131,7 +139,7 @@ void TMainForm::BuildLayout() {
         group->setGeometry(8, place.top, 537, 65);
         group->setFont(shell::UiFont(13, true));
         QPalette p = group->palette();
-        p.setColor(QPalette::WindowText, uistyle::kNavy);
+        p.setColor(QPalette::WindowText, shell::kNavy);
         group->setPalette(p);
         return group;
     };
@@ -190,7 +198,7 @@ void TMainForm::BuildLayout() {
     m_doors->setFont(shell::UiFont(16, true));
     {
         QPalette p = m_doors->palette();
-        p.setColor(QPalette::Text, uistyle::kBlack);
+        p.setColor(QPalette::Text, shell::kBlack);
         m_doors->setPalette(p);
     }
     makeLayerLabels(doors);
@@ -213,7 +221,7 @@ void TMainForm::BuildLayout() {
         box->setGeometry(o.left, 32, o.width, 17);
         box->setFont(shell::UiFont(13, true));
         QPalette p = box->palette();
-        p.setColor(QPalette::WindowText, uistyle::kBlack);
+        p.setColor(QPalette::WindowText, shell::kBlack);
         box->setPalette(p);
         m_options[static_cast<std::size_t>(o.id)] = box;
     }
@@ -228,7 +236,7 @@ void TMainForm::BuildLayout() {
         button->setDefault(false);
         button->setIconSize(QSize(16, 16));
         QPalette p = button->palette();
-        p.setColor(QPalette::ButtonText, uistyle::kDarkBlue);
+        p.setColor(QPalette::ButtonText, shell::kDarkBlue);
         button->setPalette(p);
         return button;
     };
@@ -272,13 +280,13 @@ void TMainForm::BuildLayout() {
     totals->setObjectName(QStringLiteral("Panel4"));
     const QFont totalCaption = shell::UiFont(19, true);
     const QFont totalValue = shell::UiFont(16, true);
-    MakeLabel(totals, QStringLiteral("Итого: Вес (кг.) - "), 16, 8, totalCaption, uistyle::kBlue)
+    MakeLabel(totals, QStringLiteral("Итого: Вес (кг.) - "), 16, 8, totalCaption, shell::kBlue)
         ->setObjectName("StaticText1");
-    m_stAllWeight = MakeLabel(totals, QString::fromStdString(m_model.WeightTotalText()), 188, 8, totalValue, uistyle::kRed);
+    m_stAllWeight = MakeLabel(totals, QString::fromStdString(m_model.WeightTotalText()), 188, 8, totalValue, shell::kRed);
     m_stAllWeight->setObjectName(QStringLiteral("StAllWeight"));
-    MakeLabel(totals, QStringLiteral("Стоимость - "), 296, 5, totalCaption, uistyle::kBlue)
+    MakeLabel(totals, QStringLiteral("Стоимость - "), 296, 5, totalCaption, shell::kBlue)
         ->setObjectName("StaticText2");
-    m_stSumma = MakeLabel(totals, QString::fromStdString(m_model.CostTotalText()), 428, 8, totalValue, uistyle::kRed);
+    m_stSumma = MakeLabel(totals, QString::fromStdString(m_model.CostTotalText()), 428, 8, totalValue, shell::kRed);
     m_stSumma->setObjectName(QStringLiteral("StSumma"));
 
     QFrame* notes = MakePanel(resultSide, {0, 365, 648, 153}, true);
@@ -286,7 +294,7 @@ void TMainForm::BuildLayout() {
     const QFont noteTitleFont = shell::UiFont(13, true);
     const QFont noteFont = shell::UiFont(13);
     auto makeNoteTitle = [&](const char* name, const QString& text, int top) {
-        QLabel* label = MakeLabel(notes, text, 8, top, noteTitleFont, uistyle::kBlue);
+        QLabel* label = MakeLabel(notes, text, 8, top, noteTitleFont, shell::kBlue);
         label->setObjectName(QString::fromLatin1(name));
         label->setFrameShape(QFrame::Box);
         label->setLineWidth(1);
@@ -295,11 +303,11 @@ void TMainForm::BuildLayout() {
         label->setIndent(2);
     };
     makeNoteTitle("StaticText4", QStringLiteral("ЗАДНЯЯ ПОЛКА"), 16);
-    MakeLabel(notes, kNoteOptions, 132, 21, noteFont, uistyle::kBlue)->setObjectName("StaticText7");
+    MakeLabel(notes, kNoteOptions, 132, 21, noteFont, shell::kBlue)->setObjectName("StaticText7");
     makeNoteTitle("StaticText3", QStringLiteral("ТОРПЕДО"), 49);
-    MakeLabel(notes, kNoteOptions, 132, 53, noteFont, uistyle::kBlue)->setObjectName("StaticText6");
+    MakeLabel(notes, kNoteOptions, 132, 53, noteFont, shell::kBlue)->setObjectName("StaticText6");
     makeNoteTitle("StaticText5", QStringLiteral("УПЛОТНИТЕЛЬ"), 81);
-    QLabel* seal = MakeLabel(notes, kNoteSeal, 134, 80, noteFont, uistyle::kBlue);
+    QLabel* seal = MakeLabel(notes, kNoteSeal, 134, 80, noteFont, shell::kBlue);
     seal->setObjectName(QStringLiteral("StaticText8"));
     seal->setWordWrap(true);
     seal->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -392,7 +400,7 @@ void TMainForm::WireInputs() {
             });
     connect(m_delegate, &PriceDelegate::refused, this, [this](const QString& message) {
         // Shown once the editor has closed, so the box does not take the focus from an open editor.
-        QTimer::singleShot(0, this, [message] { ShowExceptionBox(message); });
+        QTimer::singleShot(0, this, [message] { shell::ShowExceptionBox(message); });
     });
 }
 
@@ -429,7 +437,7 @@ void TMainForm::ShowTotals() {
 }
 
 void TMainForm::Guarded(const std::function<void()>& handler) {
-    RunGuarded([&] {
+    shell::RunGuarded([&] {
         try {
             handler();
         } catch (...) {
@@ -468,7 +476,7 @@ void TMainForm::showEvent(QShowEvent* event) {
 
 void TMainForm::RestoreStoredState() {
     // What could not be read is shown; the window opens with whatever could be restored.
-    RunGuarded([this] {
+    shell::RunGuarded([this] {
         storage::FormStorage storage;
         const storage::OpenedState opened = storage::OpenStoredState(storage);
         m_storeAllowed = opened.storeAllowed;
@@ -484,7 +492,7 @@ bool TMainForm::FormCloseQuery() {
     // A price typed but not yet confirmed is taken, and a row still in edit is posted, before the
     // price list is written.
     m_delegate->CommitOpenEditor();
-    RunGuarded([this] { m_model.BuildStoredPriceList(); });
+    shell::RunGuarded([this] { m_model.BuildStoredPriceList(); });
     return true; // closing is never refused
 }
 
@@ -493,7 +501,7 @@ void TMainForm::StoreState() {
     // opened). A failure to write is shown; the window still closes.
     if (!m_storeAllowed)
         return;
-    RunGuarded([this] {
+    shell::RunGuarded([this] {
         storage::FormStorage storage;
         storage.StorePlacement(saveGeometry());
         storage.Store(m_model.StoredProperties());
@@ -520,11 +528,11 @@ void TMainForm::keyPressEvent(QKeyEvent* event) {
 }
 
 void TMainForm::BuHelpClick() {
-    RunGuarded([this] { ShowHelpModeless(this, m_helpForm); });
+    shell::RunGuarded([this] { ShowHelpModeless(this, m_helpForm); });
 }
 
 void TMainForm::BuClearClick() {
-    RunGuarded([this] {
+    shell::RunGuarded([this] {
         if (MesDialog(MesContinue | MesCancel, QStringLiteral("\nВы действительно хотите очистить все введенные данные ?"),
                       MesDefault::Cancel) != MesContinue)
             return;
@@ -536,12 +544,12 @@ void TMainForm::BuClearClick() {
 }
 
 void TMainForm::BuPrintClick() {
-    RunGuarded([this] {
+    shell::RunGuarded([this] {
         // A price typed but not yet confirmed goes onto the page.
         m_delegate->CommitOpenEditor();
         if (FPrintForm == nullptr)
             throw std::logic_error("Окно предварительного просмотра не создано");
-        PreviewSpecification(m_model, *FPrintForm, this);
+        print::PreviewSpecification(m_model, *FPrintForm, this);
     });
     ShowTotals();
 }

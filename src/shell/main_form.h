@@ -17,12 +17,14 @@
 class QCheckBox;
 class QLabel;
 class QPushButton;
+namespace shell {
 class DimensionEdit;
 class DoorCounter;
 class SelectorBox;
 class SheetGrid;
 class SheetTableModel;
 class PriceDelegate;
+} // namespace shell
 
 class TMainForm : public QDialog {
     Q_OBJECT
@@ -33,7 +35,7 @@ class TMainForm : public QDialog {
     ~TMainForm() override;
 
     model::MainFormModel& Model() { return m_model; }
-    SheetGrid* Grid() const { return m_grid; }
+    shell::SheetGrid* Grid() const { return m_grid; }
 
     // The help window BuHelp keeps open, if any.
     THelpForm* HelpForm() const { return m_helpForm.data(); }
@@ -68,13 +70,13 @@ class TMainForm : public QDialog {
     // Everything the window shows, the grid's adapter of the model included. Declared after the model,
     // it is destroyed before it: no widget outlives the model it is bound to.
     QWidget m_content{this};
-    std::array<DimensionEdit*, calc::kDimensionCount> m_edits{};
-    std::array<SelectorBox*, calc::kSelectorCount> m_selectors{};
+    std::array<shell::DimensionEdit*, calc::kDimensionCount> m_edits{};
+    std::array<shell::SelectorBox*, calc::kSelectorCount> m_selectors{};
     std::array<QCheckBox*, calc::kOptionCount> m_options{};
-    DoorCounter* m_doors = nullptr;
-    SheetGrid* m_grid = nullptr;
-    SheetTableModel* m_table = nullptr;
-    PriceDelegate* m_delegate = nullptr;
+    shell::DoorCounter* m_doors = nullptr;
+    shell::SheetGrid* m_grid = nullptr;
+    shell::SheetTableModel* m_table = nullptr;
+    shell::PriceDelegate* m_delegate = nullptr;
     QLabel* m_stSumma = nullptr;
     QLabel* m_stAllWeight = nullptr;
     QPushButton* m_buHelp = nullptr;

@@ -18,6 +18,8 @@
 #include "prices/price_rules.h"
 #include "shell/sheet_table_model.h"
 
+namespace shell {
+
 namespace {
 constexpr int kDimensionPlaces = 5;
 const QString kMaskShown = QStringLiteral("00000;_");
@@ -363,3 +365,5 @@ void PriceDelegate::CommitOpenEditor() {
         emit closeEditor(editor, QAbstractItemDelegate::NoHint);
     }
 }
+
+} // namespace shell

@@ -18,6 +18,8 @@
 
 #include <string>
 
+namespace shell {
+
 // A masked edit of five optional digit places. Unfilled places show as "_" while the edit has the
 // focus. MaskedText() gives the text the way the calculation reads it: an unfilled place between
 // digits is a blank, unfilled places at the end stand as leading blanks ("1_2__" is "  1 2").
@@ -155,3 +157,5 @@ class PriceDelegate : public QStyledItemDelegate {
     char m_separator;
     mutable QPointer<QLineEdit> m_editor;
 };
+
+} // namespace shell

@@ -69,7 +69,7 @@ TMesForm::TMesForm(QWidget* owner, const QString& text, const QString& caption)
     m_laMes->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QPalette textPalette = m_laMes->palette();
     textPalette.setColor(QPalette::Base, textPalette.color(QPalette::Button));
-    textPalette.setColor(QPalette::Text, uistyle::kNavy);
+    textPalette.setColor(QPalette::Text, shell::kNavy);
     m_laMes->setPalette(textPalette);
     m_laMes->setGeometry(0, 0, kClientWidth, kTextHeightBeforeFit);
 

@@ -5,23 +5,25 @@
 
 #include "shell/ui_style.h"
 
-TPictureButton::TPictureButton(const QPixmap& picture, QWidget* parent)
+namespace shell {
+
+PictureButton::PictureButton(const QPixmap& picture, QWidget* parent)
     : QAbstractButton(parent), m_picture(picture) {
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
 }
 
-QSize TPictureButton::sizeHint() const {
+QSize PictureButton::sizeHint() const {
     return m_picture.isNull() ? QSize(161, 49) : m_picture.size();
 }
 
-void TPictureButton::paintEvent(QPaintEvent*) {
+void PictureButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QRect area = rect();
     // Pressed, the picture sinks by a pixel as a push button's face does.
     const QPoint sunk = isDown() ? QPoint(1, 1) : QPoint(0, 0);
     if (m_picture.isNull()) {
-        painter.fillRect(area, uistyle::kNavy);
+        painter.fillRect(area, shell::kNavy);
     } else {
         QRect place(QPoint(0, 0), m_picture.size() / m_picture.devicePixelRatio());
         place.moveCenter(area.center());
@@ -34,7 +36,7 @@ void TPictureButton::paintEvent(QPaintEvent*) {
     }
 }
 
-void TPictureButton::keyPressEvent(QKeyEvent* event) {
+void PictureButton::keyPressEvent(QKeyEvent* event) {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
         click();
         event->accept();
@@ -42,3 +44,5 @@ void TPictureButton::keyPressEvent(QKeyEvent* event) {
     }
     QAbstractButton::keyPressEvent(event);
 }
+
+} // namespace shell

@@ -5,10 +5,12 @@
 #include <QAbstractButton>
 #include <QPixmap>
 
-class TPictureButton : public QAbstractButton {
+namespace shell {
+
+class PictureButton : public QAbstractButton {
     Q_OBJECT
   public:
-    explicit TPictureButton(const QPixmap& picture, QWidget* parent = nullptr);
+    explicit PictureButton(const QPixmap& picture, QWidget* parent = nullptr);
 
     const QPixmap& Picture() const { return m_picture; }
     QSize sizeHint() const override;
@@ -20,3 +22,5 @@ class TPictureButton : public QAbstractButton {
   private:
     QPixmap m_picture;
 };
+
+} // namespace shell

@@ -26,7 +26,7 @@ void RunWindows() {
 } // namespace
 
 int RunProgram() {
-    QApplication::setApplicationName(ApplicationTitle());
+    QApplication::setApplicationName(shell::ApplicationTitle());
     QApplication::setDesktopFileName(QStringLiteral(RASCHET_APP_ID));
     QApplication::setWindowIcon(shell::CalculatorIcon());
     QApplication::setFont(shell::UiFont(11));
@@ -37,7 +37,7 @@ int RunProgram() {
     try {
         RunWindows();
     } catch (...) {
-        ShowExceptionBox(ExceptionMessage(std::current_exception()));
+        shell::ShowExceptionBox(shell::ExceptionMessage(std::current_exception()));
     }
     return 0;
 }

@@ -11,6 +11,8 @@
 #include "shell/ui_font.h"
 #include "shell/ui_style.h"
 
+namespace shell {
+
 namespace {
 constexpr calc::Field kFields[] = {calc::Field::Name,   calc::Field::Size,   calc::Field::AmountS,
                                    calc::Field::AmountN, calc::Field::PriceS, calc::Field::PriceN,
@@ -66,7 +68,7 @@ QVariant SheetTableModel::data(const QModelIndex& index, int role) const {
         return column == ColName ? m_nameFont : m_cellFont;
     case Qt::BackgroundRole:
         if (column == ColName || column == ColSumma)
-            return QBrush(uistyle::kLightCyan);
+            return QBrush(shell::kLightCyan);
         return QBrush(QGuiApplication::palette().color(QPalette::Base));
     case Qt::ForegroundRole:
         return QBrush(QGuiApplication::palette().color(column == ColAmountN ? QPalette::WindowText : QPalette::Text));
@@ -97,7 +99,7 @@ QVariant SheetTableModel::headerData(int section, Qt::Orientation orientation, i
     case Qt::FontRole:
         return strong ? m_strongTitleFont : m_cellFont;
     case Qt::ForegroundRole:
-        return QBrush(strong ? uistyle::kNavy : uistyle::kBlue);
+        return QBrush(strong ? shell::kNavy : shell::kBlue);
     default:
         return {};
     }
@@ -120,7 +122,7 @@ bool SheetTableModel::setData(const QModelIndex& index, const QVariant& value, i
         price = value.toDouble();
     // The grid calls in from Qt's event loop: a refusal is shown and goes no further.
     bool edited = false;
-    RunGuarded([&] {
+    shell::RunGuarded([&] {
         m_model.EditPrice(index.row(), FieldOf(index.column()), price);
         edited = true;
     });
@@ -149,3 +151,5 @@ void SheetTableModel::CurrentRowChanged(int row) {
     }
     emit currentRowMoved(row);
 }
+
+} // namespace shell

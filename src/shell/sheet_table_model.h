@@ -12,6 +12,8 @@
 
 #include "model/main_form_model.h"
 
+namespace shell {
+
 class SheetTableModel : public QAbstractTableModel, private calc::SheetObserver {
     Q_OBJECT
   public:
@@ -53,3 +55,5 @@ class SheetTableModel : public QAbstractTableModel, private calc::SheetObserver 
     const QFont m_indicatorFont;
     int m_currentRow = -1; // drawn with the row indicator
 };
+
+} // namespace shell

@@ -3,7 +3,7 @@
 
 #include <QColor>
 
-namespace uistyle {
+namespace shell {
 
 inline const QColor kNavy{0, 0, 128};
 inline const QColor kBlue{0, 0, 255};
@@ -12,4 +12,4 @@ inline const QColor kBlack{0, 0, 0};
 inline const QColor kDarkBlue{0, 0, 160};
 inline const QColor kLightCyan{210, 255, 255};
 
-} // namespace uistyle
+} // namespace shell

@@ -43,6 +43,9 @@
 
 namespace {
 
+using shell::SheetGrid;
+using shell::SheetTableModel;
+
 constexpr int kTitleHeight = 24;
 
 // The window's picture under a title strip; `client` replaces what the window draws of itself.
@@ -220,7 +223,7 @@ int main(int argc, char** argv) {
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config.path());
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName(ApplicationTitle());
+    QApplication::setApplicationName(shell::ApplicationTitle());
     QApplication::setWindowIcon(shell::CalculatorIcon());
     QApplication::setFont(shell::UiFont(11));
     shell::InstallQtTranslations(); // as the program does: Qt's own dialogs in the user's language

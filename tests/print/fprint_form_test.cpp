@@ -112,7 +112,7 @@ class PreviewWindow : public ::testing::Test {
     void Preview(std::function<void()> during = [] {}) {
         ranDuring = false;
         WhileShown(std::move(during));
-        PreviewSpecification(model, form);
+        print::PreviewSpecification(model, form);
         EXPECT_TRUE(ranDuring);
     }
 
@@ -160,7 +160,7 @@ TEST_F(PreviewWindow, StandsAboveTheWindowItWasOpenedFromWithoutBelongingToIt) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&calculation));
     QWindow* above = nullptr;
     WhileShown([&] { above = form.windowHandle()->transientParent(); });
-    PreviewSpecification(model, form, &calculation);
+    print::PreviewSpecification(model, form, &calculation);
     EXPECT_EQ(above, calculation.windowHandle())
         << "a preview without a parent window can be buried under it";
     EXPECT_EQ(form.parentWidget(), nullptr) << "it lives for the whole run, not with that window";

@@ -15,6 +15,8 @@
 
 namespace {
 
+using shell::PictureButton;
+
 using testsupport::ModalAnswer;
 
 class BeginFormTest : public ::testing::Test {
@@ -24,8 +26,8 @@ class BeginFormTest : public ::testing::Test {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_form));
     }
 
-    TPictureButton* Button(const char* name) {
-        return m_form.findChild<TPictureButton*>(QString::fromLatin1(name));
+    PictureButton* Button(const char* name) {
+        return m_form.findChild<PictureButton*>(QString::fromLatin1(name));
     }
 
     // Where the modal window came from, and whether the start window showed meanwhile.
@@ -154,7 +156,7 @@ TEST(BeginFormPicture, AnUnreadablePictureLeavesAWorkingWindowWithoutIt) {
             opened = qobject_cast<THelpForm*>(window) != nullptr;
             window->close();
         });
-        QTest::mouseClick(form.findChild<TPictureButton*>(QStringLiteral("BuSpr")), Qt::LeftButton);
+        QTest::mouseClick(form.findChild<PictureButton*>(QStringLiteral("BuSpr")), Qt::LeftButton);
         EXPECT_TRUE(opened);
     }
 }

@@ -28,16 +28,16 @@ struct Shown {
 class ErrorBoxTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        m_previous = SetErrorPresenter([this](const QString& caption, const QString& text) {
+        m_previous = shell::SetErrorPresenter([this](const QString& caption, const QString& text) {
             m_shown.push_back({caption, text});
         });
     }
-    void TearDown() override { SetErrorPresenter(m_previous); }
+    void TearDown() override { shell::SetErrorPresenter(m_previous); }
 
     std::vector<Shown> m_shown;
 
   private:
-    ErrorPresenter m_previous;
+    shell::ErrorPresenter m_previous;
 };
 
 TEST_F(ErrorBoxTest, ShowsThePlainTextBehindThePrefixUnderTheErrorCaption) {
@@ -140,7 +140,7 @@ TEST(ExceptionGuard, ShowsTheExceptionInACriticalBoxAndGoesOn) {
         box->button(QMessageBox::Ok)->click();
     });
     bool after = false;
-    RunGuarded([] { throw std::runtime_error("Сбой расчета"); });
+    shell::RunGuarded([] { throw std::runtime_error("Сбой расчета"); });
     after = true;
     ASSERT_TRUE(answer.Answered());
     EXPECT_TRUE(after);
@@ -151,8 +151,8 @@ TEST(ExceptionGuard, ShowsTheExceptionInACriticalBoxAndGoesOn) {
 }
 
 TEST(ExceptionGuard, NamesAnExceptionOfUnknownKind) {
-    EXPECT_EQ(ExceptionMessage(std::make_exception_ptr(42)), QStringLiteral("Неизвестная ошибка."));
-    EXPECT_EQ(ExceptionMessage(std::make_exception_ptr(std::bad_alloc())),
+    EXPECT_EQ(shell::ExceptionMessage(std::make_exception_ptr(42)), QStringLiteral("Неизвестная ошибка."));
+    EXPECT_EQ(shell::ExceptionMessage(std::make_exception_ptr(std::bad_alloc())),
               QStringLiteral("Недостаточно памяти."));
 }
 

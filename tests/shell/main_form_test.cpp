@@ -44,6 +44,10 @@
 
 namespace {
 
+using shell::DimensionEdit;
+using shell::SheetGrid;
+using shell::SheetTableModel;
+
 using Col = SheetTableModel::Column;
 
 // Rows of the sheet by catalog id - 1.
@@ -715,14 +719,14 @@ class UnreadableStoredState : public MainFormTest {
   protected:
     void SetUp() override {
         MainFormTest::SetUp();
-        m_previous = SetErrorPresenter([this](const QString&, const QString& text) { m_errors << text; });
+        m_previous = shell::SetErrorPresenter([this](const QString&, const QString& text) { m_errors << text; });
     }
     void TearDown() override {
-        SetErrorPresenter(m_previous);
+        shell::SetErrorPresenter(m_previous);
         MainFormTest::TearDown();
     }
     QStringList m_errors;
-    ErrorPresenter m_previous;
+    shell::ErrorPresenter m_previous;
 };
 
 TEST_F(UnreadableStoredState, ADamagedFileIsKeptAsideAndAFreshOneStoredOnClose) {

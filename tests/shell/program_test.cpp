@@ -15,6 +15,8 @@
 
 namespace {
 
+using shell::PictureButton;
+
 // Runs `step` inside the program's event loop once the start window is shown.
 void OnceStarted(std::function<void()> step) {
     auto* poll = new QTimer(qApp);
@@ -41,7 +43,7 @@ TEST(Program, RunsUntilTheStartWindowClosesThroughACalculationVisit) {
             calculationOpened = QByteArray(window->metaObject()->className()) == "TMainForm";
             window->close();
         });
-        QTest::mouseClick(start->findChild<TPictureButton*>(QStringLiteral("BuCalc")), Qt::LeftButton);
+        QTest::mouseClick(start->findChild<PictureButton*>(QStringLiteral("BuCalc")), Qt::LeftButton);
         // The loop goes on after the calculation window closed; closing the start window ends it.
         QTimer::singleShot(50, [&] {
             startBackAfterCalculation = start && start->isVisible();

@@ -286,15 +286,15 @@ class VersionCaption : public ::testing::Test {
   protected:
     void SetUp() override {
         m_previous =
-            SetErrorPresenter([this](const QString&, const QString& text) { m_errors.push_back(text); });
+            shell::SetErrorPresenter([this](const QString&, const QString& text) { m_errors.push_back(text); });
     }
-    void TearDown() override { SetErrorPresenter(m_previous); }
+    void TearDown() override { shell::SetErrorPresenter(m_previous); }
 
     const QString m_base = QString::fromUtf8(kMainCaptionBase);
     QStringList m_errors;
 
   private:
-    ErrorPresenter m_previous;
+    shell::ErrorPresenter m_previous;
 };
 
 TEST_F(VersionCaption, NamesTheProgramsVersion) {
