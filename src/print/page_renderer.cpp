@@ -1,5 +1,7 @@
 #include "print/page_renderer.h"
 
+#include "typefaces/typefaces.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
@@ -23,16 +25,6 @@ namespace {
 
 // High enough that glyph placement in the PDF does not depend on rounding to device pixels.
 constexpr int kPdfResolution = 1200;
-
-struct Substitute {
-    const char* family;
-    const char* substitute;
-};
-// Families of the template and the metric-compatible families that stand in for them.
-constexpr Substitute kSubstitutes[] = {
-    {"Times New Roman", "Liberation Serif"},
-    {"Arial", "Liberation Sans"},
-};
 
 void DrawBoxText(QPainter& painter, const TextBox& box, double ppu) {
     if (box.text.isEmpty())
@@ -70,14 +62,7 @@ void DrawBoxText(QPainter& painter, const TextBox& box, double ppu) {
 
 double PixelsPerUnit(const QPaintDevice& device) { return device.logicalDpiX() / kUnitsPerInch; }
 
-QString RenderFamily(const QString& templateFamily) {
-    if (QFontDatabase::hasFamily(templateFamily))
-        return templateFamily;
-    for (const Substitute& s : kSubstitutes)
-        if (templateFamily.compare(QLatin1String(s.family), Qt::CaseInsensitive) == 0)
-            return QString::fromLatin1(s.substitute);
-    return templateFamily;
-}
+QString RenderFamily(const QString& templateFamily) { return typefaces::InstalledFamily(templateFamily); }
 
 QFont RenderFont(const BoxFont& style) {
     QFont font(RenderFamily(style.family));

@@ -1,5 +1,7 @@
 #include "print/preview_control.h"
 
+#include "typefaces/typefaces.h"
+
 #include <QAbstractScrollArea>
 #include <QAction>
 #include <QActionGroup>
@@ -225,7 +227,7 @@ class PagesView : public QAbstractScrollArea {
 
 PreviewControl::PreviewControl(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("frPreview"));
-    QFont controlFont(QStringLiteral("Arial"));
+    QFont controlFont(typefaces::InstalledFamily(QStringLiteral("Arial")));
     controlFont.setPixelSize(11);
     setFont(controlFont);
 

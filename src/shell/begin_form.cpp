@@ -11,7 +11,7 @@
 #include "shell/jpeg_picture.h"
 #include "shell/main_form.h"
 #include "shell/picture_button.h"
-#include "shell/ui_font.h"
+#include "typefaces/typefaces.h"
 
 QPointer<TBeginForm> BeginForm;
 
@@ -55,7 +55,7 @@ TBeginForm::TBeginForm(QWidget* owner, const QString& backgroundJpeg)
     setObjectName(QStringLiteral("BeginForm"));
     setWindowTitle(QString());
     setWindowIcon(shell::CalculatorIcon());
-    setFont(shell::UiFont(11));
+    setFont(typefaces::WindowFont(11));
     setFixedSize(kClientWidth, kClientHeight);
     move(307, 105);
 

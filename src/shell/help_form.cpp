@@ -7,7 +7,7 @@
 
 #include "screen/screen_fit.h"
 #include "shell/artwork.h"
-#include "shell/ui_font.h"
+#include "typefaces/typefaces.h"
 
 namespace {
 
@@ -73,7 +73,7 @@ THelpForm::THelpForm(QWidget* owner)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Помощь"));
     setWindowIcon(shell::HelpBookIcon());
-    setFont(shell::UiFont(11));
+    setFont(typefaces::WindowFont(11));
     setFixedSize(kClientWidth, kClientHeight);
     move(324, 26);
     QPalette white = palette();
@@ -82,7 +82,7 @@ THelpForm::THelpForm(QWidget* owner)
     setAutoFillBackground(true);
 
     m_page->setDocumentMargin(16);
-    m_page->setDefaultFont(shell::UiFont(15));
+    m_page->setDefaultFont(typefaces::WindowFont(15));
     m_page->setHtml(QString::fromUtf8(kInstructions));
     m_page->setTextWidth(kPageWidth);
     (new InstructionsPicture(*m_page, this))->setGeometry(0, 0, kClientWidth, kClientHeight);

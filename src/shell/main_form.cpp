@@ -21,7 +21,7 @@
 #include "shell/mes_form.h"
 #include "shell/sheet_table_model.h"
 #include "shell/stdbuilder.h"
-#include "shell/ui_font.h"
+#include "typefaces/typefaces.h"
 #include "shell/ui_style.h"
 
 using calc::DimensionId;
@@ -104,7 +104,7 @@ TMainForm::TMainForm(QWidget* owner) : QDialog(owner), m_model(prices::UserDecim
 TMainForm::~TMainForm() { qApp->removeEventFilter(this); }
 
 void TMainForm::BuildLayout() {
-    setFont(shell::UiFont(11));
+    setFont(typefaces::WindowFont(11));
     setFixedSize(1201, 559);
     move(49, 97);
     m_content.setObjectName(QStringLiteral("Content"));
@@ -118,7 +118,7 @@ void TMainForm::BuildLayout() {
     title->setFrameShadow(QFrame::Raised);
     title->setAlignment(Qt::AlignCenter);
     title->setAutoFillBackground(true);
-    title->setFont(shell::UiFont(19, true));
+    title->setFont(typefaces::WindowFont(19, true));
     {
         QPalette p = title->palette();
         p.setColor(QPalette::Window, shell::kLightCyan);
@@ -137,14 +137,14 @@ void TMainForm::BuildLayout() {
         auto* group = new GroupFrame(QString::fromUtf8(place.caption), inputSide);
         group->setObjectName(QString::fromLatin1(place.name));
         group->setGeometry(8, place.top, 537, 65);
-        group->setFont(shell::UiFont(13, true));
+        group->setFont(typefaces::WindowFont(13, true));
         QPalette p = group->palette();
         p.setColor(QPalette::WindowText, shell::kNavy);
         group->setPalette(p);
         return group;
     };
-    const QFont labelFont = shell::UiFont(11, true);
-    const QFont inputFont = shell::UiFont(13);
+    const QFont labelFont = typefaces::WindowFont(11, true);
+    const QFont inputFont = typefaces::WindowFont(13);
     const QColor windowText = palette().color(QPalette::WindowText);
 
     auto makeSelector = [this, &inputFont](QWidget* group, SelectorId id, int x, int y, int w) {
@@ -195,7 +195,7 @@ void TMainForm::BuildLayout() {
     m_doors->setGeometry(96, 24, 41, 30);
     m_doors->setRange(calc::kMinDoors, calc::kMaxDoors);
     m_doors->setSingleStep(1);
-    m_doors->setFont(shell::UiFont(16, true));
+    m_doors->setFont(typefaces::WindowFont(16, true));
     {
         QPalette p = m_doors->palette();
         p.setColor(QPalette::Text, shell::kBlack);
@@ -219,7 +219,7 @@ void TMainForm::BuildLayout() {
         auto* box = new QCheckBox(QString::fromUtf8(o.caption), options);
         box->setObjectName(QString::fromLatin1(calc::OptionName(o.id)));
         box->setGeometry(o.left, 32, o.width, 17);
-        box->setFont(shell::UiFont(13, true));
+        box->setFont(typefaces::WindowFont(13, true));
         QPalette p = box->palette();
         p.setColor(QPalette::WindowText, shell::kBlack);
         box->setPalette(p);
@@ -231,7 +231,7 @@ void TMainForm::BuildLayout() {
         auto* button = new CommandButton(caption, inputSide);
         button->setObjectName(QString::fromLatin1(name));
         button->setGeometry(left, 464, width, 41);
-        button->setFont(shell::UiFont(19, true));
+        button->setFont(typefaces::WindowFont(19, true));
         button->setAutoDefault(false);
         button->setDefault(false);
         button->setIconSize(QSize(16, 16));
@@ -278,8 +278,8 @@ void TMainForm::BuildLayout() {
 
     QFrame* totals = MakePanel(resultSide, {0, 324, 648, 41}, true);
     totals->setObjectName(QStringLiteral("Panel4"));
-    const QFont totalCaption = shell::UiFont(19, true);
-    const QFont totalValue = shell::UiFont(16, true);
+    const QFont totalCaption = typefaces::WindowFont(19, true);
+    const QFont totalValue = typefaces::WindowFont(16, true);
     MakeLabel(totals, QStringLiteral("Итого: Вес (кг.) - "), 16, 8, totalCaption, shell::kBlue)
         ->setObjectName("StaticText1");
     m_stAllWeight = MakeLabel(totals, QString::fromStdString(m_model.WeightTotalText()), 188, 8, totalValue, shell::kRed);
@@ -291,8 +291,8 @@ void TMainForm::BuildLayout() {
 
     QFrame* notes = MakePanel(resultSide, {0, 365, 648, 153}, true);
     notes->setObjectName(QStringLiteral("Panel5"));
-    const QFont noteTitleFont = shell::UiFont(13, true);
-    const QFont noteFont = shell::UiFont(13);
+    const QFont noteTitleFont = typefaces::WindowFont(13, true);
+    const QFont noteFont = typefaces::WindowFont(13);
     auto makeNoteTitle = [&](const char* name, const QString& text, int top) {
         QLabel* label = MakeLabel(notes, text, 8, top, noteTitleFont, shell::kBlue);
         label->setObjectName(QString::fromLatin1(name));

@@ -14,7 +14,7 @@
 #include "shell/artwork.h"
 #include "shell/begin_form.h"
 #include "shell/common.h"
-#include "shell/ui_font.h"
+#include "typefaces/typefaces.h"
 #include "shell/ui_style.h"
 
 int MesButtons = MesContinue;
@@ -34,7 +34,7 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
                         const QRect& place) {
     auto* button = new QPushButton(icon, caption, parent);
     button->setObjectName(QString::fromLatin1(name));
-    button->setFont(shell::UiFont(11, true));
+    button->setFont(typefaces::WindowFont(11, true));
     button->setIconSize(QSize(16, 16));
     // Enter is handled by the window, which presses the focused button as the desktop's dialogs do.
     button->setAutoDefault(false);
@@ -55,7 +55,7 @@ TMesForm::TMesForm(QWidget* owner, const QString& text, const QString& caption)
       m_mesResult(MesCancel) {
     setObjectName(QStringLiteral("MesForm"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setFont(shell::UiFont(11));
+    setFont(typefaces::WindowFont(11));
     setFixedSize(kClientWidth, kClientHeight);
 
     m_laMes = new QTextEdit(this);
@@ -63,7 +63,7 @@ TMesForm::TMesForm(QWidget* owner, const QString& text, const QString& caption)
     m_laMes->setFrameShape(QFrame::NoFrame);
     m_laMes->setReadOnly(true);
     m_laMes->setFocusPolicy(Qt::ClickFocus);
-    m_laMes->setFont(shell::UiFont(13, true));
+    m_laMes->setFont(typefaces::WindowFont(13, true));
     m_laMes->setLineWrapMode(QTextEdit::WidgetWidth);
     m_laMes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_laMes->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -8,7 +8,7 @@
 #include "shell/common.h"
 #include "shell/first_show.h"
 #include "shell/qt_translations.h"
-#include "shell/ui_font.h"
+#include "typefaces/typefaces.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ int RunProgram() {
     QApplication::setApplicationName(shell::ApplicationTitle());
     QApplication::setDesktopFileName(QStringLiteral(RASCHET_APP_ID));
     QApplication::setWindowIcon(shell::CalculatorIcon());
-    QApplication::setFont(shell::UiFont(11));
+    QApplication::setFont(typefaces::WindowFont(11));
     shell::InstallQtTranslations(); // Qt's own dialogs and menus in the user's language
     // Hidden windows and modal calculation windows come and go; only closing the start window ends the
     // run.

@@ -8,7 +8,7 @@
 
 #include "calc/number_format.h"
 #include "shell/common.h"
-#include "shell/ui_font.h"
+#include "typefaces/typefaces.h"
 #include "shell/ui_style.h"
 
 namespace shell {
@@ -23,9 +23,9 @@ const char* const kTitles[] = {"НАИМЕНОВАНИЕ", "Размер", "Ко
 } // namespace
 
 SheetTableModel::SheetTableModel(model::MainFormModel& model, char decimalSeparator, QObject* parent)
-    : QAbstractTableModel(parent), m_model(model), m_separator(decimalSeparator), m_cellFont(shell::UiFont(11)),
-      m_nameFont(shell::UiFont(11, true)), m_strongTitleFont(shell::UiFont(13, true)),
-      m_indicatorFont(shell::UiFont(8)) {
+    : QAbstractTableModel(parent), m_model(model), m_separator(decimalSeparator), m_cellFont(typefaces::WindowFont(11)),
+      m_nameFont(typefaces::WindowFont(11, true)), m_strongTitleFont(typefaces::WindowFont(13, true)),
+      m_indicatorFont(typefaces::WindowFont(8)) {
     m_model.Sheet().AddObserver(this);
     m_currentRow = m_model.Sheet().RecNo();
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Colours of the calculation window (its layout is given in pixels at 96 dpi; fonts: shell/ui_font.h).
+// Colours of the calculation window (its layout is given in pixels at 96 dpi; fonts: typefaces/typefaces.h).
 
 #include <QColor>
 

@@ -39,7 +39,7 @@
 #include "shell/mes_form.h"
 #include "shell/qt_translations.h"
 #include "shell/sheet_table_model.h"
-#include "shell/ui_font.h"
+#include "typefaces/typefaces.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ QImage Framed(QWidget* window, const QImage& client) {
         textLeft = 26;
     }
     p.setPen(Qt::white);
-    p.setFont(shell::UiFont(12, true));
+    p.setFont(typefaces::WindowFont(12, true));
     p.drawText(QRect(textLeft, 0, image.width() - textLeft - 24, kTitleHeight),
                Qt::AlignVCenter | Qt::AlignLeft, window->windowTitle());
     p.drawText(QRect(image.width() - 22, 0, 18, kTitleHeight), Qt::AlignCenter, QStringLiteral("×"));
@@ -225,7 +225,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(shell::ApplicationTitle());
     QApplication::setWindowIcon(shell::CalculatorIcon());
-    QApplication::setFont(shell::UiFont(11));
+    QApplication::setFont(typefaces::WindowFont(11));
     shell::InstallQtTranslations(); // as the program does: Qt's own dialogs in the user's language
 
     QCommandLineParser parser;
