@@ -1,6 +1,10 @@
 #pragma once
 // The preview control frPreview: prepared pages on a scrolling grey desk, drawn by the page renderer,
 // with a toolbar for the zoom, printing and finding a text. The pages are only shown, never edited.
+//
+// Our own rather than QPrintPreviewWidget: that widget has no finding of a text, offers other zoom
+// steps than the window's menu (200 % to 10 %, page width, whole page, two pages), and draws the pages
+// anew through a printer for every view, where this one draws the prepared pages with the one renderer.
 
 #include <QIcon>
 #include <QWidget>

@@ -1,6 +1,10 @@
 #pragma once
 // Reads one named section out of an ELF file (32 or 64 bit, either byte order) by walking its section
 // headers. Only as much of the file is read as the headers and the section need.
+//
+// The window's caption shows the version read from the program file at run time, not a constant
+// compiled into the code, so that an unreadable version takes the error path the caption has for it; an
+// ELF section is where a Linux program file carries such a record, and Qt has no reader for one.
 
 #include <QByteArray>
 #include <QString>
