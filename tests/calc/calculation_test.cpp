@@ -10,9 +10,12 @@
 #include <utility>
 #include <vector>
 
+#include "support/cases.h"
 #include "calc/calculation.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 using calc::CalcState;
 using calc::DimensionId;
@@ -60,9 +63,6 @@ struct ExampleCase {
     std::vector<ExpectedRow> rows; // every other row stays empty
     const char* allWeight;
 };
-void PrintTo(const ExampleCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class WorkedExample : public ::testing::TestWithParam<ExampleCase> {};
 
@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     {},
                     "0.000"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::CaseName{});
 
 class Recalculation : public ::testing::Test {
   protected:
@@ -257,9 +257,6 @@ struct KeepRowCase {
     const char* name;
     std::function<const calc::MaterialSelector*(CalcState&)> change;
 };
-void PrintTo(const KeepRowCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class CurrentRowKept : public Recalculation, public ::testing::WithParamInterface<KeepRowCase> {};
 
@@ -291,7 +288,7 @@ INSTANTIATE_TEST_SUITE_P(OnChange, CurrentRowKept,
                                                            s.Inputs.numDoors = 3;
                                                            return nullptr;
                                                        }}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::CaseName{});
 
 TEST_F(Recalculation, RedrawsOnceAndKeepsAViewThatWasOff) {
     RedrawCounter counter;
@@ -393,7 +390,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TotalCase{"Nothing", {}, "0.00"}, TotalCase{"ThreeSums", {100.1, 200.25, 0.15}, "300.50"},
                       TotalCase{"EmptySumsCountZero", {std::nullopt, 12.0, std::nullopt}, "12.00"},
                       TotalCase{"NoGrouping", {1234567.8, 0.2}, "1234568.00"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::CaseName{});
 
 TEST(AddConsumption, AMaterialWithoutARowCountsOnlyItsMass) {
     CalcState state;

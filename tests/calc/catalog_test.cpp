@@ -8,10 +8,13 @@
 #include <string_view>
 #include <utility>
 
+#include "support/cases.h"
 #include "calc/calculation.h"
 #include "calc/catalog.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 using calc::MaterialCatalog;
 using calc::MaterialLayer;
@@ -104,9 +107,6 @@ struct SheetCountCase {
     double area;
     double sheets;
 };
-void PrintTo(const SheetCountCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class SheetCount : public ::testing::TestWithParam<SheetCountCase> {};
 
@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(MaterialCatalog, SheetCount,
                          ::testing::Values(SheetCountCase{"PlusOneSix", 1, 0.8, 2.0},
                                            SheetCountCase{"PlusTwoThree", 3, 0.8, 4.0},
                                            SheetCountCase{"Tape", 18, 0.2, 0.16}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::CaseName{});
 
 // Every entry as the table gives it: its short name, and what 2.4 square metres of it make in sheets
 // and in kilograms (sheet area and mass per square metre).

@@ -7,10 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "support/cases.h"
 #include "calc/catalog.h"
 #include "calc/inputs.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 using calc::CalcInputs;
 using calc::MaterialCatalog;
@@ -28,9 +31,6 @@ struct SelectorCase {
     SelectorId id;
     std::vector<std::string> items; // after the empty item 0
 };
-void PrintTo(const SelectorCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class SelectorContents : public ::testing::TestWithParam<SelectorCase> {};
 
@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         SelectorCase{"DoorVibro", SelectorId::DoorVibro, {"КД plus 1.6", "КД plus 2", "КД duo-lam 2.7"}},
         SelectorCase{"DoorNoise", SelectorId::DoorNoise, {"ГВ 5", "ГВ 10"}},
         SelectorCase{"DoorHeat", SelectorId::DoorHeat, {"СН 3002", "СН 3004", "СН 3008"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::CaseName{});
 
 TEST(FillSelectors, RefillingGivesTheSameItemsOnce) {
     CalcInputs in = FilledInputs();
@@ -116,9 +116,6 @@ struct DimensionCase {
     const char* text;
     int value;
 };
-void PrintTo(const DimensionCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class DimensionText : public ::testing::TestWithParam<DimensionCase> {};
 
@@ -133,16 +130,13 @@ INSTANTIATE_TEST_SUITE_P(ReadDimension, DimensionText,
                                            DimensionCase{"TrailingBlanks", "15   ", 15},
                                            DimensionCase{"ControlCharacters", "\t42\r\n", 42},
                                            DimensionCase{"FiveDigits", "99999", 99999}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::CaseName{});
 
 struct BadDimensionCase {
     const char* name;
     const char* text;
     const char* message;
 };
-void PrintTo(const BadDimensionCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class BadDimensionText : public ::testing::TestWithParam<BadDimensionCase> {};
 
@@ -161,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadDimensionCase{"InnerBlankInMask", " 1 2 ", "'1 2' is not a valid integer value"},
                       BadDimensionCase{"Letter", "12a", "'12a' is not a valid integer value"},
                       BadDimensionCase{"LoneSign", "-", "'-' is not a valid integer value"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::CaseName{});
 
 TEST(RemoveBlanks, DeletesEverySpaceAndTellsWhetherItDid) {
     const auto inner = calc::RemoveBlanks("1 2");
@@ -203,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(Edit, MaskDimensionText,
                                            MaskCase{"Nines", "99999", "99999"},
                                            MaskCase{"NineBetweenGaps", "9 9", "  9 9"},
                                            MaskCase{"ZeroAndNine", "09", "   09"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::CaseName{});
 
 TEST(EdKeyPress, ADimensionCannotStartWithZero) {
     EXPECT_FALSE(calc::EdKeyPressAccepts("", U'0'));

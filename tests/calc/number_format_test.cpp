@@ -13,9 +13,12 @@
 #include <random>
 #include <string>
 
+#include "support/cases.h"
 #include "calc/number_format.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 using calc::FormatFixed;
 using calc::FormatGeneral;
@@ -130,9 +133,6 @@ struct GeneralCase {
     const char* withComma;
     const char* withPoint;
 };
-void PrintTo(const GeneralCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class GeneralFormat : public ::testing::TestWithParam<GeneralCase> {};
 
@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
                       GeneralCase{"SumNoiseDropped", 0.1 + 0.2, "0,3", "0.3"},
                       GeneralCase{"RoundedUpAtFifteenDigits", 2.9999999999999996, "3", "3"},
                       GeneralCase{"SmallFraction", 0.75, "0,75", "0.75"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::CaseName{});
 
 struct ParseCase {
     const char* name;
@@ -165,9 +165,6 @@ struct ParseCase {
     char separator;
     std::optional<double> expected;
 };
-void PrintTo(const ParseCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class Parse : public ::testing::TestWithParam<ParseCase> {};
 
@@ -188,6 +185,6 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"TrailingLetters", "12x", '.', std::nullopt},
         ParseCase{"Letters", "abc", '.', std::nullopt}, ParseCase{"LoneSign", "-", '.', std::nullopt},
         ParseCase{"Infinity", "inf", '.', std::nullopt}, ParseCase{"NotANumber", "nan", '.', std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::CaseName{});
 
 } // namespace

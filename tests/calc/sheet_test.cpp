@@ -9,10 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "support/cases.h"
 #include "calc/catalog.h"
 #include "calc/sheet.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 using calc::DsMaterial;
 using calc::Field;
@@ -201,9 +204,6 @@ struct MoveCase {
     const char* name;
     std::function<void(DsMaterial&)> move;
 };
-void PrintTo(const MoveCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class CursorMove : public Sheet, public ::testing::WithParamInterface<MoveCase> {};
 
@@ -234,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
                                [](DsMaterial& d) { d.LocateMaterialRow(&MaterialCatalog[0]); }},
                       MoveCase{"GotoBookmark", [](DsMaterial& d) { d.GotoBookmark(11); }},
                       MoveCase{"CheckBrowseMode", [](DsMaterial& d) { d.CheckBrowseMode(); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::CaseName{});
 
 TEST_F(Sheet, LocateMaterialRowFindsTheRowById) {
     for (const calc::MaterialRecord& m : MaterialCatalog) {

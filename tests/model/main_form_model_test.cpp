@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/cases.h"
 #include "support/model_helpers.h"
 #include "storage/form_storage.h"
 #include "model/main_form_model.h"
@@ -18,6 +19,8 @@
 #include "support/stored_names.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 using calc::DimensionId;
 using calc::Field;
@@ -162,9 +165,6 @@ struct DoorCountCase {
     const char* stored;
     int doors;
 };
-void PrintTo(const DoorCountCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class StoredDoorCount : public ::testing::TestWithParam<DoorCountCase> {};
 
@@ -180,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(Opening, StoredDoorCount,
                                            DoorCountCase{"AboveMaximum", "9", 5},
                                            DoorCountCase{"Negative", "-2", 0},
                                            DoorCountCase{"Letters", "abc", 0}, DoorCountCase{"Empty", "", 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::CaseName{});
 
 struct OptionCase {
     const char* name;
@@ -203,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(Opening, StoredOption,
                                            OptionCase{"Capitalised", "True", true},
                                            OptionCase{"False", "false", false}, OptionCase{"Zero", "0", false},
                                            OptionCase{"Other", "yes", false}, OptionCase{"Empty", "", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::CaseName{});
 
 struct RowPrices {
     int row;
@@ -216,9 +216,6 @@ struct StoredListCase {
     std::string list;
     std::vector<RowPrices> priced; // every other row has no price
 };
-void PrintTo(const StoredListCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class StoredList : public ::testing::TestWithParam<StoredListCase> {};
 
@@ -263,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
         StoredListCase{"FortyEntries", FortyEntries(), FirstEighteen()},
         StoredListCase{"LettersKeepPositions", "abc:0;x:9;3,5:0;", {{1, {}, 9}, {2, 3.5, {}}}},
         StoredListCase{"NothingEverStored", "StStorePrice", {}}, StoredListCase{"EmptyList", "", {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::CaseName{});
 
 TEST(Closing, StoresOneEntryPerRow) {
     MainFormModel model;
@@ -314,9 +311,6 @@ struct SeparatorCase {
     char writer;
     char reader;
 };
-void PrintTo(const SeparatorCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class ReopenAcrossSettings : public ::testing::TestWithParam<SeparatorCase> {
   protected:
@@ -350,7 +344,7 @@ INSTANTIATE_TEST_SUITE_P(Reopen, ReopenAcrossSettings,
                                            SeparatorCase{"CommaThenPoint", ',', '.'},
                                            SeparatorCase{"PointThenComma", '.', ','},
                                            SeparatorCase{"PointThenPoint", '.', '.'}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::CaseName{});
 
 TEST(Inputs, DoorCountIsBroughtIntoRange) {
     MainFormModel model;

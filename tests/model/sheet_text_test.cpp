@@ -15,10 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "support/cases.h"
 #include "calc/calculation.h"
 #include "model/sheet_text.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
@@ -98,9 +101,6 @@ struct NonFiniteCase {
     const char* csvRow;    // the second row as CSV
     const char* csvTotals; // the totals line
 };
-void PrintTo(const NonFiniteCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class SheetTextNonFinite : public ::testing::TestWithParam<NonFiniteCase> {};
 
@@ -154,6 +154,6 @@ INSTANTIATE_TEST_SUITE_P(
                       "2,Кордилат 'Тормель plus',530*750*2,1.8,,100,,180,", ",Итого,,,,,,,6.750"},
         NonFiniteCase{"HugeButFinite", 2, 1e307, 2e307, "2e307",
                       "2,Кордилат 'Тормель plus',530*750*2,2,,1E307,,2E307,", ",Итого,,,,,,2e307,6.750"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::CaseName{});
 
 } // namespace

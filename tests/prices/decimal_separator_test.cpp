@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "support/cases.h"
 #include "prices/decimal_separator.h"
 
 namespace {
@@ -33,7 +34,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SeparatorCase{"EnglishUS", QLocale::English, QLocale::UnitedStates, '.'},
                       // the Arabic decimal separator U+066B is no single byte
                       SeparatorCase{"ArabicEgypt", QLocale::Arabic, QLocale::Egypt, '.'}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::CaseName{});
 
 TEST(DecimalSeparator, TheUsersIsTheDefaultLocales) {
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));

@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "support/cases.h"
 #include "prices/price_list.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 using prices::LeadingNumber;
 using prices::PriceListEntry;
@@ -36,9 +39,6 @@ struct ReadCase {
     std::string text;
     std::vector<double> values;
 };
-void PrintTo(const ReadCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class ReadList : public ::testing::TestWithParam<ReadCase> {};
 
@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadCase{"ThirteenDigitsAreNone", "1000000000000:7;-1000000000000:8;", {0, 7, 0, 8}},
                       ReadCase{"HugeExponentIsNone", "1E300:5;", {0, 5}},
                       ReadCase{"BeyondDoubleIsNone", "1" + std::string(309, '0') + ":5;", {0, 5}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::CaseName{});
 
 TEST(LeadingNumber, LongestLeadingNumberOrZero) {
     EXPECT_EQ(LeadingNumber("12."), 12);
@@ -80,9 +80,6 @@ struct RoundTripCase {
     const char* name;
     char separator;
 };
-void PrintTo(const RoundTripCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class ListRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 
@@ -102,6 +99,6 @@ TEST_P(ListRoundTrip, EveryWrittenPriceComesBack) {
 INSTANTIATE_TEST_SUITE_P(PriceList, ListRoundTrip,
                          ::testing::Values(RoundTripCase{"DecimalComma", ','},
                                            RoundTripCase{"DecimalPoint", '.'}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::CaseName{});
 
 } // namespace

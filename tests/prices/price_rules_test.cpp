@@ -9,10 +9,13 @@
 #include <utility>
 #include <vector>
 
+#include "support/cases.h"
 #include "support/model_helpers.h"
 #include "model/main_form_model.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 using calc::Field;
 using calc::SelectorId;
@@ -53,9 +56,6 @@ struct OutcomeCase {
     Price summa;
     const char* total;
 };
-void PrintTo(const OutcomeCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class PriceOutcome : public PriceRules, public ::testing::WithParamInterface<OutcomeCase> {};
 
@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
         OutcomeCase{"PerSheetEnterS", {N1200}, {S100}, 100, {}, 250, "250.00"},
         OutcomeCase{
             "PerSheetEnterSAndChangeN", {N1200}, {{Field::PriceN, 1000}, S100}, 100, {}, 250, "250.00"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::CaseName{});
 
 struct RoofCase {
     const char* name;
@@ -102,9 +102,6 @@ struct RoofCase {
     double summa;
     const char* total;
 };
-void PrintTo(const RoofCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class RoofPriced : public ::testing::TestWithParam<RoofCase> {};
 
@@ -133,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RoofCase{"PerSheet", Field::PriceN, 50, false, 225, "225.00"},
                       RoofCase{"PerSquareMetreBeforeTheMaterial", Field::PriceS, 100, true, 180, "180.00"},
                       RoofCase{"PerSheetBeforeTheMaterial", Field::PriceN, 50, true, 225, "225.00"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::CaseName{});
 
 TEST_F(PriceRules, ProductBelowHalfACentIsZeroNotEmpty) {
     model.SetDimensionText(calc::DimensionId::RoofL, "1000");
@@ -150,9 +147,6 @@ struct ZeroCase {
     Price priceS;
     Price priceN;
 };
-void PrintTo(const ZeroCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class ZeroPrice : public PriceRules, public ::testing::WithParamInterface<ZeroCase> {};
 
@@ -167,7 +161,7 @@ TEST_P(ZeroPrice, CountsAsNoPrice) {
 INSTANTIATE_TEST_SUITE_P(PriceRules, ZeroPrice,
                          ::testing::Values(ZeroCase{"PerSheet", Field::PriceN, {}, {}},
                                            ZeroCase{"PerSquareMetre", Field::PriceS, 0.0, {}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::CaseName{});
 
 TEST_F(PriceRules, NegativePriceGivesANegativeSum) {
     testhelpers::TypePrice(model, kRow, Field::PriceS, -10);

@@ -32,6 +32,7 @@
 #include <optional>
 #include <string>
 
+#include "support/cases.h"
 #include "calc/number_format.h"
 #include "model/main_form_model.h"
 #include "print/fprint_form.h"
@@ -40,6 +41,8 @@
 #include "support/sheet_fixtures.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 using print::FoundText;
 using print::PreparedPages;
@@ -257,8 +260,6 @@ struct ZoomCase {
     std::function<void(const print::PreviewControl&)> check;
 };
 
-void PrintTo(const ZoomCase& c, std::ostream* os) { *os << c.name; }
-
 class ZoomModes : public PreviewWindow, public ::testing::WithParamInterface<ZoomCase> {};
 
 TEST_P(ZoomModes, ScaleThePagesAsNamed) {
@@ -314,7 +315,7 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_TRUE(QRectF(p.VisibleDesk()).contains(first));
                      EXPECT_TRUE(QRectF(p.VisibleDesk()).contains(second));
                  }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::CaseName{});
 
 // ---------------------------------------------------------------------------------------------------
 // Finding a text.

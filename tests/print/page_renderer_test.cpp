@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "support/cases.h"
 #include "calc/catalog.h"
 #include "print/page_renderer.h"
 #include "print/specification_page.h"
@@ -24,6 +25,8 @@
 #include "model/main_form_model.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 using print::PreparedPage;
 using print::PreparedPages;
@@ -166,8 +169,6 @@ struct BadOutputCase {
     const char* relativePath; // inside the test's temporary folder
 };
 
-void PrintTo(const BadOutputCase& c, std::ostream* os) { *os << c.name; }
-
 class UnwritablePdf : public ::testing::TestWithParam<BadOutputCase> {};
 
 TEST_P(UnwritablePdf, FailsWithAMessageNamingTheFile) {
@@ -183,7 +184,7 @@ TEST_P(UnwritablePdf, FailsWithAMessageNamingTheFile) {
 INSTANTIATE_TEST_SUITE_P(Outputs, UnwritablePdf,
                          ::testing::Values(BadOutputCase{"MissingFolder", "missing/specification.pdf"},
                                            BadOutputCase{"AFolder", "folder"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::CaseName{});
 
 // ---------------------------------------------------------------------------------------------------
 // Printing prepared pages as the print dialog leaves the printer. A PDF printer stands in for paper;
@@ -199,8 +200,6 @@ struct PrintCase {
     bool collate;
     const char* expected;
 };
-
-void PrintTo(const PrintCase& c, std::ostream* os) { *os << c.name; }
 
 class PrintPages : public ::testing::TestWithParam<PrintCase> {};
 
@@ -247,6 +246,6 @@ INSTANTIATE_TEST_SUITE_P(
                       PrintCase{"CurrentSecond", QPrinter::CurrentPage, 0, 0, 1, 1, true, "S"},
                       PrintCase{"TwoCopiesCollated", QPrinter::AllPages, 0, 0, 0, 2, true, "TSTS"},
                       PrintCase{"TwoCopiesUncollated", QPrinter::AllPages, 0, 0, 0, 2, false, "TTSS"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::CaseName{});
 
 } // namespace

@@ -11,12 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "support/cases.h"
 #include "calc/catalog.h"
 #include "calc/sheet.h"
 #include "print/specification_page.h"
 #include "support/sheet_fixtures.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
@@ -91,8 +94,6 @@ struct BoxCase {
     QString text;
 };
 
-void PrintTo(const BoxCase& c, std::ostream* os) { *os << c.name; }
-
 class FilledPageBox : public ::testing::TestWithParam<BoxCase> {};
 
 TEST_P(FilledPageBox, HasItsPlaceFontAndText) {
@@ -142,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
         BoxCase{"TotalWeight", "Memo14", 0, 352, 458, 106, kTotals, QStringLiteral("15,956")},
         BoxCase{"SummaLabel", "Memo16", 0, 540, 458, 64, kTotals, QStringLiteral("Сумма")},
         BoxCase{"TotalSumma", "Memo12", 0, 624, 458, 106, kTotals, QStringLiteral("4812,85")}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::CaseName{});
 
 TEST(FilledPage, PrintsEveryRowInSheetOrderAndNothingElse) {
     const std::vector<calc::SheetRow> rows = FilledRows();
@@ -206,8 +207,6 @@ struct NumberCase {
     const char* text;
 };
 
-void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.name; }
-
 class RowNumber : public ::testing::TestWithParam<NumberCase> {};
 
 TEST_P(RowNumber, PrintsShortestFormWithTheSeparator) {
@@ -228,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(Separators, RowNumber,
                                            NumberCase{"InfinityIsBlank", ',', kInfinity, ""},
                                            NumberCase{"NegativeInfinityIsBlank", '.', -kInfinity, ""},
                                            NumberCase{"NotANumberIsBlank", ',', kNotANumber, ""}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::CaseName{});
 
 struct TotalsCase {
     const char* name;
@@ -238,8 +237,6 @@ struct TotalsCase {
     const char* summa;
     const char* weight_text;
 };
-
-void PrintTo(const TotalsCase& c, std::ostream* os) { *os << c.name; }
 
 class Totals : public ::testing::TestWithParam<TotalsCase> {};
 
@@ -268,7 +265,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TotalsCase{"OverflowingSumIsBlank", ',', std::numeric_limits<double>::infinity(), 1.5, "",
                                  "1,500"},
                       TotalsCase{"NotANumberMassIsBlank", '.', 4.0, kNotANumber, "4.00", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::CaseName{});
 
 // ---------------------------------------------------------------------------------------------------
 // Page breaks.
@@ -279,8 +276,6 @@ struct BreakCase {
     PageGeometry geometry;
     std::vector<int> rowsPerPage;
 };
-
-void PrintTo(const BreakCase& c, std::ostream* os) { *os << c.name; }
 
 class PageBreak : public ::testing::TestWithParam<BreakCase> {};
 
@@ -342,7 +337,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BreakCase{"DeviceMarginsMoveTheFlow", 60, PageGeometry{757.5, 1071.4, 30, 40}, {46, 14}},
                       BreakCase{"RowThatEndsAtTheBottomStays", 4, kThreeRowPage, {3, 1}},
                       BreakCase{"TotalsThatDoNotFitGoOn", 3, kThreeRowPage, {3, 0}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::CaseName{});
 
 // ---------------------------------------------------------------------------------------------------
 // The walk over the sheet.
@@ -410,8 +405,6 @@ struct FindCase {
     int occurrence;
 };
 
-void PrintTo(const FindCase& c, std::ostream* os) { *os << c.name; }
-
 class FindInPages : public ::testing::TestWithParam<FindCase> {};
 
 TEST_P(FindInPages, FindsTheNextBoxContainingTheText) {
@@ -438,6 +431,6 @@ INSTANTIATE_TEST_SUITE_P(
                       FindCase{"WrapsRound", QStringLiteral("Стоимость"), {0, 96}, "Memo11", 0},
                       FindCase{"Absent", QStringLiteral("Мастика"), {}, nullptr, 0},
                       FindCase{"EmptyText", QString(), {}, nullptr, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::CaseName{});
 
 } // namespace

@@ -14,9 +14,12 @@
 
 #include <memory>
 
+#include "support/cases.h"
 #include "screen/screen_fit.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 using screen::FitOnScreen;
 using screen::Placement;
@@ -31,10 +34,6 @@ struct FitCase {
     QRect available;
     Placement expected;
 };
-
-void PrintTo(const FitCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class FitOnScreenTest : public ::testing::TestWithParam<FitCase> {};
 

@@ -139,11 +139,9 @@ TEST(ExceptionGuard, ShowsTheExceptionInACriticalBoxAndGoesOn) {
         buttons = box->buttons().size();
         box->button(QMessageBox::Ok)->click();
     });
-    bool after = false;
-    shell::RunGuarded([] { throw std::runtime_error("Сбой расчета"); });
-    after = true;
+    // The exception goes no further than the guard.
+    EXPECT_NO_THROW(shell::RunGuarded([] { throw std::runtime_error("Сбой расчета"); }));
     ASSERT_TRUE(answer.Answered());
-    EXPECT_TRUE(after);
     EXPECT_EQ(caption, QStringLiteral("Расчет материалов"));
     EXPECT_EQ(text, QStringLiteral("Сбой расчета"));
     EXPECT_EQ(icon, QMessageBox::Critical);

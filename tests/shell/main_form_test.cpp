@@ -33,6 +33,7 @@
 #include <set>
 #include <sys/stat.h>
 
+#include "support/cases.h"
 #include "print/fprint_form.h"
 #include "shell/common.h"
 #include "shell/main_form.h"
@@ -43,6 +44,8 @@
 #include "support/qt_print.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 using shell::DimensionEdit;
 using shell::SheetGrid;
@@ -370,10 +373,6 @@ struct ReachCase {
     bool clicked; // a click into the field, which opens the list; else Tab from the roof's width
 };
 
-void PrintTo(const ReachCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
 class SelectorKeysTest : public MainFormTest, public ::testing::WithParamInterface<ReachCase> {};
 
 TEST_P(SelectorKeysTest, ArrowKeysChooseWhereverTheFocusCameFrom) {
@@ -456,8 +455,6 @@ struct OutcomeCase {
     const char* summa;
 };
 
-void PrintTo(const OutcomeCase& c, std::ostream* out) { *out << c.name; }
-
 class PriceOutcomeTest : public MainFormTest, public ::testing::WithParamInterface<OutcomeCase> {};
 
 TEST_P(PriceOutcomeTest, TheNewPriceWinsAndTheOtherIsEmptied) {
@@ -503,10 +500,6 @@ struct QuickTypingCase {
     int waitBeforeTyping; // ms after the click
     int waitAfterTheFirstKey;
 };
-
-void PrintTo(const QuickTypingCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class QuickTypingTest : public MainFormTest, public ::testing::WithParamInterface<QuickTypingCase> {};
 
@@ -574,7 +567,6 @@ struct RefusedPrice {
     const char* name;
     QString typed;
 };
-void PrintTo(const RefusedPrice& c, std::ostream* os) { *os << c.name; }
 
 class RefusedPriceTest : public MainFormTest, public ::testing::WithParamInterface<RefusedPrice> {};
 
@@ -595,7 +587,7 @@ INSTANTIATE_TEST_SUITE_P(
     MainForm, RefusedPriceTest,
     ::testing::Values(RefusedPrice{"NoNumber", "1-2"}, RefusedPrice{"ThirteenDigits", "1000000000000"},
                       RefusedPrice{"BeyondADouble", "1" + QString(308, u'0')}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::CaseName{});
 
 TEST_F(MainFormTest, APriceTheModelRefusesThroughTheGridIsShownNotThrown) {
     Open();
@@ -802,8 +794,6 @@ struct StoredListCase {
     const char* priceS;
     const char* priceN;
 };
-
-void PrintTo(const StoredListCase& c, std::ostream* out) { *out << c.name; }
 
 class StoredListTest : public MainFormTest, public ::testing::WithParamInterface<StoredListCase> {};
 

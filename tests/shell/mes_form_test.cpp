@@ -15,12 +15,15 @@
 
 #include <memory>
 
+#include "support/cases.h"
 #include "shell/begin_form.h"
 #include "shell/common.h"
 #include "shell/mes_form.h"
 #include "support/modal.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 using testsupport::ModalAnswer;
 
@@ -59,9 +62,6 @@ struct LayoutCase {
     int retryLeft;
     int cancelLeft;
 };
-void PrintTo(const LayoutCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class MesFormLayout : public MesFormTest, public ::testing::WithParamInterface<LayoutCase> {};
 
@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(ButtonSets, MesFormLayout,
                              LayoutCase{"RetryCancel", 6, 475, -1, 92, 253},
                              // three: 3 * 129 + 2 * 32 + 2 * 32 = 515 wide, 257 - 225 = 32
                              LayoutCase{"AllThree", 7, 515, 32, 193, 354}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::CaseName{});
 
 TEST_F(MesFormTest, NoButtonsLeavesEveryButtonHiddenAndUnmoved) {
     Show(0);
@@ -133,9 +133,6 @@ struct DefaultCase {
     int defaultButton;
     const char* expected; // nullptr: no default, no button focused
 };
-void PrintTo(const DefaultCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class MesFormDefault : public MesFormTest, public ::testing::WithParamInterface<DefaultCase> {};
 
@@ -156,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(Settings, MesFormDefault,
                                            DefaultCase{"Retry", 7, 2, "BuRetry"},
                                            DefaultCase{"HiddenRetry", 3, 2, nullptr},
                                            DefaultCase{"HiddenContinue", 6, 0, nullptr}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::CaseName{});
 
 // --- answers, through MesDialog as callers ask ---
 
@@ -199,9 +196,6 @@ struct ClickCase {
     const char* button;
     int answer;
 };
-void PrintTo(const ClickCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class MesFormClick : public MesFormTest, public ::testing::WithParamInterface<ClickCase> {};
 
@@ -218,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(Buttons, MesFormClick,
                          ::testing::Values(ClickCase{"Continue", "BuContinue", MesContinue},
                                            ClickCase{"Retry", "BuRetry", MesRetry},
                                            ClickCase{"Cancel", "BuCancel", MesCancel}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::CaseName{});
 
 TEST_F(MesFormTest, CloseBoxAnswersCancelEvenWithoutACancelButton) {
     QPointer<QWidget> window;
@@ -289,9 +283,6 @@ struct HeightCase {
     const char* text;
     int lines;
 };
-void PrintTo(const HeightCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class MesFormHeight : public MesFormTest, public ::testing::WithParamInterface<HeightCase> {};
 
@@ -310,7 +301,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  2},
                       HeightCase{"EveryLineEnd", "раз\r\nдва\rтри\nчетыре", 4},
                       HeightCase{"EmptyLastLineNotCounted", "раз\nдва\n", 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::CaseName{});
 
 TEST_F(MesFormTest, ALineWiderThanTheBoxWrapsOntoTheNext) {
     // Words that fill about one and a half widths of the box, measured in its own font.

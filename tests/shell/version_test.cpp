@@ -14,11 +14,14 @@
 
 #include <cstring>
 
+#include "support/cases.h"
 #include "shell/common.h"
 #include "shell/elf_section.h"
 #include "shell/stdbuilder.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 // --- the arithmetic ---
 
@@ -27,9 +30,6 @@ struct SuffixCase {
     quint16 major, minor, release, build;
     const char* suffix;
 };
-void PrintTo(const SuffixCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class VersionSuffix : public ::testing::TestWithParam<SuffixCase> {};
 
@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SuffixCase{"MinorOfThreeDigits", 1, 105, 0, 0, " v 1.5 (Rel.-0 Bld.-0)"},
                       SuffixCase{"LargestNumbers", 65535, 65535, 65535, 65535,
                                  " v 35.35 (Rel.-65535 Bld.-65535)"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::CaseName{});
 
 TEST(VersionWord, PacksDecimalDigitsAsBcdBytes) {
     EXPECT_EQ(PackVersionWord(1, 2), 0x0102);
@@ -179,9 +179,6 @@ struct ElfKind {
     bool is64;
     bool bigEndian;
 };
-void PrintTo(const ElfKind& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class HandMadeElf : public ::testing::TestWithParam<ElfKind> {
   protected:
@@ -278,7 +275,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, HandMadeElf,
                                            ElfKind{"Elf32BigEndian", false, true},
                                            ElfKind{"Elf32LittleEndian", false, false},
                                            ElfKind{"Elf64BigEndian", true, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::CaseName{});
 
 // --- the caption ---
 

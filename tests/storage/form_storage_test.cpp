@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/cases.h"
 #include "storage/form_storage.h"
 #include "support/as_nobody.h"
 #include "support/config_dir.h"
@@ -234,7 +235,7 @@ TEST_P(DamagedFile, TheWindowSetsItAsideTellsWhereAndStoresAFreshFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DamagedFile, ::testing::ValuesIn(kDamaged),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::CaseName{});
 
 TEST_F(Storage, SettingAsideKeepsEveryEarlierCopy) {
     QStringList copies;
@@ -310,7 +311,7 @@ TEST_P(InaccessibleFile, IsNeitherReadNorWrittenNorMoved) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, InaccessibleFile, ::testing::ValuesIn(kInaccessible),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::CaseName{});
 
 TEST_F(Storage, AFileAnEarlierVersionWroteIsRead) {
     // As the program wrote it: the placement as a byte array and the storage version beside the inputs.
@@ -386,7 +387,7 @@ TEST_P(LeftLock, IsRemovedOnlyWhenNobodyHoldsIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, LeftLock, ::testing::ValuesIn(kLocks),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::CaseName{});
 
 TEST_F(Storage, AnEmptyLockLeftByAKilledSaveDoesNotHoldUpStoring) {
     FormStorage(File()).Store(AllValues());

@@ -12,6 +12,7 @@
 
 #include <string>
 
+#include "support/cases.h"
 #include "storage/form_storage.h"
 #include "storage/quote_file.h"
 #include "support/as_nobody.h"
@@ -147,7 +148,7 @@ TEST_P(DamagedQuote, IsReportedAndLeftUntouched) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DamagedQuote, ::testing::ValuesIn(kBadQuotes),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::CaseName{});
 
 TEST_F(QuoteFile, AFolderThatTakesNoFilesGivesAMessageAndNoFile) {
     const QString folder = Path("locked");
@@ -230,6 +231,6 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"NoCustomerNoCar", "", "", "2026-001.raschet"},
         NameCase{"TrailingDots", "ООО Ромашка...", "", "2026-001 ООО Ромашка.raschet"},
         NameCase{"VeryLong", QString(300, u'Ж'), "", "2026-001 " + QString(85, u'Ж') + ".raschet"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::CaseName{});
 
 } // namespace

@@ -23,9 +23,12 @@
 #include <cstring>
 #include <string>
 
+#include "support/cases.h"
 #include "storage/form_storage.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 QString SheetTool() { return QStringLiteral(RASCHET_BINARY_DIR "/src/tools/raschet-sheet"); }
 
@@ -97,8 +100,6 @@ struct SeparatorCase {
     const char* totals; // a pattern of the totals line
 };
 
-void PrintTo(const SeparatorCase& c, std::ostream* os) { *os << c.name; }
-
 class SheetToolPdfSeparator : public SheetToolPdf, public ::testing::WithParamInterface<SeparatorCase> {};
 
 // Roof 1.8 x 1.2 m of "КД plus 2": 2.16 m2, 5.4 sheets at 420.5 a sheet, 3.75 kg/m2.
@@ -116,7 +117,7 @@ TEST_P(SheetToolPdfSeparator, WritesTheSpecification) {
 INSTANTIATE_TEST_SUITE_P(Locales, SheetToolPdfSeparator,
                          ::testing::Values(SeparatorCase{"Russian", "ru_RU.UTF-8", "Вес\\s+8,100\\s+Сумма\\s+2270,70"},
                                            SeparatorCase{"C", "C.UTF-8", "Вес\\s+8\\.100\\s+Сумма\\s+2270\\.70"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::CaseName{});
 
 // ---------------------------------------------------------------------------------------------------
 // --pdf alone writes only the PDF; with --csv or --json the text goes to standard output as well.
@@ -126,10 +127,6 @@ struct TextCase {
     QStringList extra;
     const char* outStart; // "" for no output at all
 };
-
-void PrintTo(const TextCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class SheetToolPdfText : public SheetToolPdf, public ::testing::WithParamInterface<TextCase> {};
 
@@ -152,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TextCase{"PdfOnly", {}, ""},
                       TextCase{"PdfAndCsv", {QStringLiteral("--csv")}, "Id,Name,Size,"},
                       TextCase{"PdfAndJson", {QStringLiteral("--json")}, "{\"StAllWeight\":"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::CaseName{});
 
 TEST_F(SheetToolPdf, DashWritesThePdfToStandardOutput) {
     const ToolRun run = RunProgram(SheetTool(), {QStringLiteral("--settings"), Settings(filled),
@@ -202,10 +199,6 @@ struct TargetCase {
     int exitCode;
     const char* message; // on stderr when the exit code is not 0
 };
-
-void PrintTo(const TargetCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class SheetToolPdfTarget : public SheetToolPdf, public ::testing::WithParamInterface<TargetCase> {
   protected:
@@ -319,7 +312,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TargetCase{"NullDeviceCopy", Target::NullDevice, 0, ""},
                       TargetCase{"FullDeviceCopy", Target::FullDevice, 2, "Не удается записать файл"},
                       TargetCase{"Socket", Target::Socket, 2, "Не удается открыть файл"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::CaseName{});
 
 // ---------------------------------------------------------------------------------------------------
 
@@ -330,8 +323,6 @@ struct FailureCase {
     int exitCode;
     const char* message;
 };
-
-void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class SheetToolPdfFailure : public SheetToolPdf, public ::testing::WithParamInterface<FailureCase> {};
 
@@ -368,6 +359,6 @@ INSTANTIATE_TEST_SUITE_P(
                     {QStringLiteral("--settings"), QStringLiteral("%INI%"), QStringLiteral("--pdf"),
                      QStringLiteral("%DIR%/out.pdf")},
                     true, 1, "'18 0' is not a valid integer value"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::CaseName{});
 
 } // namespace

@@ -29,9 +29,12 @@
 #include <string>
 #include <vector>
 
+#include "support/cases.h"
 #include "support/config_dir.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 const QString kProgram = QStringLiteral(RASCHET_BINARY_DIR "/src/tools/raschet-sheet");
 
@@ -215,9 +218,6 @@ struct OutputCase {
     std::vector<const char*> args;
     bool json; // else CSV
 };
-void PrintTo(const OutputCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class RaschetSheetOutput : public RaschetSheet, public ::testing::WithParamInterface<OutputCase> {};
 
@@ -251,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(RaschetSheet, RaschetSheetOutput,
                          ::testing::Values(OutputCase{"NoOutputOption", {}, false},
                                            OutputCase{"Csv", {"--csv"}, false},
                                            OutputCase{"Json", {"--json"}, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::CaseName{});
 
 TEST_F(RaschetSheet, VersionIsTheProjectVersion) {
     const SheetRun run = RunSheet({QStringLiteral("--version")}, config.Path());
@@ -304,9 +304,6 @@ struct ForeignFileCase {
     const char* name;
     const char* text;
 };
-void PrintTo(const ForeignFileCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class RaschetSheetForeignFile : public RaschetSheet, public ::testing::WithParamInterface<ForeignFileCase> {};
 
@@ -333,7 +330,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ForeignFileCase{"KeysInOtherCase", "edroofl.text=1500\nEDROOFW.TEXT=1200\n"},
                       ForeignFileCase{"WindowPlacementOnly", "[MainForm]\nStorageVersion=1\n"},
                       ForeignFileCase{"CommentOnly", "; inputs of the roof\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::CaseName{});
 
 // ---------------------------------------------------------------------------------------------------
 // Standard output that cannot be written: a pipe whose reader is gone, a full device. The command
@@ -343,9 +340,6 @@ struct StdoutCase {
     const char* name;
     std::vector<const char*> args; // "{ini}" stands for the filled settings
 };
-void PrintTo(const StdoutCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class RaschetSheetStdout : public RaschetSheet, public ::testing::WithParamInterface<StdoutCase> {
   protected:
@@ -394,7 +388,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StdoutCase{"Json", {"--settings", "{ini}", "--json"}},
                       StdoutCase{"PdfToStandardOutput", {"--settings", "{ini}", "--pdf", "-"}},
                       StdoutCase{"Help", {"--help"}}, StdoutCase{"Version", {"--version"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::CaseName{});
 
 // ---------------------------------------------------------------------------------------------------
 
@@ -403,9 +397,6 @@ struct UsageCase {
     std::vector<const char*> args; // "{dir}" stands for the test's own folder
     const char* message;
 };
-void PrintTo(const UsageCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class RaschetSheetUsage : public RaschetSheet, public ::testing::WithParamInterface<UsageCase> {};
 
@@ -434,6 +425,6 @@ INSTANTIATE_TEST_SUITE_P(
                   "стандартный вывод"},
         UsageCase{
             "EmptyPdfName", {"--settings", "{dir}/inputs.ini", "--pdf", ""}, "после --pdf нужно имя файла"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::CaseName{});
 
 } // namespace

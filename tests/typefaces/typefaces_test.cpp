@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "support/cases.h"
 #include "support/qt_print.h"
 #include "typefaces/typefaces.h"
 
@@ -34,7 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FamilyCase{"PreviewSans", "Arial", "Liberation Sans"},
                       FamilyCase{"AnyCase", "times new roman", "Liberation Serif"},
                       FamilyCase{"UnknownStaysAsItIs", "No Such Family", "No Such Family"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::CaseName{});
 
 TEST(WindowFont, IsTheWindowsSansAtAPixelHeight) {
     const QFont font = typefaces::WindowFont(13, true);
