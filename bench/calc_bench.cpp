@@ -27,6 +27,7 @@
 #include "calc/calculation.h"
 #include "calc/number_format.h"
 #include "model/main_form_model.h"
+#include "support/sheet_fixtures.h"
 
 namespace {
 
@@ -35,46 +36,11 @@ using calc::Field;
 using calc::OptionId;
 using calc::SelectorId;
 
-// The item index of a selector's text; the empty item when there is no such text.
-int ItemOf(const calc::MaterialSelector& selector, const std::string& text) {
-    for (std::size_t i = 0; i < selector.items.size(); ++i)
-        if (selector.items[i].text == text)
-            return static_cast<int>(i);
-    return 0;
-}
-
-constexpr std::pair<DimensionId, const char*> kDimensions[] = {
-    {DimensionId::RoofL, "1500"},  {DimensionId::RoofW, "1200"},     {DimensionId::HoodL, "1000"},
-    {DimensionId::HoodW, "800"},   {DimensionId::TailGateL, "1234"}, {DimensionId::TailGateW, "567"},
-    {DimensionId::FloorL, "2200"}, {DimensionId::FloorW, "1400"}};
-
-constexpr std::pair<SelectorId, const char*> kChoices[] = {{SelectorId::RoofVibro, "КД plus 2"},
-                                                           {SelectorId::RoofNoise, "ГВ 10"},
-                                                           {SelectorId::RoofHeat, "СН 3008"},
-                                                           {SelectorId::HoodVibro, "КД plus 1.6"},
-                                                           {SelectorId::HoodNoise, "ФН ЛМ 12,5"},
-                                                           {SelectorId::HoodHeat, "СН ЛМ 3004"},
-                                                           {SelectorId::TailGateVibro, "КД plus 2"},
-                                                           {SelectorId::TailGateNoise, "ГВ 5"},
-                                                           {SelectorId::TailGateHeat, "СН 3002"},
-                                                           {SelectorId::FloorVibro, "КД plus 4"},
-                                                           {SelectorId::FloorNoise, ""},
-                                                           {SelectorId::FloorHeat, "СН 3004"},
-                                                           {SelectorId::DoorVibro, "КД duo-lam 2.7"},
-                                                           {SelectorId::DoorNoise, "ГВ 5"},
-                                                           {SelectorId::DoorHeat, "СН 3008"}};
-
 // Fills the model as the user would, through its setters; leaves it Ready.
 void FillThroughSetters(model::MainFormModel& model) {
     model.RestoreStoredValues({});
     model.FinishOpening();
-    for (const auto& [id, text] : kDimensions)
-        model.SetDimensionText(id, text);
-    for (const auto& [id, text] : kChoices)
-        model.ChooseItem(id, ItemOf(model.Inputs().Selector(id), text));
-    model.SetNumDoors(5);
-    for (OptionId id : {OptionId::Torpeda, OptionId::ParcelShelf, OptionId::Seal})
-        model.SetOption(id, true);
+    testsupport::FillEveryInput(model, 5);
     for (int row = 0; row < 18; ++row) {
         model.EditPrice(row, row % 2 == 0 ? Field::PriceS : Field::PriceN, 10.0 * row + 12.5);
         model.PostPendingEdit();
@@ -84,11 +50,11 @@ void FillThroughSetters(model::MainFormModel& model) {
 // Puts the same inputs and prices back without recalculating (the state ClearInputs starts from).
 void RefillDirectly(model::MainFormModel& model) {
     calc::CalcState& state = model.State();
-    for (const auto& [id, text] : kDimensions)
+    for (const auto& [id, text] : testsupport::kEveryDimension)
         state.Inputs.Dimension(id) = text;
-    for (const auto& [id, text] : kChoices) {
+    for (const auto& [id, text] : testsupport::kEveryChoice) {
         calc::MaterialSelector& selector = state.Inputs.Selector(id);
-        selector.itemIndex = ItemOf(selector, text);
+        selector.itemIndex = testsupport::ItemOf(selector, text);
         selector.text = text;
     }
     state.Inputs.numDoors = 5;

@@ -16,6 +16,7 @@
 #include "storage/form_storage.h"
 #include "model/main_form_model.h"
 #include "support/config_dir.h"
+#include "support/sheet_fixtures.h"
 #include "support/stored_names.h"
 
 namespace {
@@ -39,27 +40,9 @@ std::string Repeat(const std::string& text, int times) {
 
 const std::string kNoPrices = Repeat("0:0;", 18);
 
-// Fills every input, as the user would, and prices one row per material.
+// Fills every input, as the user would, and prices every row, per square metre and per sheet in turn.
 void FillEverything(MainFormModel& model) {
-    using D = DimensionId;
-    const std::pair<D, const char*> dimensions[] = {
-        {D::RoofL, "1500"},     {D::RoofW, "1200"},    {D::HoodL, "1000"},  {D::HoodW, "800"},
-        {D::TailGateL, "1234"}, {D::TailGateW, "567"}, {D::FloorL, "2200"}, {D::FloorW, "1400"}};
-    for (const auto& [id, text] : dimensions)
-        model.SetDimensionText(id, text);
-    using S = SelectorId;
-    const std::pair<S, const char*> choices[] = {
-        {S::RoofVibro, "КД plus 2"},      {S::RoofNoise, "ГВ 10"},      {S::RoofHeat, "СН 3008"},
-        {S::HoodVibro, "КД plus 1.6"},    {S::HoodNoise, "ФН ЛМ 12,5"}, {S::HoodHeat, "СН ЛМ 3004"},
-        {S::TailGateVibro, "КД plus 2"},  {S::TailGateNoise, "ГВ 5"},   {S::TailGateHeat, "СН 3002"},
-        {S::FloorVibro, "КД plus 4"},     {S::FloorNoise, ""},          {S::FloorHeat, "СН 3004"},
-        {S::DoorVibro, "КД duo-lam 2.7"}, {S::DoorNoise, "ГВ 5"},       {S::DoorHeat, "СН 3008"}};
-    for (const auto& [id, text] : choices)
-        testhelpers::Choose(model, id, text);
-    model.SetNumDoors(4);
-    model.SetOption(OptionId::Torpeda, true);
-    model.SetOption(OptionId::ParcelShelf, true);
-    model.SetOption(OptionId::Seal, true);
+    testsupport::FillEveryInput(model, 4);
     for (int row = 0; row < 18; ++row) {
         if (row % 2 == 0)
             testhelpers::TypePrice(model, row, Field::PriceS, row == 0 ? 12.5 : 10.0 * row + 0.25);

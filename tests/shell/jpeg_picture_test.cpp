@@ -9,9 +9,12 @@
 #include <gtest/gtest.h>
 
 #include "shell/artwork.h"
+#include "support/cases.h"
 #include "shell/jpeg_picture.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 // A 40 x 30 picture, red on the left, blue on the right, as JPEG (written with Qt's own writer).
 QByteArray TwoColourJpeg(QImage::Format format = QImage::Format_RGB32) {
@@ -57,7 +60,54 @@ TEST(JpegPicture, DecodesTheStartWindowsBackgroundFromTheResource) {
     EXPECT_EQ(image.size(), QSize(800, 600));
 }
 
-class BadJpeg : public ::testing::Test {
+// Bytes that are no whole JPEG picture, made from the start window's background.
+struct BadCase {
+    const char* name;
+    QByteArray (*bytes)(const QByteArray& good);
+};
+
+QByteArray Noise(const QByteArray&) {
+    QByteArray noise(4096, '\0');
+    QRandomGenerator random(1234);
+    for (char& c : noise)
+        c = char(random.bounded(256));
+    return noise;
+}
+
+// The header stays whole; the compressed rows in the middle are overwritten.
+QByteArray DamagedRows(const QByteArray& good) {
+    QByteArray damaged = good;
+    const qsizetype from = damaged.size() / 2;
+    for (qsizetype i = from; i < from + 2000; ++i)
+        damaged[i] = char((i * 7919) & 0xFF);
+    return damaged;
+}
+
+// The SOF0 frame (precision, height, width, big-endian) claims a picture of 65000 x 65000.
+QByteArray HugeHeader(const QByteArray&) {
+    QByteArray huge = TwoColourJpeg();
+    const qsizetype sof = huge.indexOf(QByteArray("\xFF\xC0", 2));
+    EXPECT_GE(sof, 0);
+    for (const qsizetype at : {sof + 5, sof + 7}) {
+        huge[at] = char(0xFD);
+        huge[at + 1] = char(0xE8);
+    }
+    return huge;
+}
+
+const BadCase kBadPictures[] = {
+    {"EmptyFile", [](const QByteArray&) { return QByteArray(); }},
+    {"AnotherFormat", [](const QByteArray&) { return shell::ArtworkBytes("tick16.png"); }},
+    {"RandomBytes", Noise},
+    {"TruncatedAfterTwoBytes", [](const QByteArray& good) { return good.left(2); }},
+    {"TruncatedInTheHeader", [](const QByteArray& good) { return good.left(300); }},
+    {"TruncatedHalfway", [](const QByteArray& good) { return good.left(good.size() / 2); }},
+    {"TruncatedByTwoBytes", [](const QByteArray& good) { return good.left(good.size() - 2); }},
+    {"DamagedPictureData", DamagedRows},
+    {"HeaderClaimingAHugePicture", HugeHeader},
+};
+
+class BadJpeg : public ::testing::TestWithParam<BadCase> {
   protected:
     QString Write(const QByteArray& bytes) const {
         const QString path = m_dir.filePath(QStringLiteral("picture.jpg"));
@@ -67,56 +117,21 @@ class BadJpeg : public ::testing::Test {
         return path;
     }
     QTemporaryDir m_dir;
-    const QByteArray m_good = shell::ArtworkBytes(shell::kBackgroundJpeg);
 };
 
-TEST_F(BadJpeg, AMissingFileGivesNoPicture) {
-    EXPECT_TRUE(shell::LoadJpegFile(m_dir.filePath(QStringLiteral("missing.jpg"))).isNull());
+TEST_P(BadJpeg, GivesNoPictureFromBytesOrFile) {
+    const QByteArray good = shell::ArtworkBytes(shell::kBackgroundJpeg);
+    ASSERT_FALSE(shell::DecodeJpeg(good).isNull());
+    const QByteArray bad = GetParam().bytes(good);
+    EXPECT_TRUE(shell::DecodeJpeg(bad).isNull());
+    EXPECT_TRUE(shell::LoadJpegFile(Write(bad)).isNull());
 }
 
-TEST_F(BadJpeg, AnEmptyFileGivesNoPicture) {
-    EXPECT_TRUE(shell::LoadJpegFile(Write({})).isNull());
-}
+INSTANTIATE_TEST_SUITE_P(Pictures, BadJpeg, ::testing::ValuesIn(kBadPictures), testsupport::CaseName{});
 
-TEST_F(BadJpeg, APictureOfAnotherFormatGivesNoPicture) {
-    EXPECT_TRUE(shell::LoadJpegFile(Write(shell::ArtworkBytes("tick16.png"))).isNull());
-}
-
-TEST_F(BadJpeg, RandomBytesGiveNoPicture) {
-    QByteArray noise(4096, '\0');
-    QRandomGenerator random(1234);
-    for (char& c : noise)
-        c = char(random.bounded(256));
-    EXPECT_TRUE(shell::LoadJpegFile(Write(noise)).isNull());
-}
-
-TEST_F(BadJpeg, ATruncatedFileGivesNoPicture) {
-    ASSERT_FALSE(shell::DecodeJpeg(m_good).isNull());
-    for (const qsizetype keep : {qsizetype(2), qsizetype(300), m_good.size() / 2, m_good.size() - 2}) {
-        SCOPED_TRACE(keep);
-        EXPECT_TRUE(shell::LoadJpegFile(Write(m_good.left(keep))).isNull());
-    }
-}
-
-TEST_F(BadJpeg, DamagedPictureDataGivesNoPicture) {
-    // The header stays whole; the compressed rows in the middle are overwritten.
-    QByteArray damaged = m_good;
-    const qsizetype from = damaged.size() / 2;
-    for (qsizetype i = from; i < from + 2000; ++i)
-        damaged[i] = char((i * 7919) & 0xFF);
-    EXPECT_TRUE(shell::LoadJpegFile(Write(damaged)).isNull());
-}
-
-TEST_F(BadJpeg, AHeaderClaimingAHugePictureGivesNoPicture) {
-    // SOF0 frame: precision, height, width (big-endian) — set the width to 65000.
-    QByteArray huge = TwoColourJpeg();
-    const qsizetype sof = huge.indexOf(QByteArray("\xFF\xC0", 2));
-    ASSERT_GE(sof, 0);
-    huge[sof + 7] = char(0xFD);
-    huge[sof + 8] = char(0xE8);
-    huge[sof + 5] = char(0xFD);
-    huge[sof + 6] = char(0xE8);
-    EXPECT_TRUE(shell::DecodeJpeg(huge).isNull());
+TEST(JpegPicture, AMissingFileGivesNoPicture) {
+    QTemporaryDir dir;
+    EXPECT_TRUE(shell::LoadJpegFile(dir.filePath(QStringLiteral("missing.jpg"))).isNull());
 }
 
 } // namespace

@@ -1,14 +1,53 @@
 #pragma once
-// Sheets for the tests and benchmarks of the printed page: a calculation window's model opened with
-// stored inputs and prices that fill several rows, and runs of numbered rows for page breaks.
+// Filled calculation windows for the tests and the benchmarks: every input filled as the user would,
+// a model opened with stored inputs and prices that fill several rows, and runs of numbered rows for
+// page breaks.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/main_form_model.h"
 #include "print/specification_page.h"
 
 namespace testsupport {
+
+// Every dimension and every selector of the window given, the floor's noise selector on its empty item.
+inline constexpr std::pair<calc::DimensionId, const char*> kEveryDimension[] = {
+    {calc::DimensionId::RoofL, "1500"},     {calc::DimensionId::RoofW, "1200"},
+    {calc::DimensionId::HoodL, "1000"},     {calc::DimensionId::HoodW, "800"},
+    {calc::DimensionId::TailGateL, "1234"}, {calc::DimensionId::TailGateW, "567"},
+    {calc::DimensionId::FloorL, "2200"},    {calc::DimensionId::FloorW, "1400"}};
+
+inline constexpr std::pair<calc::SelectorId, const char*> kEveryChoice[] = {
+    {calc::SelectorId::RoofVibro, "КД plus 2"},      {calc::SelectorId::RoofNoise, "ГВ 10"},
+    {calc::SelectorId::RoofHeat, "СН 3008"},         {calc::SelectorId::HoodVibro, "КД plus 1.6"},
+    {calc::SelectorId::HoodNoise, "ФН ЛМ 12,5"},     {calc::SelectorId::HoodHeat, "СН ЛМ 3004"},
+    {calc::SelectorId::TailGateVibro, "КД plus 2"},  {calc::SelectorId::TailGateNoise, "ГВ 5"},
+    {calc::SelectorId::TailGateHeat, "СН 3002"},     {calc::SelectorId::FloorVibro, "КД plus 4"},
+    {calc::SelectorId::FloorNoise, ""},              {calc::SelectorId::FloorHeat, "СН 3004"},
+    {calc::SelectorId::DoorVibro, "КД duo-lam 2.7"}, {calc::SelectorId::DoorNoise, "ГВ 5"},
+    {calc::SelectorId::DoorHeat, "СН 3008"}};
+
+// The item index of a selector's text; -1 when it has no such item.
+inline int ItemOf(const calc::MaterialSelector& selector, const std::string& text) {
+    for (std::size_t i = 0; i < selector.items.size(); ++i)
+        if (selector.items[i].text == text)
+            return static_cast<int>(i);
+    return -1;
+}
+
+// Fills every input of an opened model through its setters, as the user would: the dimensions and
+// choices above, `doors` doors and the three options.
+inline void FillEveryInput(model::MainFormModel& model, int doors) {
+    for (const auto& [id, text] : kEveryDimension)
+        model.SetDimensionText(id, text);
+    for (const auto& [id, text] : kEveryChoice)
+        model.ChooseItem(id, ItemOf(model.Inputs().Selector(id), text));
+    model.SetNumDoors(doors);
+    for (calc::OptionId id : {calc::OptionId::Torpeda, calc::OptionId::ParcelShelf, calc::OptionId::Seal})
+        model.SetOption(id, true);
+}
 
 // Roof, hood, floor and doors with materials, the seal, and prices per sheet and per square metre.
 inline const storage::StoredValues kFilledStoredValues{
