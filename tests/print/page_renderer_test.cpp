@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFontInfo>
 #include <QPrinter>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -163,6 +165,37 @@ TEST_F(PdfOutput, WrapsTextAtWordsWithinTheBoxAndKeepsTheBoxHeight) {
     EXPECT_EQ(byText.count(QStringLiteral("верхнее")), 1u);
     EXPECT_EQ(byText.count(QStringLiteral("нижнее")), 0u);
 }
+
+// Where the flow runs on a device with unprintable margins: the device's own, in grid units; a device
+// without any (a PDF file) gets the default ones.
+struct MarginCase {
+    const char* name;
+    double topMm;
+    double bottomMm;
+    double top;    // grid units
+    double bottom; // grid units
+};
+
+class DeviceMargins : public ::testing::TestWithParam<MarginCase> {};
+
+TEST_P(DeviceMargins, SetWhereTheFlowStartsAndEnds) {
+    const MarginCase& c = GetParam();
+    const QMarginsF minimum(4, c.topMm, 4, c.bottomMm);
+    const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, minimum, QPageLayout::Millimeter,
+                             minimum);
+    const print::PageGeometry geometry = print::GeometryFor(layout);
+    EXPECT_NEAR(geometry.topMargin, c.top, 0.01);
+    EXPECT_NEAR(geometry.bottomMargin, c.bottom, 0.01);
+    EXPECT_NEAR(geometry.height, print::kA4HeightUnits, 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, DeviceMargins,
+    ::testing::Values(MarginCase{"NoneAtAll", 0, 0, print::kDefaultMarginUnits, print::kDefaultMarginUnits},
+                      MarginCase{"Both", 5, 10, 5 * print::kUnitsPerMm, 10 * print::kUnitsPerMm},
+                      MarginCase{"OnlyAtTheTop", 5, 0, 5 * print::kUnitsPerMm, 0},
+                      MarginCase{"OnlyAtTheBottom", 0, 10, 0, 10 * print::kUnitsPerMm}),
+    testsupport::CaseName{});
 
 struct BadOutputCase {
     const char* name;

@@ -446,10 +446,14 @@ struct PriceEdit {
     const char* text;
 };
 
+// The pricing rules themselves are the model's (price_rules_test); here, what the window adds: the cell
+// editor, Tab from one price to the other within the row's edit, Return or the keypad's Enter to confirm,
+// Backspace to empty.
 struct OutcomeCase {
     const char* name;
     std::vector<PriceEdit> before; // each confirmed on its own
-    std::vector<PriceEdit> edit;   // typed in one row edit, confirmed together
+    std::vector<PriceEdit> edit;   // typed in one row edit, Tab between them
+    Qt::Key confirm;               // after the last
     const char* priceS;
     const char* priceN;
     const char* summa;
@@ -457,7 +461,7 @@ struct OutcomeCase {
 
 class PriceOutcomeTest : public MainFormTest, public ::testing::WithParamInterface<OutcomeCase> {};
 
-TEST_P(PriceOutcomeTest, TheNewPriceWinsAndTheOtherIsEmptied) {
+TEST_P(PriceOutcomeTest, TheEditorHandsTheRowToTheRules) {
     const OutcomeCase& c = GetParam();
     Open();
     RoofExample(); // 1.8 m2, 4.5 sheets
@@ -465,8 +469,7 @@ TEST_P(PriceOutcomeTest, TheNewPriceWinsAndTheOtherIsEmptied) {
         TypePrice(kRowKdPlus2, e.column, QString::fromUtf8(e.text));
     for (std::size_t i = 0; i < c.edit.size(); ++i) {
         const bool last = i + 1 == c.edit.size();
-        TypePrice(kRowKdPlus2, c.edit[i].column, QString::fromUtf8(c.edit[i].text),
-                  last ? Qt::Key_Return : Qt::Key_Tab);
+        TypePrice(kRowKdPlus2, c.edit[i].column, QString::fromUtf8(c.edit[i].text), last ? c.confirm : Qt::Key_Tab);
     }
     EXPECT_EQ(Cell(kRowKdPlus2, Col::ColPriceS), QString::fromUtf8(c.priceS));
     EXPECT_EQ(Cell(kRowKdPlus2, Col::ColPriceN), QString::fromUtf8(c.priceN));
@@ -478,21 +481,26 @@ TEST_P(PriceOutcomeTest, TheNewPriceWinsAndTheOtherIsEmptied) {
 INSTANTIATE_TEST_SUITE_P(
     Grid, PriceOutcomeTest,
     ::testing::Values(
-        OutcomeCase{"NoPriceEnteredPerSquareMetre", {}, {{Col::ColPriceS, "100"}}, "100", "", "180"},
-        OutcomeCase{"NoPriceEnteredPerSheet", {}, {{Col::ColPriceN, "50"}}, "", "50", "225"},
-        OutcomeCase{"NoPriceEnteredBoth", {}, {{Col::ColPriceS, "100"}, {Col::ColPriceN, "50"}}, "", "50", "225"},
-        OutcomeCase{"PerSquareMetreChanged", {{Col::ColPriceS, "100"}}, {{Col::ColPriceS, "10"}}, "10", "", "18"},
-        OutcomeCase{"PerSquareMetreEmptied", {{Col::ColPriceS, "100"}}, {{Col::ColPriceS, ""}}, "", "", ""},
-        OutcomeCase{"PerSquareMetreThenPerSheet", {{Col::ColPriceS, "100"}}, {{Col::ColPriceN, "50"}}, "", "50",
+        OutcomeCase{"ReturnConfirms", {}, {{Col::ColPriceS, "100"}}, Qt::Key_Return, "100", "", "180"},
+        OutcomeCase{"KeypadEnterConfirms", {}, {{Col::ColPriceN, "50"}}, Qt::Key_Enter, "", "50", "225"},
+        OutcomeCase{"TabKeepsTheRowInEditBothTyped",
+                    {},
+                    {{Col::ColPriceS, "100"}, {Col::ColPriceN, "50"}},
+                    Qt::Key_Return,
+                    "",
+                    "50",
                     "225"},
-        OutcomeCase{"PerSheetChanged", {{Col::ColPriceN, "50"}}, {{Col::ColPriceN, "12.5"}}, "", "12.5",
-                    "56.25"},
-        OutcomeCase{"PerSheetEmptied", {{Col::ColPriceN, "50"}}, {{Col::ColPriceN, ""}}, "", "", ""},
-        OutcomeCase{"PerSheetThenPerSquareMetre", {{Col::ColPriceN, "50"}}, {{Col::ColPriceS, "100"}}, "100", "",
+        OutcomeCase{"TabAfterAnEarlierPerSheetPrice",
+                    {{Col::ColPriceN, "50"}},
+                    {{Col::ColPriceS, "100"}, {Col::ColPriceN, "60"}},
+                    Qt::Key_Return,
+                    "100",
+                    "",
                     "180"},
-        OutcomeCase{"PerSheetThenBoth", {{Col::ColPriceN, "50"}}, {{Col::ColPriceS, "100"}, {Col::ColPriceN, "60"}},
-                    "100", "", "180"}),
-    [](const ::testing::TestParamInfo<OutcomeCase>& info) { return std::string(info.param.name); });
+        OutcomeCase{"BackspaceEmpties", {{Col::ColPriceS, "100"}}, {{Col::ColPriceS, ""}}, Qt::Key_Return, "", "",
+                    ""},
+        OutcomeCase{"AFractionTyped", {}, {{Col::ColPriceN, "12.5"}}, Qt::Key_Return, "", "12.5", "56.25"}),
+    testsupport::CaseName{});
 
 // When the keys come after a click on the price cell that was already selected.
 struct QuickTypingCase {
