@@ -10,9 +10,9 @@
 
 #include <vector>
 
+#include "model/main_form_model.h"
 #include "print/page_renderer.h"
 #include "print/specification_page.h"
-#include "model/main_form_model.h"
 #include "support/sheet_fixtures.h"
 
 namespace {
@@ -30,7 +30,8 @@ BENCHMARK(BM_BuildPages);
 // Walking the sheet with its cursor as the report does, then building.
 void BM_SheetToPages(benchmark::State& state) {
     model::MainFormModel model(',');
-    model.RestoreStoredValues({{"EdRoofL.Text", "1800"}, {"EdRoofW.Text", "1200"}, {"CbRoofVibro.Text", "КД plus 2"}});
+    model.RestoreStoredValues(
+        {{"EdRoofL.Text", "1800"}, {"EdRoofW.Text", "1200"}, {"CbRoofVibro.Text", "КД plus 2"}});
     model.FinishOpening();
     for (auto _ : state) {
         print::PreparedPages pages = print::BuildSpecificationPages(print::ContentsOf(model), ',');

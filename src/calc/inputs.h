@@ -15,11 +15,21 @@ namespace calc {
 
 // The layer selectors in their list order (SelectorList).
 enum class SelectorId : std::uint8_t {
-    RoofVibro, RoofNoise, RoofHeat,
-    HoodVibro, HoodNoise, HoodHeat,
-    TailGateVibro, TailGateNoise, TailGateHeat,
-    FloorVibro, FloorNoise, FloorHeat,
-    DoorVibro, DoorNoise, DoorHeat,
+    RoofVibro,
+    RoofNoise,
+    RoofHeat,
+    HoodVibro,
+    HoodNoise,
+    HoodHeat,
+    TailGateVibro,
+    TailGateNoise,
+    TailGateHeat,
+    FloorVibro,
+    FloorNoise,
+    FloorHeat,
+    DoorVibro,
+    DoorNoise,
+    DoorHeat,
 };
 inline constexpr std::size_t kSelectorCount = 15;
 
@@ -48,8 +58,8 @@ struct SelectorItem {
 
 struct MaterialSelector {
     std::vector<SelectorItem> items;
-    int itemIndex = -1;  // -1: nothing chosen
-    std::string text;    // what the selector shows; may name no item (a restored text)
+    int itemIndex = -1; // -1: nothing chosen
+    std::string text;   // what the selector shows; may name no item (a restored text)
 };
 
 // Appends the material when it belongs to `layer`.
@@ -97,7 +107,7 @@ struct CalcInputs {
 };
 
 struct BodyPartSlot {
-    const std::string* lengthEdit;    // none for the doors
+    const std::string* lengthEdit; // none for the doors
     const std::string* widthEdit;
     const MaterialSelector* vibroSelector;
     const MaterialSelector* noiseSelector;

@@ -62,7 +62,8 @@ void MainFormModel::EditPrice(int row, Field field, std::optional<double> value)
         throw std::invalid_argument(std::string("Field '") + calc::FieldName(field) + "' cannot be modified");
     if (value && !prices::IsAcceptablePrice(*value))
         throw std::invalid_argument(std::string("'") + calc::FormatGeneral(*value) +
-                                    "' is not a valid floating point value for field '" + calc::FieldName(field) + "'");
+                                    "' is not a valid floating point value for field '" +
+                                    calc::FieldName(field) + "'");
     calc::DsMaterial& ds = m_state.Sheet;
     if (ds.RecNo() != row)
         ds.MoveTo(row);
@@ -135,8 +136,9 @@ void MainFormModel::FinishOpening() {
     m_openingPending = false;
 
     for (calc::MaterialSelector& selector : m_state.Inputs.selectors) {
-        const auto it = std::find_if(selector.items.begin(), selector.items.end(),
-                                     [&selector](const calc::SelectorItem& item) { return item.text == selector.text; });
+        const auto it =
+            std::find_if(selector.items.begin(), selector.items.end(),
+                         [&selector](const calc::SelectorItem& item) { return item.text == selector.text; });
         if (it != selector.items.end())
             selector.itemIndex = static_cast<int>(it - selector.items.begin());
     }

@@ -9,6 +9,8 @@ namespace prices {
 char DecimalSeparatorOf(const QLocale& locale);
 
 // The separator of the default locale (the user's, unless a test set another).
-inline char UserDecimalSeparator() { return DecimalSeparatorOf(QLocale()); }
+inline char UserDecimalSeparator() {
+    return DecimalSeparatorOf(QLocale());
+}
 
 } // namespace prices

@@ -40,7 +40,9 @@ TFPrintForm::~TFPrintForm() {
         FPrintForm = nullptr;
 }
 
-void TFPrintForm::ShowPreparedPages(print::PreparedPages pages) { m_frPreview->SetPages(std::move(pages)); }
+void TFPrintForm::ShowPreparedPages(print::PreparedPages pages) {
+    m_frPreview->SetPages(std::move(pages));
+}
 
 void TFPrintForm::CentreOnStartWindow() {
     QRect reference;

@@ -60,9 +60,13 @@ void DrawBoxText(QPainter& painter, const TextBox& box, double ppu) {
 
 } // namespace
 
-double PixelsPerUnit(const QPaintDevice& device) { return device.logicalDpiX() / kUnitsPerInch; }
+double PixelsPerUnit(const QPaintDevice& device) {
+    return device.logicalDpiX() / kUnitsPerInch;
+}
 
-QString RenderFamily(const QString& templateFamily) { return typefaces::InstalledFamily(templateFamily); }
+QString RenderFamily(const QString& templateFamily) {
+    return typefaces::InstalledFamily(templateFamily);
+}
 
 QFont RenderFont(const BoxFont& style) {
     QFont font(RenderFamily(style.family));

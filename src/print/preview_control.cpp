@@ -341,9 +341,13 @@ void PreviewControl::SetZoomMode(ZoomMode mode) {
         emit zoomModeChanged(mode);
 }
 
-double PreviewControl::ScreenPixelsPerUnit() const { return PixelsPerUnit(*m_view->viewport()); }
+double PreviewControl::ScreenPixelsPerUnit() const {
+    return PixelsPerUnit(*m_view->viewport());
+}
 
-int PreviewControl::Columns() const { return m_zoomMode == ZoomMode::TwoPages ? 2 : 1; }
+int PreviewControl::Columns() const {
+    return m_zoomMode == ZoomMode::TwoPages ? 2 : 1;
+}
 
 QSizeF PreviewControl::PageSizeOnDesk() const {
     double width = kA4WidthUnits;
@@ -361,8 +365,8 @@ QRectF PreviewControl::PageOnDesk(int page) const {
     const int columns = Columns();
     const int column = page % columns;
     const int row = page / columns;
-    return {kDeskGap + column * (size.width() + kDeskGap), kDeskGap + row * (size.height() + kDeskGap), size.width(),
-            size.height()};
+    return {kDeskGap + column * (size.width() + kDeskGap), kDeskGap + row * (size.height() + kDeskGap),
+            size.width(), size.height()};
 }
 
 double PreviewControl::FitZoom(QSize viewport) const {
@@ -440,11 +444,17 @@ QRect PreviewControl::BoxOnDesk(FoundText at) const {
     return box.translated(PageOnDesk(at.page).topLeft()).toAlignedRect();
 }
 
-QRect PreviewControl::VisibleDesk() const { return m_view->VisibleDesk(); }
+QRect PreviewControl::VisibleDesk() const {
+    return m_view->VisibleDesk();
+}
 
-QPoint PreviewControl::DeskOrigin() const { return m_view->DeskOrigin(); }
+QPoint PreviewControl::DeskOrigin() const {
+    return m_view->DeskOrigin();
+}
 
-QWidget* PreviewControl::View() const { return m_view->viewport(); }
+QWidget* PreviewControl::View() const {
+    return m_view->viewport();
+}
 
 bool PreviewControl::FindNext(const QString& text) {
     m_found = FindText(m_pages, text, m_found);

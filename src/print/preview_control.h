@@ -21,7 +21,18 @@ class QToolButton;
 
 namespace print {
 
-enum class ZoomMode { Percent200, Percent150, Percent100, Percent75, Percent50, Percent25, Percent10, PageWidth, WholePage, TwoPages };
+enum class ZoomMode {
+    Percent200,
+    Percent150,
+    Percent100,
+    Percent75,
+    Percent50,
+    Percent25,
+    Percent10,
+    PageWidth,
+    WholePage,
+    TwoPages
+};
 inline constexpr int kZoomModeCount = 10;
 
 // The menu text of a zoom mode ("75 %", "По ширине страницы").
@@ -52,7 +63,8 @@ class PreviewControl : public QWidget {
     void ShowPage(int page);
 
     // Finds the next box containing `text` after the last one found, wrapping round, marks it and
-    // scrolls it to the middle of the view unless it is in view already. False, with nothing marked, when no box contains it.
+    // scrolls it to the middle of the view unless it is in view already. False, with nothing marked, when no
+    // box contains it.
     bool FindNext(const QString& text);
     FoundText Found() const { return m_found; }
     // Where a page and a box stand on the desk, in the desk's pixels, and the part of the desk in view.

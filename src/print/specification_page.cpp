@@ -35,7 +35,7 @@ constexpr std::array<BoxTemplate, 5> kCaptionBoxes{{
     {"Memo5", 622, 0, 58},
 }};
 const std::array<QString, 5> kCaptionTexts{
-    QStringLiteral("Наименование"), QStringLiteral("Размер"), QStringLiteral("Кол-во М2"),
+    QStringLiteral("Наименование"),  QStringLiteral("Размер"), QStringLiteral("Кол-во М2"),
     QStringLiteral("Кол-во листов"), QStringLiteral("Сумма"),
 };
 
@@ -117,7 +117,9 @@ class PageFlow {
 
 } // namespace
 
-QString TitleText() { return QStringLiteral("Стоимость материалов ООО 'ТОРМЕЛЬ' на ваш автомобиль"); }
+QString TitleText() {
+    return QStringLiteral("Стоимость материалов ООО 'ТОРМЕЛЬ' на ваш автомобиль");
+}
 
 QString RowNumberText(const std::optional<double>& value, char decimalSeparator) {
     const double number = value.value_or(0.0);
@@ -127,13 +129,15 @@ QString RowNumberText(const std::optional<double>& value, char decimalSeparator)
 }
 
 QString CostTotalText(double total, char decimalSeparator) {
-    return std::isfinite(total) ? WithSeparator(calc::FormatFixed(total, calc::kSumDecimals), decimalSeparator)
-                                : QString();
+    return std::isfinite(total)
+               ? WithSeparator(calc::FormatFixed(total, calc::kSumDecimals), decimalSeparator)
+               : QString();
 }
 
 QString WeightTotalText(double total, char decimalSeparator) {
-    return std::isfinite(total) ? WithSeparator(calc::FormatFixed(total, calc::kAmountDecimals), decimalSeparator)
-                                : QString();
+    return std::isfinite(total)
+               ? WithSeparator(calc::FormatFixed(total, calc::kAmountDecimals), decimalSeparator)
+               : QString();
 }
 
 PreparedPages BuildSpecificationPages(const SheetContents& contents, char decimalSeparator,

@@ -67,8 +67,8 @@ void PlaceClient(QWidget* window, QPoint clientPos);
 // Puts a fixed window back where saveGeometry() found it, from its show event before FitFixedWindow:
 // its client area where it stood, checked once the window manager has framed the window
 // (restoreGeometry() places the frame by the frame size known at the time, and before a window has been
-// framed none is, which moves the window by its frame on every opening). A maximised or full-screen placement, or data
-// of another form, goes to restoreGeometry(). False when the data could not be used.
+// framed none is, which moves the window by its frame on every opening). A maximised or full-screen
+// placement, or data of another form, goes to restoreGeometry(). False when the data could not be used.
 bool RestorePlacement(QWidget* window, const QByteArray& saved);
 
 // Makes `window` belong to the window `openedFrom` stands in (its transient parent): the desktop keeps

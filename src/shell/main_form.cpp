@@ -21,10 +21,12 @@
 #include "shell/mes_form.h"
 #include "shell/sheet_table_model.h"
 #include "shell/stdbuilder.h"
-#include "typefaces/typefaces.h"
 #include "shell/ui_style.h"
+#include "typefaces/typefaces.h"
 
 using calc::DimensionId;
+using calc::OptionId;
+using calc::SelectorId;
 using shell::CommandButton;
 using shell::DimensionEdit;
 using shell::DoorCounter;
@@ -33,12 +35,11 @@ using shell::PriceDelegate;
 using shell::SelectorBox;
 using shell::SheetGrid;
 using shell::SheetTableModel;
-using calc::OptionId;
-using calc::SelectorId;
 
 namespace {
 
-QLabel* MakeLabel(QWidget* parent, const QString& text, int x, int y, const QFont& font, const QColor& color) {
+QLabel* MakeLabel(QWidget* parent, const QString& text, int x, int y, const QFont& font,
+                  const QColor& color) {
     auto* label = new QLabel(text, parent);
     label->setFont(font);
     QPalette p = label->palette();
@@ -73,18 +74,21 @@ constexpr GroupPlace kFloorGroup{"GroupBox4", "Пол и арки", 224};
 constexpr GroupPlace kDoorGroup{"GroupBox6", "Двери", 296};
 constexpr GroupPlace kOptionGroup{"GroupBox5", "Дополнительные опции", 368};
 
-const QString kNoteOptions = QStringLiteral("В расчет берется шумоизоляционный и виброизоляционный материалы");
+const QString kNoteOptions =
+    QStringLiteral("В расчет берется шумоизоляционный и виброизоляционный материалы");
 const QString kNoteSeal = QStringLiteral(
     "Рузелин (тканевая самоклейка 100% синтетика). Применяется для крепления проводки к кузову авто,обмотка "
-    "проводки,уплотнение и обклейка стыков пластиковых панелей и элементов отделки. Расчет ~ 0,2 м2 на машину.");
+    "проводки,уплотнение и обклейка стыков пластиковых панелей и элементов отделки. Расчет ~ 0,2 м2 на "
+    "машину.");
 
 } // namespace
 
 TMainForm::TMainForm(QWidget* owner) : QDialog(owner), m_model(prices::UserDecimalSeparator()) {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
-    setWindowTitle(BuildVersionCaption(QCoreApplication::applicationFilePath(), QString::fromUtf8(kMainCaptionBase)));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowTitle(
+        BuildVersionCaption(QCoreApplication::applicationFilePath(), QString::fromUtf8(kMainCaptionBase)));
     setWindowIcon(shell::CalculatorIcon());
     BuildLayout();
     WireInputs();
@@ -101,7 +105,9 @@ TMainForm::TMainForm(QWidget* owner) : QDialog(owner), m_model(prices::UserDecim
 }
 
 // The widgets and the grid's adapter belong to m_content, which goes before the model it shows.
-TMainForm::~TMainForm() { qApp->removeEventFilter(this); }
+TMainForm::~TMainForm() {
+    qApp->removeEventFilter(this);
+}
 
 void TMainForm::BuildLayout() {
     setFont(typefaces::WindowFont(11));
@@ -162,8 +168,8 @@ void TMainForm::BuildLayout() {
         MakeLabel(group, QStringLiteral("Шумоизоляция"), 304, 16, labelFont, windowText);
         MakeLabel(group, QStringLiteral("Теплоизоляция"), 424, 16, labelFont, windowText);
     };
-    auto makeDimensionGroup = [&](const GroupPlace& place, DimensionId length, DimensionId width, SelectorId vibro,
-                                  SelectorId noise, SelectorId heat) {
+    auto makeDimensionGroup = [&](const GroupPlace& place, DimensionId length, DimensionId width,
+                                  SelectorId vibro, SelectorId noise, SelectorId heat) {
         QGroupBox* group = makeGroup(place);
         MakeLabel(group, QStringLiteral("Длина (мм)"), 8, 16, labelFont, windowText);
         MakeLabel(group, QStringLiteral("Ширина (мм)"), 88, 16, labelFont, windowText);
@@ -183,8 +189,8 @@ void TMainForm::BuildLayout() {
                        SelectorId::HoodNoise, SelectorId::HoodHeat);
     makeDimensionGroup(kRoofGroup, DimensionId::RoofL, DimensionId::RoofW, SelectorId::RoofVibro,
                        SelectorId::RoofNoise, SelectorId::RoofHeat);
-    makeDimensionGroup(kTailGateGroup, DimensionId::TailGateL, DimensionId::TailGateW, SelectorId::TailGateVibro,
-                       SelectorId::TailGateNoise, SelectorId::TailGateHeat);
+    makeDimensionGroup(kTailGateGroup, DimensionId::TailGateL, DimensionId::TailGateW,
+                       SelectorId::TailGateVibro, SelectorId::TailGateNoise, SelectorId::TailGateHeat);
     makeDimensionGroup(kFloorGroup, DimensionId::FloorL, DimensionId::FloorW, SelectorId::FloorVibro,
                        SelectorId::FloorNoise, SelectorId::FloorHeat);
 
@@ -282,11 +288,13 @@ void TMainForm::BuildLayout() {
     const QFont totalValue = typefaces::WindowFont(16, true);
     MakeLabel(totals, QStringLiteral("Итого: Вес (кг.) - "), 16, 8, totalCaption, shell::kBlue)
         ->setObjectName("StaticText1");
-    m_stAllWeight = MakeLabel(totals, QString::fromStdString(m_model.WeightTotalText()), 188, 8, totalValue, shell::kRed);
+    m_stAllWeight =
+        MakeLabel(totals, QString::fromStdString(m_model.WeightTotalText()), 188, 8, totalValue, shell::kRed);
     m_stAllWeight->setObjectName(QStringLiteral("StAllWeight"));
     MakeLabel(totals, QStringLiteral("Стоимость - "), 296, 5, totalCaption, shell::kBlue)
         ->setObjectName("StaticText2");
-    m_stSumma = MakeLabel(totals, QString::fromStdString(m_model.CostTotalText()), 428, 8, totalValue, shell::kRed);
+    m_stSumma =
+        MakeLabel(totals, QString::fromStdString(m_model.CostTotalText()), 428, 8, totalValue, shell::kRed);
     m_stSumma->setObjectName(QStringLiteral("StSumma"));
 
     QFrame* notes = MakePanel(resultSide, {0, 365, 648, 153}, true);
@@ -321,10 +329,12 @@ void TMainForm::BuildLayout() {
         for (SelectorId s : {v, n, h})
             order.push_back(m_selectors[static_cast<std::size_t>(s)]);
     };
-    addPart(DimensionId::RoofL, DimensionId::RoofW, SelectorId::RoofVibro, SelectorId::RoofNoise, SelectorId::RoofHeat);
-    addPart(DimensionId::HoodL, DimensionId::HoodW, SelectorId::HoodVibro, SelectorId::HoodNoise, SelectorId::HoodHeat);
-    addPart(DimensionId::TailGateL, DimensionId::TailGateW, SelectorId::TailGateVibro, SelectorId::TailGateNoise,
-            SelectorId::TailGateHeat);
+    addPart(DimensionId::RoofL, DimensionId::RoofW, SelectorId::RoofVibro, SelectorId::RoofNoise,
+            SelectorId::RoofHeat);
+    addPart(DimensionId::HoodL, DimensionId::HoodW, SelectorId::HoodVibro, SelectorId::HoodNoise,
+            SelectorId::HoodHeat);
+    addPart(DimensionId::TailGateL, DimensionId::TailGateW, SelectorId::TailGateVibro,
+            SelectorId::TailGateNoise, SelectorId::TailGateHeat);
     addPart(DimensionId::FloorL, DimensionId::FloorW, SelectorId::FloorVibro, SelectorId::FloorNoise,
             SelectorId::FloorHeat);
     for (SelectorId s : {SelectorId::DoorVibro, SelectorId::DoorNoise, SelectorId::DoorHeat})
@@ -348,7 +358,8 @@ void TMainForm::WireInputs() {
         connect(edit, &QLineEdit::textEdited, this,
                 [this, id, edit] { Guarded([&] { m_model.SetDimensionText(id, edit->MaskedText()); }); });
         connect(edit, &DimensionEdit::entered, edit, &QLineEdit::selectAll);
-        connect(edit, &DimensionEdit::exited, this, [this, id] { Guarded([&] { m_model.LeaveDimension(id); }); });
+        connect(edit, &DimensionEdit::exited, this,
+                [this, id] { Guarded([&] { m_model.LeaveDimension(id); }); });
     }
     for (std::size_t i = 0; i < calc::kSelectorCount; ++i) {
         const auto id = static_cast<SelectorId>(i);
@@ -389,9 +400,8 @@ void TMainForm::WireInputs() {
                     return;
                 Guarded([&] { m_model.Sheet().MoveTo(current.row()); });
             });
-    connect(m_grid, &SheetGrid::deleteReleased, this, [this](int column) {
-        Guarded([&] { m_model.DeletePrice(SheetTableModel::FieldOf(column)); });
-    });
+    connect(m_grid, &SheetGrid::deleteReleased, this,
+            [this](int column) { Guarded([&] { m_model.DeletePrice(SheetTableModel::FieldOf(column)); }); });
     connect(m_grid, &SheetGrid::focusLeft, this, [this] { Guarded([&] { m_model.PostPendingEdit(); }); });
     connect(m_delegate, &QAbstractItemDelegate::closeEditor, this,
             [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
@@ -533,7 +543,8 @@ void TMainForm::BuHelpClick() {
 
 void TMainForm::BuClearClick() {
     shell::RunGuarded([this] {
-        if (MesDialog(MesContinue | MesCancel, QStringLiteral("\nВы действительно хотите очистить все введенные данные ?"),
+        if (MesDialog(MesContinue | MesCancel,
+                      QStringLiteral("\nВы действительно хотите очистить все введенные данные ?"),
                       MesDefault::Cancel) != MesContinue)
             return;
         m_delegate->CommitOpenEditor();

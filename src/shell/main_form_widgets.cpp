@@ -334,7 +334,8 @@ class PriceEditor : public QLineEdit {
 PriceDelegate::PriceDelegate(char decimalSeparator, QObject* parent)
     : QStyledItemDelegate(parent), m_separator(decimalSeparator) {}
 
-QWidget* PriceDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const {
+QWidget* PriceDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                                     const QModelIndex& index) const {
     auto* editor = new PriceEditor(m_separator, parent); // owned by the view
     editor->setFont(index.data(Qt::FontRole).value<QFont>());
     editor->setFrame(false);

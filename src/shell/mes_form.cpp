@@ -14,8 +14,8 @@
 #include "shell/artwork.h"
 #include "shell/begin_form.h"
 #include "shell/common.h"
-#include "typefaces/typefaces.h"
 #include "shell/ui_style.h"
+#include "typefaces/typefaces.h"
 
 int MesButtons = MesContinue;
 quint8 MesDefaultButton = 0;

@@ -16,7 +16,8 @@ void RunWindows() {
     // The windows of the whole run, in the order they are created; each is destroyed at the end.
     TBeginForm beginForm; // the first: the application's main form
     QObject::connect(&beginForm, &TBeginForm::Closed, qApp, &QCoreApplication::quit);
-    TFPrintForm printForm(&beginForm); // hidden; every preview of the run reuses it, centred on the start window
+    TFPrintForm printForm(
+        &beginForm); // hidden; every preview of the run reuses it, centred on the start window
 
     shell::ReportFirstShowWhenTimed(&beginForm);
     beginForm.show();

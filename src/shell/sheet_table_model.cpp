@@ -8,39 +8,47 @@
 
 #include "calc/number_format.h"
 #include "shell/common.h"
-#include "typefaces/typefaces.h"
 #include "shell/ui_style.h"
+#include "typefaces/typefaces.h"
 
 namespace shell {
 
 namespace {
-constexpr calc::Field kFields[] = {calc::Field::Name,   calc::Field::Size,   calc::Field::AmountS,
+constexpr calc::Field kFields[] = {calc::Field::Name,    calc::Field::Size,   calc::Field::AmountS,
                                    calc::Field::AmountN, calc::Field::PriceS, calc::Field::PriceN,
                                    calc::Field::Summa};
 constexpr int kWidths[] = {162, 85, 57, 54, 74, 79, 88};
-const char* const kTitles[] = {"НАИМЕНОВАНИЕ", "Размер", "Кол. м2", "Кол. лист", "ЦЕНА за м2", "ЦЕНА за лист",
-                               "СУММА"};
+const char* const kTitles[] = {"НАИМЕНОВАНИЕ", "Размер",       "Кол. м2", "Кол. лист",
+                               "ЦЕНА за м2",   "ЦЕНА за лист", "СУММА"};
 } // namespace
 
 SheetTableModel::SheetTableModel(model::MainFormModel& model, char decimalSeparator, QObject* parent)
-    : QAbstractTableModel(parent), m_model(model), m_separator(decimalSeparator), m_cellFont(typefaces::WindowFont(11)),
-      m_nameFont(typefaces::WindowFont(11, true)), m_strongTitleFont(typefaces::WindowFont(13, true)),
-      m_indicatorFont(typefaces::WindowFont(8)) {
+    : QAbstractTableModel(parent), m_model(model), m_separator(decimalSeparator),
+      m_cellFont(typefaces::WindowFont(11)), m_nameFont(typefaces::WindowFont(11, true)),
+      m_strongTitleFont(typefaces::WindowFont(13, true)), m_indicatorFont(typefaces::WindowFont(8)) {
     m_model.Sheet().AddObserver(this);
     m_currentRow = m_model.Sheet().RecNo();
 }
 
-SheetTableModel::~SheetTableModel() { m_model.Sheet().RemoveObserver(this); }
+SheetTableModel::~SheetTableModel() {
+    m_model.Sheet().RemoveObserver(this);
+}
 
-calc::Field SheetTableModel::FieldOf(int column) { return kFields[column]; }
+calc::Field SheetTableModel::FieldOf(int column) {
+    return kFields[column];
+}
 
-int SheetTableModel::ColumnWidth(int column) { return kWidths[column]; }
+int SheetTableModel::ColumnWidth(int column) {
+    return kWidths[column];
+}
 
 int SheetTableModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : m_model.State().Sheet.RecordCount();
 }
 
-int SheetTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
+int SheetTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ColumnCount;
+}
 
 const calc::SheetRow& SheetTableModel::RowAt(int row) const {
     const calc::DsMaterial& ds = m_model.State().Sheet;
@@ -71,7 +79,8 @@ QVariant SheetTableModel::data(const QModelIndex& index, int role) const {
             return QBrush(shell::kLightCyan);
         return QBrush(QGuiApplication::palette().color(QPalette::Base));
     case Qt::ForegroundRole:
-        return QBrush(QGuiApplication::palette().color(column == ColAmountN ? QPalette::WindowText : QPalette::Text));
+        return QBrush(
+            QGuiApplication::palette().color(column == ColAmountN ? QPalette::WindowText : QPalette::Text));
     case Qt::TextAlignmentRole:
         if (column == ColName || column == ColSize)
             return int(Qt::AlignLeft | Qt::AlignVCenter);

@@ -59,7 +59,8 @@ bool IniSyntaxOk(const QByteArray& bytes) {
 // A stored value as text. An unquoted comma in a hand-written INI file makes a list of the value: it
 // is taken whole.
 QString TextOf(const QVariant& value) {
-    return value.typeId() == QMetaType::QStringList ? value.toStringList().join(QLatin1Char(',')) : value.toString();
+    return value.typeId() == QMetaType::QStringList ? value.toStringList().join(QLatin1Char(','))
+                                                    : value.toString();
 }
 
 // Whether the process that wrote a lock file is gone. A lock from another machine is taken as live.

@@ -26,11 +26,11 @@
 #include <optional>
 #include <string>
 
+#include "model/main_form_model.h"
+#include "model/sheet_text.h"
+#include "model/stored_properties.h"
 #include "prices/decimal_separator.h"
 #include "storage/form_storage.h"
-#include "model/main_form_model.h"
-#include "model/stored_properties.h"
-#include "model/sheet_text.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -251,8 +251,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    if (text &&
-        !WriteStandardOutput(json ? model::SheetJson(model.State()) : model::SheetCsv(model.State())))
+    if (text && !WriteStandardOutput(json ? model::SheetJson(model.State()) : model::SheetCsv(model.State())))
         return kExitOutput;
     return kExitDone;
 }

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "support/cases.h"
 #include "calc/calculation.h"
+#include "support/cases.h"
 
 namespace {
 
@@ -387,7 +387,8 @@ TEST_P(CostTotal, AddsEveryRowsSumEmptyAsZero) {
 
 INSTANTIATE_TEST_SUITE_P(
     Recalculation, CostTotal,
-    ::testing::Values(TotalCase{"Nothing", {}, "0.00"}, TotalCase{"ThreeSums", {100.1, 200.25, 0.15}, "300.50"},
+    ::testing::Values(TotalCase{"Nothing", {}, "0.00"},
+                      TotalCase{"ThreeSums", {100.1, 200.25, 0.15}, "300.50"},
                       TotalCase{"EmptySumsCountZero", {std::nullopt, 12.0, std::nullopt}, "12.00"},
                       TotalCase{"NoGrouping", {1234567.8, 0.2}, "1234568.00"}),
     testsupport::CaseName{});

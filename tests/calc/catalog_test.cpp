@@ -8,9 +8,9 @@
 #include <string_view>
 #include <utility>
 
-#include "support/cases.h"
 #include "calc/calculation.h"
 #include "calc/catalog.h"
+#include "support/cases.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "support/cases.h"
 #include "calc/catalog.h"
 #include "calc/inputs.h"
+#include "support/cases.h"
 
 namespace {
 
@@ -187,17 +187,15 @@ TEST_P(MaskDimensionText, HoldsWhatAFiveDigitEditCanHold) {
     EXPECT_EQ(calc::MaskDimensionText(GetParam().text), GetParam().held);
 }
 
-INSTANTIATE_TEST_SUITE_P(Edit, MaskDimensionText,
-                         ::testing::Values(MaskCase{"Empty", "", "     "}, MaskCase{"Digits", "1500", " 1500"},
-                                           MaskCase{"GapBetweenDigits", "1 2", "  1 2"},
-                                           MaskCase{"Letters", "abc", "     "},
-                                           MaskCase{"LetterBetweenDigits", "18a0", " 18 0"},
-                                           MaskCase{"TooLong", "1234567", "12345"},
-                                           MaskCase{"AlreadyHeld", "  1 2", "  1 2"},
-                                           MaskCase{"Nines", "99999", "99999"},
-                                           MaskCase{"NineBetweenGaps", "9 9", "  9 9"},
-                                           MaskCase{"ZeroAndNine", "09", "   09"}),
-                         testsupport::CaseName{});
+INSTANTIATE_TEST_SUITE_P(
+    Edit, MaskDimensionText,
+    ::testing::Values(MaskCase{"Empty", "", "     "}, MaskCase{"Digits", "1500", " 1500"},
+                      MaskCase{"GapBetweenDigits", "1 2", "  1 2"}, MaskCase{"Letters", "abc", "     "},
+                      MaskCase{"LetterBetweenDigits", "18a0", " 18 0"},
+                      MaskCase{"TooLong", "1234567", "12345"}, MaskCase{"AlreadyHeld", "  1 2", "  1 2"},
+                      MaskCase{"Nines", "99999", "99999"}, MaskCase{"NineBetweenGaps", "9 9", "  9 9"},
+                      MaskCase{"ZeroAndNine", "09", "   09"}),
+    testsupport::CaseName{});
 
 TEST(EdKeyPress, ADimensionCannotStartWithZero) {
     EXPECT_FALSE(calc::EdKeyPressAccepts("", U'0'));

@@ -13,8 +13,8 @@
 #include <random>
 #include <string>
 
-#include "support/cases.h"
 #include "calc/number_format.h"
+#include "support/cases.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "support/cases.h"
 #include "calc/catalog.h"
 #include "calc/sheet.h"
+#include "support/cases.h"
 
 namespace {
 

@@ -24,10 +24,10 @@
 #include <string>
 
 #include "calc/calculation.h"
-#include "storage/form_storage.h"
 #include "model/main_form_model.h"
 #include "prices/price_list.h"
 #include "prices/price_rules.h"
+#include "storage/form_storage.h"
 
 namespace {
 
@@ -129,6 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(Open(third, twice));
     for (int row = 0; row < second.Sheet().RecordCount(); ++row)
         Check(second.Sheet().Row(row) == third.Sheet().Row(row));
-    Check(second.CostTotalText() == third.CostTotalText() && second.WeightTotalText() == third.WeightTotalText());
+    Check(second.CostTotalText() == third.CostTotalText() &&
+          second.WeightTotalText() == third.WeightTotalText());
     return 0;
 }

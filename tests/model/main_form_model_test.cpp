@@ -11,11 +11,11 @@
 #include <utility>
 #include <vector>
 
-#include "support/cases.h"
-#include "support/model_helpers.h"
-#include "storage/form_storage.h"
 #include "model/main_form_model.h"
+#include "storage/form_storage.h"
+#include "support/cases.h"
 #include "support/config_dir.h"
+#include "support/model_helpers.h"
 #include "support/sheet_fixtures.h"
 #include "support/stored_names.h"
 
@@ -89,7 +89,8 @@ TEST(Opening, RestoreAloneCalculatesNothing) {
     MainFormModel model;
     int announced = 0;
     model.InputsChanged = [&announced] { ++announced; };
-    model.RestoreStoredValues({{"EdRoofL.Text", "1500"}, {"EdRoofW.Text", "1200"}, {"CbRoofVibro.Text", "КД plus 2"}});
+    model.RestoreStoredValues(
+        {{"EdRoofL.Text", "1500"}, {"EdRoofW.Text", "1200"}, {"CbRoofVibro.Text", "КД plus 2"}});
     EXPECT_EQ(announced, 1);
     EXPECT_EQ(model.Inputs().Dimension(DimensionId::RoofL), "1500");
     EXPECT_EQ(model.Inputs().Selector(SelectorId::RoofVibro).text, "КД plus 2");
@@ -110,8 +111,10 @@ TEST(Opening, AbsentValuesKeepTheirConstructedValues) {
 
 TEST(Opening, ADimensionTheEditCannotHoldComesBackAsTheEditShowsIt) {
     MainFormModel model;
-    model.RestoreStoredValues({{"EdRoofL.Text", "abc"}, {"EdRoofW.Text", "1234567"}, {"EdHoodL.Text", "1 2"},
-                   {"EdHoodW.Text", "900"}});
+    model.RestoreStoredValues({{"EdRoofL.Text", "abc"},
+                               {"EdRoofW.Text", "1234567"},
+                               {"EdHoodL.Text", "1 2"},
+                               {"EdHoodW.Text", "900"}});
     const calc::CalcInputs& in = model.Inputs();
     EXPECT_EQ(in.Dimension(DimensionId::RoofL), "     ");
     EXPECT_EQ(in.Dimension(DimensionId::RoofW), "12345");
@@ -131,9 +134,9 @@ TEST(Opening, TheTimerTicksOnce) {
 TEST(Opening, UnknownSelectorTextStaysWithNothingChosen) {
     MainFormModel model;
     model.RestoreStoredValues({{"EdRoofL.Text", "1500"},
-                   {"EdRoofW.Text", "1200"},
-                   {"CbRoofVibro.Text", "КД plus 9"},
-                   {"CbRoofNoise.Text", "гв 5"}});
+                               {"EdRoofW.Text", "1200"},
+                               {"CbRoofVibro.Text", "КД plus 9"},
+                               {"CbRoofNoise.Text", "гв 5"}});
     model.FinishOpening();
     for (SelectorId id : {SelectorId::RoofVibro, SelectorId::RoofNoise}) {
         EXPECT_EQ(model.Inputs().Selector(id).itemIndex, -1);
@@ -175,17 +178,20 @@ class StoredOption : public ::testing::TestWithParam<OptionCase> {};
 
 TEST_P(StoredOption, IsTickedOnlyForTheTextsOfATrueValue) {
     MainFormModel model;
-    model.RestoreStoredValues({{"ChTorpeda.Checked", GetParam().stored}, {"ChSeal.Checked", GetParam().stored}});
+    model.RestoreStoredValues(
+        {{"ChTorpeda.Checked", GetParam().stored}, {"ChSeal.Checked", GetParam().stored}});
     EXPECT_EQ(model.Inputs().Option(OptionId::Torpeda), GetParam().checked);
     EXPECT_EQ(model.Inputs().Option(OptionId::Seal), GetParam().checked);
     EXPECT_FALSE(model.Inputs().Option(OptionId::ParcelShelf));
 }
 
 INSTANTIATE_TEST_SUITE_P(Opening, StoredOption,
-                         ::testing::Values(OptionCase{"AsQtWritesIt", "true", true}, OptionCase{"AsOne", "1", true},
+                         ::testing::Values(OptionCase{"AsQtWritesIt", "true", true},
+                                           OptionCase{"AsOne", "1", true},
                                            OptionCase{"Capitalised", "True", true},
-                                           OptionCase{"False", "false", false}, OptionCase{"Zero", "0", false},
-                                           OptionCase{"Other", "yes", false}, OptionCase{"Empty", "", false}),
+                                           OptionCase{"False", "false", false},
+                                           OptionCase{"Zero", "0", false}, OptionCase{"Other", "yes", false},
+                                           OptionCase{"Empty", "", false}),
                          testsupport::CaseName{});
 
 struct RowPrices {
@@ -342,8 +348,8 @@ TEST(Prices, OnesNoPriceMayBeAreRefusedAndTheRowKeepsItsPrice) {
     MainFormModel model;
     testhelpers::OpenEmpty(model);
     testhelpers::TypePrice(model, 2, Field::PriceS, 100);
-    for (const double absurd : {1e12, -1e12, std::numeric_limits<double>::infinity(),
-                                std::numeric_limits<double>::quiet_NaN()}) {
+    for (const double absurd :
+         {1e12, -1e12, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
         EXPECT_THROW(model.EditPrice(2, Field::PriceS, absurd), std::invalid_argument) << absurd;
         model.PostPendingEdit();
         EXPECT_EQ(model.State().Sheet.Row(2).PriceS, 100) << absurd;
@@ -364,7 +370,8 @@ TEST(Inputs, ChoosingAMaterialMovesTheCurrentRowToIt) {
 
 TEST(Inputs, UnreadableDimensionFailsUntilTheEditIsLeft) {
     MainFormModel model;
-    model.RestoreStoredValues({{"EdRoofL.Text", "1 2"}, {"EdRoofW.Text", "1000"}, {"CbRoofVibro.Text", "КД plus 2"}});
+    model.RestoreStoredValues(
+        {{"EdRoofL.Text", "1 2"}, {"EdRoofW.Text", "1000"}, {"CbRoofVibro.Text", "КД plus 2"}});
     EXPECT_THROW(model.FinishOpening(), calc::ConversionError);
     EXPECT_TRUE(model.Ready());
     EXPECT_FALSE(model.State().Calculating);

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "support/cases.h"
 #include "calc/calculation.h"
 #include "model/sheet_text.h"
+#include "support/cases.h"
 
 namespace {
 

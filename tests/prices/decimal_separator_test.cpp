@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "support/cases.h"
 #include "prices/decimal_separator.h"
+#include "support/cases.h"
 
 namespace {
 

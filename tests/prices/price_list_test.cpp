@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "support/cases.h"
 #include "prices/price_list.h"
+#include "support/cases.h"
 
 namespace {
 
@@ -48,21 +48,20 @@ TEST_P(ReadList, ValuesByPosition) {
 
 INSTANTIATE_TEST_SUITE_P(
     ReadStoredPriceList, ReadList,
-    ::testing::Values(ReadCase{"TwoEntries", "150:0;0:900;", {150, 0, 0, 900}},
-                      ReadCase{"SingleValue", "5", {5}}, ReadCase{"Empty", "", {}},
-                      ReadCase{"NothingStored", "StStorePrice", {0}},
-                      ReadCase{"SeparatorRunsCountOnce", ";;:5::;7", {5, 7}},
-                      ReadCase{"LettersReadZeroAndKeepPositions", "abc:7;x1:8;", {0, 7, 0, 8}},
-                      ReadCase{"TrailingTextIgnored", "12kg:3 ;", {12, 3}},
-                      ReadCase{"CommaFraction", "12,5:0;", {12.5, 0}},
-                      ReadCase{"PointFraction", "12.5:0;", {12.5, 0}},
-                      ReadCase{"ExponentForms", "1E-6:1,5E-6;2e3:0", {0.000001, 0.0000015, 2000, 0}},
-                      ReadCase{"Signs", "-3:+4;", {-3, 4}}, ReadCase{"LeadingBlanks", " 8: 9;", {8, 9}},
-                      ReadCase{"SeveralLeadingBlanks", "   8:    -9,5;", {8, -9.5}},
-                      ReadCase{"TwelveDigitsAreAPrice", "999999999999.5:-999999999999;", {999999999999.5, -999999999999}},
-                      ReadCase{"ThirteenDigitsAreNone", "1000000000000:7;-1000000000000:8;", {0, 7, 0, 8}},
-                      ReadCase{"HugeExponentIsNone", "1E300:5;", {0, 5}},
-                      ReadCase{"BeyondDoubleIsNone", "1" + std::string(309, '0') + ":5;", {0, 5}}),
+    ::testing::Values(
+        ReadCase{"TwoEntries", "150:0;0:900;", {150, 0, 0, 900}}, ReadCase{"SingleValue", "5", {5}},
+        ReadCase{"Empty", "", {}}, ReadCase{"NothingStored", "StStorePrice", {0}},
+        ReadCase{"SeparatorRunsCountOnce", ";;:5::;7", {5, 7}},
+        ReadCase{"LettersReadZeroAndKeepPositions", "abc:7;x1:8;", {0, 7, 0, 8}},
+        ReadCase{"TrailingTextIgnored", "12kg:3 ;", {12, 3}}, ReadCase{"CommaFraction", "12,5:0;", {12.5, 0}},
+        ReadCase{"PointFraction", "12.5:0;", {12.5, 0}},
+        ReadCase{"ExponentForms", "1E-6:1,5E-6;2e3:0", {0.000001, 0.0000015, 2000, 0}},
+        ReadCase{"Signs", "-3:+4;", {-3, 4}}, ReadCase{"LeadingBlanks", " 8: 9;", {8, 9}},
+        ReadCase{"SeveralLeadingBlanks", "   8:    -9,5;", {8, -9.5}},
+        ReadCase{"TwelveDigitsAreAPrice", "999999999999.5:-999999999999;", {999999999999.5, -999999999999}},
+        ReadCase{"ThirteenDigitsAreNone", "1000000000000:7;-1000000000000:8;", {0, 7, 0, 8}},
+        ReadCase{"HugeExponentIsNone", "1E300:5;", {0, 5}},
+        ReadCase{"BeyondDoubleIsNone", "1" + std::string(309, '0') + ":5;", {0, 5}}),
     testsupport::CaseName{});
 
 TEST(LeadingNumber, LongestLeadingNumberOrZero) {

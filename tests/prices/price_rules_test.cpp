@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "model/main_form_model.h"
 #include "support/cases.h"
 #include "support/model_helpers.h"
-#include "model/main_form_model.h"
 
 namespace {
 

@@ -32,11 +32,11 @@
 #include <optional>
 #include <string>
 
-#include "support/cases.h"
 #include "calc/number_format.h"
 #include "model/main_form_model.h"
 #include "print/fprint_form.h"
 #include "print/page_renderer.h"
+#include "support/cases.h"
 #include "support/modal.h"
 #include "support/sheet_fixtures.h"
 
@@ -95,8 +95,8 @@ class PreviewWindow : public ::testing::Test {
             {"SpNumDoors.Value", "4"},
             {"CbDoorNoise.Text", "ГВ 10"},
             {"ChSeal.Checked", "true"},
-            {"StStorePrice.Caption",
-             "0:350;0:420;0:260;0:300;0:340;0:380;0:290;0:410;0:640;0:720;210:0;390:0;95:0;120:0;170:0;130:0;180:0;45.5:0;"},
+            {"StStorePrice.Caption", "0:350;0:420;0:260;0:300;0:340;0:380;0:290;0:410;0:640;0:720;210:0;390:"
+                                     "0;95:0;120:0;170:0;130:0;180:0;45.5:0;"},
         });
         model.FinishOpening();
         ASSERT_TRUE(model.Sheet().Row(kRoofRow).AmountN.has_value());
@@ -178,7 +178,8 @@ TEST_F(PreviewWindow, ShowsTheSheetModallyCentredOnTheHiddenStartWindow) {
         EXPECT_EQ(form.windowTitle(), QStringLiteral("Предварительный просмотр"));
         EXPECT_EQ(form.size(), QSize(862, 563));
         EXPECT_NE(form.minimumSize(), form.maximumSize()) << "the window can be resized";
-        const QPointF offset = QRectF(form.frameGeometry()).center() - QRectF(startWindow.frameGeometry()).center();
+        const QPointF offset =
+            QRectF(form.frameGeometry()).center() - QRectF(startWindow.frameGeometry()).center();
         EXPECT_LE(std::abs(offset.x()), 1.0);
         EXPECT_LE(std::abs(offset.y()), 1.0);
         EXPECT_EQ(form.frPreview()->geometry(), form.rect());
@@ -187,9 +188,11 @@ TEST_F(PreviewWindow, ShowsTheSheetModallyCentredOnTheHiddenStartWindow) {
         ASSERT_EQ(form.frPreview()->Pages().size(), 1u);
         EXPECT_EQ(form.frPreview()->CurrentPage(), 0);
         // The printed total is the window's total, with the user's separator.
-        EXPECT_EQ(Shown("Memo12"), QString::fromStdString(model.CostTotalText()).replace(QLatin1Char('.'), QLatin1Char(',')));
-        EXPECT_EQ(Shown("Memo14"),
-                  QString::fromStdString(model.WeightTotalText()).replace(QLatin1Char('.'), QLatin1Char(',')));
+        EXPECT_EQ(Shown("Memo12"),
+                  QString::fromStdString(model.CostTotalText()).replace(QLatin1Char('.'), QLatin1Char(',')));
+        EXPECT_EQ(
+            Shown("Memo14"),
+            QString::fromStdString(model.WeightTotalText()).replace(QLatin1Char('.'), QLatin1Char(',')));
     });
     EXPECT_FALSE(form.isVisible()) << "closing hides the window";
     EXPECT_EQ(FPrintForm, &form);
@@ -283,38 +286,37 @@ TEST_P(ZoomModes, ScaleThePagesAsNamed) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, ZoomModes,
-    ::testing::Values(
-        ZoomCase{"Percent200", ZoomMode::Percent200, 2.0, {}},
-        ZoomCase{"Percent150", ZoomMode::Percent150, 1.5, {}},
-        ZoomCase{"Percent100", ZoomMode::Percent100, 1.0, {}},
-        ZoomCase{"Percent75", ZoomMode::Percent75, 0.75, {}},
-        ZoomCase{"Percent50", ZoomMode::Percent50, 0.5, {}},
-        ZoomCase{"Percent25", ZoomMode::Percent25, 0.25, {}},
-        ZoomCase{"Percent10", ZoomMode::Percent10, 0.1, {}},
-        ZoomCase{"PageWidth", ZoomMode::PageWidth, std::nullopt,
-                 [](const print::PreviewControl& p) {
-                     const QRectF page = p.PageOnDesk(0);
-                     const QRect visible = p.VisibleDesk();
-                     // The page spans the view's width, leaving only the desk's edges.
-                     EXPECT_GE(page.left(), visible.left());
-                     EXPECT_LE(page.right(), visible.right() + 1);
-                     EXPECT_LE(visible.width() - page.width(), 2 * 12 + 2);
-                     EXPECT_GT(page.height(), visible.height());
-                 }},
-        ZoomCase{"WholePage", ZoomMode::WholePage, std::nullopt,
-                 [](const print::PreviewControl& p) {
-                     EXPECT_TRUE(QRectF(p.VisibleDesk()).contains(p.PageOnDesk(0)));
-                     EXPECT_FALSE(QRectF(p.VisibleDesk()).contains(p.PageOnDesk(1)));
-                 }},
-        ZoomCase{"TwoPages", ZoomMode::TwoPages, std::nullopt,
-                 [](const print::PreviewControl& p) {
-                     const QRectF first = p.PageOnDesk(0);
-                     const QRectF second = p.PageOnDesk(1);
-                     EXPECT_DOUBLE_EQ(first.top(), second.top());
-                     EXPECT_GT(second.left(), first.right());
-                     EXPECT_TRUE(QRectF(p.VisibleDesk()).contains(first));
-                     EXPECT_TRUE(QRectF(p.VisibleDesk()).contains(second));
-                 }}),
+    ::testing::Values(ZoomCase{"Percent200", ZoomMode::Percent200, 2.0, {}},
+                      ZoomCase{"Percent150", ZoomMode::Percent150, 1.5, {}},
+                      ZoomCase{"Percent100", ZoomMode::Percent100, 1.0, {}},
+                      ZoomCase{"Percent75", ZoomMode::Percent75, 0.75, {}},
+                      ZoomCase{"Percent50", ZoomMode::Percent50, 0.5, {}},
+                      ZoomCase{"Percent25", ZoomMode::Percent25, 0.25, {}},
+                      ZoomCase{"Percent10", ZoomMode::Percent10, 0.1, {}},
+                      ZoomCase{"PageWidth", ZoomMode::PageWidth, std::nullopt,
+                               [](const print::PreviewControl& p) {
+                                   const QRectF page = p.PageOnDesk(0);
+                                   const QRect visible = p.VisibleDesk();
+                                   // The page spans the view's width, leaving only the desk's edges.
+                                   EXPECT_GE(page.left(), visible.left());
+                                   EXPECT_LE(page.right(), visible.right() + 1);
+                                   EXPECT_LE(visible.width() - page.width(), 2 * 12 + 2);
+                                   EXPECT_GT(page.height(), visible.height());
+                               }},
+                      ZoomCase{"WholePage", ZoomMode::WholePage, std::nullopt,
+                               [](const print::PreviewControl& p) {
+                                   EXPECT_TRUE(QRectF(p.VisibleDesk()).contains(p.PageOnDesk(0)));
+                                   EXPECT_FALSE(QRectF(p.VisibleDesk()).contains(p.PageOnDesk(1)));
+                               }},
+                      ZoomCase{"TwoPages", ZoomMode::TwoPages, std::nullopt,
+                               [](const print::PreviewControl& p) {
+                                   const QRectF first = p.PageOnDesk(0);
+                                   const QRectF second = p.PageOnDesk(1);
+                                   EXPECT_DOUBLE_EQ(first.top(), second.top());
+                                   EXPECT_GT(second.left(), first.right());
+                                   EXPECT_TRUE(QRectF(p.VisibleDesk()).contains(first));
+                                   EXPECT_TRUE(QRectF(p.VisibleDesk()).contains(second));
+                               }}),
     testsupport::CaseName{});
 
 // ---------------------------------------------------------------------------------------------------
@@ -466,9 +468,10 @@ TEST_F(PreviewWindow, PrintsOneA4PageWithTheSheetToAPdfFile) {
     // The roof's "КД plus 2": 2.16 m2 on 5.4 sheets, and the totals with the comma of the preview.
     EXPECT_TRUE(QRegularExpression(QStringLiteral("530\\*750\\*2\\s+2,16\\s+5,4")).match(text).hasMatch())
         << text.toStdString();
-    const QRegularExpression totals(QStringLiteral("Итого:\\s+Вес\\s+%1\\s+Сумма\\s+%2")
-                                        .arg(QRegularExpression::escape(print::WeightTotalText(model.WeightTotal(), ',')),
-                                             QRegularExpression::escape(print::CostTotalText(model.CostTotal(), ','))));
+    const QRegularExpression totals(
+        QStringLiteral("Итого:\\s+Вес\\s+%1\\s+Сумма\\s+%2")
+            .arg(QRegularExpression::escape(print::WeightTotalText(model.WeightTotal(), ',')),
+                 QRegularExpression::escape(print::CostTotalText(model.CostTotal(), ','))));
     EXPECT_TRUE(totals.match(text).hasMatch()) << text.toStdString();
 }
 

@@ -7,9 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
-#include <QPrinter>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -19,12 +19,12 @@
 #include <string>
 #include <vector>
 
-#include "support/cases.h"
 #include "calc/catalog.h"
+#include "model/main_form_model.h"
 #include "print/page_renderer.h"
 #include "print/specification_page.h"
+#include "support/cases.h"
 #include "support/sheet_fixtures.h"
-#include "model/main_form_model.h"
 
 namespace {
 
@@ -43,7 +43,8 @@ QString RunTool(const QString& tool, const QStringList& args) {
     }
     QProcess process;
     process.start(program, args);
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
         ADD_FAILURE() << tool.toStdString() << " failed: " << process.readAllStandardError().toStdString();
         return {};
     }
@@ -66,7 +67,8 @@ TEST_F(PdfOutput, HoldsTheTitleEveryRowAndTheTotalsOnOneA4Page) {
     const std::vector<calc::SheetRow>& rows = contents.rows;
     const QString file = Write(print::BuildSpecificationPages(contents, ','));
 
-    const QString text = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    const QString text =
+        RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
     EXPECT_TRUE(text.contains(QStringLiteral("Стоимость материалов ООО 'ТОРМЕЛЬ' на ваш автомобиль")));
     for (const char* caption : {"Наименование", "Размер", "Кол-во М2", "Кол-во листов"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(caption))) << caption;
@@ -83,22 +85,26 @@ TEST_F(PdfOutput, HoldsTheTitleEveryRowAndTheTotalsOnOneA4Page) {
     const QString weight = print::WeightTotalText(contents.weightTotal, ',');
     ASSERT_NE(summa, QStringLiteral("0,00"));
     ASSERT_NE(weight, QStringLiteral("0,000"));
-    const QRegularExpression totals(QStringLiteral("Итого:\\s+Вес\\s+%1\\s+Сумма\\s+%2")
-                                        .arg(QRegularExpression::escape(weight), QRegularExpression::escape(summa)));
+    const QRegularExpression totals(
+        QStringLiteral("Итого:\\s+Вес\\s+%1\\s+Сумма\\s+%2")
+            .arg(QRegularExpression::escape(weight), QRegularExpression::escape(summa)));
     EXPECT_TRUE(totals.match(text).hasMatch()) << text.toStdString();
 
     const QString info = RunTool(QStringLiteral("pdfinfo"), {file});
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("Pages:\\s+1\\n")).match(info).hasMatch()) << info.toStdString();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts \\(A4\\)"))
-                    .match(info)
-                    .hasMatch())
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("Pages:\\s+1\\n")).match(info).hasMatch())
+        << info.toStdString();
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts \\(A4\\)"))
+            .match(info)
+            .hasMatch())
         << info.toStdString();
 }
 
 TEST_F(PdfOutput, UsesTheSerifSubstituteRegularAndBold) {
     const QString file = Write(print::BuildSpecificationPages(testsupport::FilledContents(), ','));
     const QString fonts = RunTool(QStringLiteral("pdffonts"), {file});
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("LiberationSerif\\s")).match(fonts).hasMatch()) << fonts.toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("LiberationSerif\\s")).match(fonts).hasMatch())
+        << fonts.toStdString();
     EXPECT_TRUE(fonts.contains(QStringLiteral("LiberationSerif-Bold"))) << fonts.toStdString();
 
     const QFontInfo resolved(print::RenderFont({QStringLiteral("Times New Roman"), 10, false}));
@@ -118,8 +124,8 @@ std::vector<Word> Words(const QString& bboxHtml) {
         "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
     for (auto it = re.globalMatch(bboxHtml); it.hasNext();) {
         const auto m = it.next();
-        words.push_back({m.captured(5), m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
-                         m.captured(4).toDouble()});
+        words.push_back({m.captured(5), m.captured(1).toDouble(), m.captured(2).toDouble(),
+                         m.captured(3).toDouble(), m.captured(4).toDouble()});
     }
     return words;
 }
@@ -128,7 +134,12 @@ constexpr double kPointsPerUnit = 72.0 / print::kUnitsPerInch;
 
 TEST_F(PdfOutput, WrapsTextAtWordsWithinTheBoxAndKeepsTheBoxHeight) {
     PreparedPage page;
-    TextBox tall{QStringLiteral("Tall"), 100, 100, 70, 60, {QStringLiteral("Times New Roman"), 10, false},
+    TextBox tall{QStringLiteral("Tall"),
+                 100,
+                 100,
+                 70,
+                 60,
+                 {QStringLiteral("Times New Roman"), 10, false},
                  QStringLiteral("первое второе третье")};
     TextBox row = tall;
     row.name = QStringLiteral("Row");
@@ -181,8 +192,8 @@ class DeviceMargins : public ::testing::TestWithParam<MarginCase> {};
 TEST_P(DeviceMargins, SetWhereTheFlowStartsAndEnds) {
     const MarginCase& c = GetParam();
     const QMarginsF minimum(4, c.topMm, 4, c.bottomMm);
-    const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, minimum, QPageLayout::Millimeter,
-                             minimum);
+    const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, minimum,
+                             QPageLayout::Millimeter, minimum);
     const print::PageGeometry geometry = print::GeometryFor(layout);
     EXPECT_NEAR(geometry.topMargin, c.top, 0.01);
     EXPECT_NEAR(geometry.bottomMargin, c.bottom, 0.01);
@@ -209,7 +220,8 @@ TEST_P(UnwritablePdf, FailsWithAMessageNamingTheFile) {
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder")));
     const QString file = dir.filePath(QString::fromUtf8(GetParam().relativePath));
     QString error;
-    EXPECT_FALSE(print::WriteSpecificationPdf(print::BuildSpecificationPages(print::SheetContents{}, ','), file, &error));
+    EXPECT_FALSE(print::WriteSpecificationPdf(print::BuildSpecificationPages(print::SheetContents{}, ','),
+                                              file, &error));
     EXPECT_TRUE(error.contains(file)) << error.toStdString();
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 0) << "a partial file was left";
 }
@@ -260,11 +272,12 @@ TEST_P(PrintPages, PrintsTheChosenPagesAndCopies) {
     std::string sequence;
     for (int p = 1; p <= printed; ++p) {
         const QString n = QString::number(p);
-        const QString text = RunTool(QStringLiteral("pdftotext"),
-                                     {QStringLiteral("-f"), n, QStringLiteral("-l"), n, file, QStringLiteral("-")});
+        const QString text =
+            RunTool(QStringLiteral("pdftotext"),
+                    {QStringLiteral("-f"), n, QStringLiteral("-l"), n, file, QStringLiteral("-")});
         sequence += text.contains(QStringLiteral("Стоимость материалов")) ? 'T'
-                    : text.contains(QStringLiteral("Итого:"))              ? 'S'
-                                                                            : '?';
+                    : text.contains(QStringLiteral("Итого:"))             ? 'S'
+                                                                          : '?';
     }
     EXPECT_EQ(sequence, c.expected);
 }

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "support/cases.h"
 #include "calc/catalog.h"
 #include "calc/sheet.h"
 #include "print/specification_page.h"
+#include "support/cases.h"
 #include "support/sheet_fixtures.h"
 
 namespace {
@@ -24,8 +24,8 @@ using testsupport::PrintTo;
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
 
-using print::BuildSpecificationPages;
 using print::BoxFont;
+using print::BuildSpecificationPages;
 using print::PageGeometry;
 using print::PreparedPage;
 using print::PreparedPages;
@@ -63,7 +63,9 @@ std::vector<calc::SheetRow> FilledRows() {
 
 // The filled rows with the totals the window's model has for them: the sums 2913.75 + 1890 + 9.1 and
 // the masses 9.1575 + 6.75 + 0.048.
-print::SheetContents FilledContents() { return {FilledRows(), 4812.85, 15.9555}; }
+print::SheetContents FilledContents() {
+    return {FilledRows(), 4812.85, 15.9555};
+}
 
 // The `occurrence`-th box of that name on the page (0-based), or none.
 const TextBox* FindBox(const PreparedPage& page, const QString& name, int occurrence = 0) {
@@ -154,8 +156,9 @@ TEST(FilledPage, PrintsEveryRowInSheetOrderAndNothingElse) {
     EXPECT_NEAR(page.height, 1071.4, 0.1);
 
     // Title, five captions, five boxes per row, five totals, in the order they were printed.
-    std::vector<QString> expected{QStringLiteral("Memo11"), QStringLiteral("Memo1"), QStringLiteral("Memo3"),
-                                  QStringLiteral("Memo9"),  QStringLiteral("Memo10"), QStringLiteral("Memo5")};
+    std::vector<QString> expected{QStringLiteral("Memo11"), QStringLiteral("Memo1"),
+                                  QStringLiteral("Memo3"),  QStringLiteral("Memo9"),
+                                  QStringLiteral("Memo10"), QStringLiteral("Memo5")};
     for (std::size_t i = 0; i < rows.size(); ++i)
         for (const char* name : {"Memo2", "Memo4", "Memo7", "Memo8", "Memo6"})
             expected.push_back(QString::fromLatin1(name));
@@ -189,7 +192,8 @@ TEST(FilledPage, PricesIdsAndRowMassesAreNotPrinted) {
     ASSERT_EQ(pages.size(), 1u);
     for (const TextBox& box : pages[0].boxes) {
         for (const char* price : {"777", "888", "4242", "5,4321"})
-            EXPECT_FALSE(box.text.contains(QLatin1String(price))) << box.name.toStdString() << ": " << box.text.toStdString();
+            EXPECT_FALSE(box.text.contains(QLatin1String(price)))
+                << box.name.toStdString() << ": " << box.text.toStdString();
     }
     // The total mass is the window's, whatever the rows hold.
     const TextBox* weight = FindBox(pages[0], QStringLiteral("Memo14"));
@@ -262,8 +266,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TotalsCase{"MassPoint", '.', 0, 3.35, "0.00", "3.350"},
                       TotalsCase{"MassRoundedToThreeDecimals", ',', 12, 0.0005, "12,00", "0,001"},
                       TotalsCase{"LargeSumHasNoGrouping", ',', 1234568, 0, "1234568,00", "0,000"},
-                      TotalsCase{"OverflowingSumIsBlank", ',', std::numeric_limits<double>::infinity(), 1.5, "",
-                                 "1,500"},
+                      TotalsCase{"OverflowingSumIsBlank", ',', std::numeric_limits<double>::infinity(), 1.5,
+                                 "", "1,500"},
                       TotalsCase{"NotANumberMassIsBlank", '.', 4.0, kNotANumber, "4.00", ""}),
     testsupport::CaseName{});
 
@@ -281,7 +285,8 @@ class PageBreak : public ::testing::TestWithParam<BreakCase> {};
 
 TEST_P(PageBreak, RepeatsCaptionsTitleOnceTotalsAfterTheLastRow) {
     const BreakCase& c = GetParam();
-    const PreparedPages pages = BuildSpecificationPages(testsupport::NumberedRows(c.rows, 1), ',', c.geometry);
+    const PreparedPages pages =
+        BuildSpecificationPages(testsupport::NumberedRows(c.rows, 1), ',', c.geometry);
     ASSERT_EQ(pages.size(), c.rowsPerPage.size());
 
     int nextRow = 1;
@@ -334,7 +339,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // A4 from 18 to 1053.4: 48 rows after the title, 50 on a following page.
                       BreakCase{"SixtyRowsOnA4", 60, PageGeometry{}, {48, 12}},
                       BreakCase{"HundredRowsOnA4", 100, PageGeometry{}, {48, 50, 2}},
-                      BreakCase{"DeviceMarginsMoveTheFlow", 60, PageGeometry{757.5, 1071.4, 30, 40}, {46, 14}},
+                      BreakCase{
+                          "DeviceMarginsMoveTheFlow", 60, PageGeometry{757.5, 1071.4, 30, 40}, {46, 14}},
                       BreakCase{"RowThatEndsAtTheBottomStays", 4, kThreeRowPage, {3, 1}},
                       BreakCase{"TotalsThatDoNotFitGoOn", 3, kThreeRowPage, {3, 0}}),
     testsupport::CaseName{});

@@ -14,8 +14,8 @@
 
 #include <memory>
 
-#include "support/cases.h"
 #include "screen/screen_fit.h"
+#include "support/cases.h"
 
 namespace {
 

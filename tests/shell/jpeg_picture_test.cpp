@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "shell/artwork.h"
-#include "support/cases.h"
 #include "shell/jpeg_picture.h"
+#include "support/cases.h"
 
 namespace {
 

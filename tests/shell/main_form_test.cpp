@@ -33,13 +33,13 @@
 #include <set>
 #include <sys/stat.h>
 
-#include "support/cases.h"
 #include "print/fprint_form.h"
 #include "shell/common.h"
 #include "shell/main_form.h"
 #include "shell/main_form_widgets.h"
 #include "shell/mes_form.h"
 #include "shell/sheet_table_model.h"
+#include "support/cases.h"
 #include "support/config_dir.h"
 #include "support/qt_print.h"
 
@@ -189,11 +189,11 @@ TEST_F(MainFormTest, FirstRunOpensEmptyWithZeroTotalsAndTheLastRowCurrent) {
 TEST_F(MainFormTest, TabWalksTheInputsInTheirOrderAndFocusStartsOnTheRoof) {
     Open();
     const QStringList expected = {
-        "EdRoofL",      "EdRoofW",       "CbRoofVibro",    "CbRoofNoise",   "CbRoofHeat",     "EdHoodL",
-        "EdHoodW",      "CbHoodVibro",   "CbHoodNoise",    "CbHoodHeat",    "EdTailGateL",    "EdTailGateW",
-        "CbTailGateVibro", "CbTailGateNoise", "CbTailGateHeat", "EdFloorL", "EdFloorW",       "CbFloorVibro",
-        "CbFloorNoise", "CbFloorHeat",   "CbDoorVibro",    "CbDoorNoise",   "CbDoorHeat",     "SpNumDoors",
-        "ChTorpeda",    "ChParcelShelf", "ChSeal",         "BuPrint",       "BuHelp",         "BuClear",
+        "EdRoofL",         "EdRoofW",         "CbRoofVibro",    "CbRoofNoise", "CbRoofHeat",  "EdHoodL",
+        "EdHoodW",         "CbHoodVibro",     "CbHoodNoise",    "CbHoodHeat",  "EdTailGateL", "EdTailGateW",
+        "CbTailGateVibro", "CbTailGateNoise", "CbTailGateHeat", "EdFloorL",    "EdFloorW",    "CbFloorVibro",
+        "CbFloorNoise",    "CbFloorHeat",     "CbDoorVibro",    "CbDoorNoise", "CbDoorHeat",  "SpNumDoors",
+        "ChTorpeda",       "ChParcelShelf",   "ChSeal",         "BuPrint",     "BuHelp",      "BuClear",
         "GrMain"};
     QStringList walked;
     auto named = [this](QWidget* w) {
@@ -469,7 +469,8 @@ TEST_P(PriceOutcomeTest, TheEditorHandsTheRowToTheRules) {
         TypePrice(kRowKdPlus2, e.column, QString::fromUtf8(e.text));
     for (std::size_t i = 0; i < c.edit.size(); ++i) {
         const bool last = i + 1 == c.edit.size();
-        TypePrice(kRowKdPlus2, c.edit[i].column, QString::fromUtf8(c.edit[i].text), last ? c.confirm : Qt::Key_Tab);
+        TypePrice(kRowKdPlus2, c.edit[i].column, QString::fromUtf8(c.edit[i].text),
+                  last ? c.confirm : Qt::Key_Tab);
     }
     EXPECT_EQ(Cell(kRowKdPlus2, Col::ColPriceS), QString::fromUtf8(c.priceS));
     EXPECT_EQ(Cell(kRowKdPlus2, Col::ColPriceN), QString::fromUtf8(c.priceN));
@@ -497,7 +498,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "100",
                     "",
                     "180"},
-        OutcomeCase{"BackspaceEmpties", {{Col::ColPriceS, "100"}}, {{Col::ColPriceS, ""}}, Qt::Key_Return, "", "",
+        OutcomeCase{"BackspaceEmpties",
+                    {{Col::ColPriceS, "100"}},
+                    {{Col::ColPriceS, ""}},
+                    Qt::Key_Return,
+                    "",
+                    "",
                     ""},
         OutcomeCase{"AFractionTyped", {}, {{Col::ColPriceN, "12.5"}}, Qt::Key_Return, "", "12.5", "56.25"}),
     testsupport::CaseName{});
@@ -591,11 +597,11 @@ TEST_P(RefusedPriceTest, IsRefusedWithTheFieldsMessageAndThePriceKept) {
     EXPECT_EQ(Text("StSumma"), "180.00");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    MainForm, RefusedPriceTest,
-    ::testing::Values(RefusedPrice{"NoNumber", "1-2"}, RefusedPrice{"ThirteenDigits", "1000000000000"},
-                      RefusedPrice{"BeyondADouble", "1" + QString(308, u'0')}),
-    testsupport::CaseName{});
+INSTANTIATE_TEST_SUITE_P(MainForm, RefusedPriceTest,
+                         ::testing::Values(RefusedPrice{"NoNumber", "1-2"},
+                                           RefusedPrice{"ThirteenDigits", "1000000000000"},
+                                           RefusedPrice{"BeyondADouble", "1" + QString(308, u'0')}),
+                         testsupport::CaseName{});
 
 TEST_F(MainFormTest, APriceTheModelRefusesThroughTheGridIsShownNotThrown) {
     Open();
@@ -719,7 +725,8 @@ class UnreadableStoredState : public MainFormTest {
   protected:
     void SetUp() override {
         MainFormTest::SetUp();
-        m_previous = shell::SetErrorPresenter([this](const QString&, const QString& text) { m_errors << text; });
+        m_previous =
+            shell::SetErrorPresenter([this](const QString&, const QString& text) { m_errors << text; });
     }
     void TearDown() override {
         shell::SetErrorPresenter(m_previous);
@@ -730,7 +737,8 @@ class UnreadableStoredState : public MainFormTest {
 };
 
 TEST_F(UnreadableStoredState, ADamagedFileIsKeptAsideAndAFreshOneStoredOnClose) {
-    const QByteArray damaged("[General\nEdRoofL.Text=1500\nSpNumDoors.Value=4\nStStorePrice.Caption=\"150:0;\"\n");
+    const QByteArray damaged(
+        "[General\nEdRoofL.Text=1500\nSpNumDoors.Value=4\nStStorePrice.Caption=\"150:0;\"\n");
     {
         QFile file(m_config.IniFile());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -820,13 +828,14 @@ TEST_P(StoredListTest, LoadsIntoTheGridWhenTheWindowOpens) {
     EXPECT_EQ(priced, c.priceS[0] || c.priceN[0] ? 1 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Opening, StoredListTest,
-    ::testing::Values(StoredListCase{"SingleValue", "5", 0, "5", ""},
-                      StoredListCase{"BothPricesBecomePerSheet", "0:0;7:8;", 1, "", "8"},
-                      StoredListCase{"PerSheetEntry", "0:0;0:0;0:900;", 2, "", "900"},
-                      StoredListCase{"NothingStoredYet", "StStorePrice", 0, "", ""}),
-    [](const ::testing::TestParamInfo<StoredListCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Opening, StoredListTest,
+                         ::testing::Values(StoredListCase{"SingleValue", "5", 0, "5", ""},
+                                           StoredListCase{"BothPricesBecomePerSheet", "0:0;7:8;", 1, "", "8"},
+                                           StoredListCase{"PerSheetEntry", "0:0;0:0;0:900;", 2, "", "900"},
+                                           StoredListCase{"NothingStoredYet", "StStorePrice", 0, "", ""}),
+                         [](const ::testing::TestParamInfo<StoredListCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // ---------------------------------------------------------------- Clear
 
@@ -878,7 +887,8 @@ TEST_F(MainFormTest, ClearConfirmedEmptiesEverythingAndStaysEmptyAfterReopening)
     QString list;
     for (int r = 0; r < 18; ++r)
         list += "0:0;";
-    EXPECT_EQ(QSettings(m_config.IniFile(), QSettings::IniFormat).value("StStorePrice.Caption").toString(), list);
+    EXPECT_EQ(QSettings(m_config.IniFile(), QSettings::IniFormat).value("StStorePrice.Caption").toString(),
+              list);
     Open();
     EXPECT_EQ(Cell(kRowKdPlus2, Col::ColPriceS), QString());
     EXPECT_EQ(Child<QComboBox>(m_form, "CbRoofVibro")->currentText(), QString());
@@ -1028,7 +1038,8 @@ TEST_F(MainFormTest, TheHeadlessCommandPrintsTheSheetTheWindowShowedWhenItClosed
                 {"--settings", m_config.IniFile()});
     ASSERT_TRUE(sheet.waitForFinished(10000));
     ASSERT_EQ(sheet.exitCode(), 0) << sheet.readAllStandardError().toStdString();
-    const QStringList lines = QString::fromUtf8(sheet.readAllStandardOutput()).split("\r\n", Qt::SkipEmptyParts);
+    const QStringList lines =
+        QString::fromUtf8(sheet.readAllStandardOutput()).split("\r\n", Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 20);
     EXPECT_EQ(lines[2], "2,Кордилат 'Тормель plus',530*750*2,1.8,4.5,,12.5,56.25,6.75");
     EXPECT_EQ(lines[1], "1,Кордилат 'Тормель plus',\"530*750*1,6\",3.2,8,,,,8.8");

@@ -15,10 +15,10 @@
 
 #include <memory>
 
-#include "support/cases.h"
 #include "shell/begin_form.h"
 #include "shell/common.h"
 #include "shell/mes_form.h"
+#include "support/cases.h"
 #include "support/modal.h"
 
 namespace {
@@ -175,7 +175,8 @@ TEST_F(MesFormTest, EnterAnswersCancelWhenCancelIsTheDefault) {
         focused = window->focusWidget() ? window->focusWidget()->objectName() : QString();
         PressEnter(window);
     });
-    EXPECT_EQ(MesDialog(MesContinue | MesCancel, QStringLiteral("\nВы действительно хотите очистить все введенные данные ?"),
+    EXPECT_EQ(MesDialog(MesContinue | MesCancel,
+                        QStringLiteral("\nВы действительно хотите очистить все введенные данные ?"),
                         MesDefault::Cancel),
               MesCancel);
     EXPECT_TRUE(answer.Answered());

@@ -17,7 +17,6 @@
 
 #include <memory>
 
-#include "storage/form_storage.h"
 #include "print/fprint_form.h"
 #include "screen/screen_fit.h"
 #include "shell/begin_form.h"
@@ -26,6 +25,7 @@
 #include "shell/main_form.h"
 #include "shell/main_form_widgets.h"
 #include "shell/mes_form.h"
+#include "storage/form_storage.h"
 #include "support/config_dir.h"
 
 namespace {

@@ -14,10 +14,10 @@
 
 #include <cstring>
 
-#include "support/cases.h"
 #include "shell/common.h"
 #include "shell/elf_section.h"
 #include "shell/stdbuilder.h"
+#include "support/cases.h"
 
 namespace {
 
@@ -282,8 +282,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, HandMadeElf,
 class VersionCaption : public ::testing::Test {
   protected:
     void SetUp() override {
-        m_previous =
-            shell::SetErrorPresenter([this](const QString&, const QString& text) { m_errors.push_back(text); });
+        m_previous = shell::SetErrorPresenter(
+            [this](const QString&, const QString& text) { m_errors.push_back(text); });
     }
     void TearDown() override { shell::SetErrorPresenter(m_previous); }
 

@@ -19,9 +19,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "support/cases.h"
 #include "storage/form_storage.h"
 #include "support/as_nobody.h"
+#include "support/cases.h"
 #include "support/config_dir.h"
 #include "support/stored_names.h"
 
@@ -202,7 +202,8 @@ TEST_P(DamagedFile, ReadingFailsAndLeavesTheFileAsItWas) {
         ADD_FAILURE() << "read without an error";
     } catch (const storage::StorageError& e) {
         EXPECT_EQ(e.Fault(), storage::StorageFault::Damaged);
-        const std::string expected = "Файл настроек " + File().toStdString() + " поврежден (" + GetParam().reason + ")";
+        const std::string expected =
+            "Файл настроек " + File().toStdString() + " поврежден (" + GetParam().reason + ")";
         EXPECT_EQ(e.what(), expected);
     }
     EXPECT_EQ(ReadAll(File()), GetParam().content);
@@ -226,7 +227,8 @@ TEST_P(DamagedFile, TheWindowSetsItAsideTellsWhereAndStoresAFreshFile) {
     EXPECT_TRUE(kept.first().startsWith(QStringLiteral("inputs.ini.damaged-"))) << kept.first().toStdString();
     EXPECT_EQ(ReadAll(copy), GetParam().content);
     EXPECT_TRUE(opened.problem.contains(copy)) << opened.problem.toStdString();
-    EXPECT_TRUE(opened.problem.contains(QString::fromUtf8(GetParam().reason))) << opened.problem.toStdString();
+    EXPECT_TRUE(opened.problem.contains(QString::fromUtf8(GetParam().reason)))
+        << opened.problem.toStdString();
     EXPECT_FALSE(QFile::exists(File()));
 
     FormStorage(File()).Store(AllValues());
@@ -234,8 +236,7 @@ TEST_P(DamagedFile, TheWindowSetsItAsideTellsWhereAndStoresAFreshFile) {
     EXPECT_EQ(ReadAll(copy), GetParam().content) << "the copy is never touched again";
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, DamagedFile, ::testing::ValuesIn(kDamaged),
-                         testsupport::CaseName{});
+INSTANTIATE_TEST_SUITE_P(Kinds, DamagedFile, ::testing::ValuesIn(kDamaged), testsupport::CaseName{});
 
 TEST_F(Storage, SettingAsideKeepsEveryEarlierCopy) {
     QStringList copies;
@@ -335,12 +336,15 @@ TEST_F(Storage, AFileAnEarlierVersionWroteIsRead) {
 }
 
 // Lock files beside the settings file, as a save that was killed may leave them.
-QString LockOf(const QString& file) { return file + QStringLiteral(".lock"); }
+QString LockOf(const QString& file) {
+    return file + QStringLiteral(".lock");
+}
 
 void AgeFile(const QString& name, int seconds) {
     QFile file(name);
     ASSERT_TRUE(file.open(QIODevice::ReadWrite)) << name.toStdString();
-    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-seconds), QFileDevice::FileModificationTime));
+    ASSERT_TRUE(
+        file.setFileTime(QDateTime::currentDateTime().addSecs(-seconds), QFileDevice::FileModificationTime));
 }
 
 // The process id of a process that has ended.
@@ -366,7 +370,8 @@ const LockCase kLocks[] = {
     {"EmptyAndOld", [] { return QByteArray(); }, 10, true},
     {"EmptyAndFresh", [] { return QByteArray(); }, 0, false},
     {"OwnerEndedAndOld", [] { return LockBy(EndedProcessId(), QSysInfo::machineHostName()); }, 10, true},
-    {"OwnerOnAnotherMachine", [] { return LockBy(EndedProcessId(), QStringLiteral("elsewhere.invalid")); }, 10, false},
+    {"OwnerOnAnotherMachine", [] { return LockBy(EndedProcessId(), QStringLiteral("elsewhere.invalid")); },
+     10, false},
     {"HeldByARunningProcess", nullptr, 10, false},
 };
 
@@ -386,8 +391,7 @@ TEST_P(LeftLock, IsRemovedOnlyWhenNobodyHoldsIt) {
     EXPECT_EQ(QFile::exists(LockOf(File())), !GetParam().removed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, LeftLock, ::testing::ValuesIn(kLocks),
-                         testsupport::CaseName{});
+INSTANTIATE_TEST_SUITE_P(Kinds, LeftLock, ::testing::ValuesIn(kLocks), testsupport::CaseName{});
 
 TEST_F(Storage, AnEmptyLockLeftByAKilledSaveDoesNotHoldUpStoring) {
     FormStorage(File()).Store(AllValues());

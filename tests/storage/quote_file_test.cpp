@@ -12,10 +12,10 @@
 
 #include <string>
 
-#include "support/cases.h"
 #include "storage/form_storage.h"
 #include "storage/quote_file.h"
 #include "support/as_nobody.h"
+#include "support/cases.h"
 #include "support/config_dir.h"
 #include "support/qt_print.h"
 
@@ -147,8 +147,7 @@ TEST_P(DamagedQuote, IsReportedAndLeftUntouched) {
     EXPECT_EQ(QDir(config.Path()).entryList(QDir::Files | QDir::Hidden), QStringList{"bad.raschet"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, DamagedQuote, ::testing::ValuesIn(kBadQuotes),
-                         testsupport::CaseName{});
+INSTANTIATE_TEST_SUITE_P(Kinds, DamagedQuote, ::testing::ValuesIn(kBadQuotes), testsupport::CaseName{});
 
 TEST_F(QuoteFile, AFolderThatTakesNoFilesGivesAMessageAndNoFile) {
     const QString folder = Path("locked");
@@ -168,15 +167,16 @@ TEST_F(QuoteFile, AFolderThatTakesNoFilesGivesAMessageAndNoFile) {
 }
 
 TEST_F(QuoteFile, TheBookIsTheFolderOfQuotesInTheDocuments) {
-    EXPECT_EQ(storage::QuoteBookFolder(), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
-                                             QStringLiteral("/Расчёты"));
+    EXPECT_EQ(storage::QuoteBookFolder(),
+              QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
+                  QStringLiteral("/Расчёты"));
     const QString folder = Path("book");
     ASSERT_TRUE(QDir().mkpath(folder));
     storage::WriteQuote(folder + QStringLiteral("/2026-002 Б.raschet"), {SomeHeader(), SomeValues()});
     storage::WriteQuote(folder + QStringLiteral("/2026-001 А.raschet"), {SomeHeader(), SomeValues()});
     WriteAll(folder + QStringLiteral("/notes.txt"), "x");
     EXPECT_EQ(storage::QuoteFiles(folder), (QStringList{folder + QStringLiteral("/2026-001 А.raschet"),
-                                                       folder + QStringLiteral("/2026-002 Б.raschet")}));
+                                                        folder + QStringLiteral("/2026-002 Б.raschet")}));
 }
 
 TEST_F(QuoteFile, NumbersCountPerYearAndAreNeverGivenTwice) {

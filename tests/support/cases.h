@@ -12,7 +12,9 @@
 namespace testsupport {
 
 template <class Case>
-    requires requires(const Case& c) { std::string(c.name); }
+requires requires(const Case& c) {
+    std::string(c.name);
+}
 void PrintTo(const Case& c, std::ostream* os) {
     *os << c.name;
 }

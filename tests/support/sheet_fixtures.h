@@ -20,13 +20,20 @@ inline constexpr std::pair<calc::DimensionId, const char*> kEveryDimension[] = {
     {calc::DimensionId::FloorL, "2200"},    {calc::DimensionId::FloorW, "1400"}};
 
 inline constexpr std::pair<calc::SelectorId, const char*> kEveryChoice[] = {
-    {calc::SelectorId::RoofVibro, "КД plus 2"},      {calc::SelectorId::RoofNoise, "ГВ 10"},
-    {calc::SelectorId::RoofHeat, "СН 3008"},         {calc::SelectorId::HoodVibro, "КД plus 1.6"},
-    {calc::SelectorId::HoodNoise, "ФН ЛМ 12,5"},     {calc::SelectorId::HoodHeat, "СН ЛМ 3004"},
-    {calc::SelectorId::TailGateVibro, "КД plus 2"},  {calc::SelectorId::TailGateNoise, "ГВ 5"},
-    {calc::SelectorId::TailGateHeat, "СН 3002"},     {calc::SelectorId::FloorVibro, "КД plus 4"},
-    {calc::SelectorId::FloorNoise, ""},              {calc::SelectorId::FloorHeat, "СН 3004"},
-    {calc::SelectorId::DoorVibro, "КД duo-lam 2.7"}, {calc::SelectorId::DoorNoise, "ГВ 5"},
+    {calc::SelectorId::RoofVibro, "КД plus 2"},
+    {calc::SelectorId::RoofNoise, "ГВ 10"},
+    {calc::SelectorId::RoofHeat, "СН 3008"},
+    {calc::SelectorId::HoodVibro, "КД plus 1.6"},
+    {calc::SelectorId::HoodNoise, "ФН ЛМ 12,5"},
+    {calc::SelectorId::HoodHeat, "СН ЛМ 3004"},
+    {calc::SelectorId::TailGateVibro, "КД plus 2"},
+    {calc::SelectorId::TailGateNoise, "ГВ 5"},
+    {calc::SelectorId::TailGateHeat, "СН 3002"},
+    {calc::SelectorId::FloorVibro, "КД plus 4"},
+    {calc::SelectorId::FloorNoise, ""},
+    {calc::SelectorId::FloorHeat, "СН 3004"},
+    {calc::SelectorId::DoorVibro, "КД duo-lam 2.7"},
+    {calc::SelectorId::DoorNoise, "ГВ 5"},
     {calc::SelectorId::DoorHeat, "СН 3008"}};
 
 // The item index of a selector's text; -1 when it has no such item.

@@ -23,14 +23,16 @@
 #include <cstring>
 #include <string>
 
-#include "support/cases.h"
 #include "storage/form_storage.h"
+#include "support/cases.h"
 
 namespace {
 
 using testsupport::PrintTo;
 
-QString SheetTool() { return QStringLiteral(RASCHET_BINARY_DIR "/src/tools/raschet-sheet"); }
+QString SheetTool() {
+    return QStringLiteral(RASCHET_BINARY_DIR "/src/tools/raschet-sheet");
+}
 
 struct ToolRun {
     int exitCode = -1;
@@ -39,7 +41,8 @@ struct ToolRun {
     QByteArray rawOut;
 };
 
-ToolRun RunProgram(const QString& program, const QStringList& args, const QString& lang = QStringLiteral("C.UTF-8")) {
+ToolRun RunProgram(const QString& program, const QStringList& args,
+                   const QString& lang = QStringLiteral("C.UTF-8")) {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LANG"), lang);
@@ -82,7 +85,9 @@ class SheetToolPdf : public ::testing::Test {
         return file;
     }
 
-    QString PdfText(const QString& file) { return RunProgram(pdftotext, {QStringLiteral("-layout"), file, QStringLiteral("-")}).out; }
+    QString PdfText(const QString& file) {
+        return RunProgram(pdftotext, {QStringLiteral("-layout"), file, QStringLiteral("-")}).out;
+    }
 
     const storage::StoredValues filled{
         {"EdRoofL.Text", "1800"},
@@ -105,19 +110,22 @@ class SheetToolPdfSeparator : public SheetToolPdf, public ::testing::WithParamIn
 // Roof 1.8 x 1.2 m of "КД plus 2": 2.16 m2, 5.4 sheets at 420.5 a sheet, 3.75 kg/m2.
 TEST_P(SheetToolPdfSeparator, WritesTheSpecification) {
     const QString pdf = dir.filePath(QStringLiteral("specification.pdf"));
-    const ToolRun run = RunProgram(SheetTool(), {QStringLiteral("--settings"), Settings(filled), QStringLiteral("--pdf"), pdf},
-                            QString::fromLatin1(GetParam().lang));
+    const ToolRun run = RunProgram(
+        SheetTool(), {QStringLiteral("--settings"), Settings(filled), QStringLiteral("--pdf"), pdf},
+        QString::fromLatin1(GetParam().lang));
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
 
     const QString text = PdfText(pdf);
     EXPECT_TRUE(text.contains(QStringLiteral("Стоимость материалов ООО 'ТОРМЕЛЬ' на ваш автомобиль")));
-    EXPECT_TRUE(QRegularExpression(QString::fromUtf8(GetParam().totals)).match(text).hasMatch()) << text.toStdString();
+    EXPECT_TRUE(QRegularExpression(QString::fromUtf8(GetParam().totals)).match(text).hasMatch())
+        << text.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Locales, SheetToolPdfSeparator,
-                         ::testing::Values(SeparatorCase{"Russian", "ru_RU.UTF-8", "Вес\\s+8,100\\s+Сумма\\s+2270,70"},
-                                           SeparatorCase{"C", "C.UTF-8", "Вес\\s+8\\.100\\s+Сумма\\s+2270\\.70"}),
-                         testsupport::CaseName{});
+INSTANTIATE_TEST_SUITE_P(
+    Locales, SheetToolPdfSeparator,
+    ::testing::Values(SeparatorCase{"Russian", "ru_RU.UTF-8", "Вес\\s+8,100\\s+Сумма\\s+2270,70"},
+                      SeparatorCase{"C", "C.UTF-8", "Вес\\s+8\\.100\\s+Сумма\\s+2270\\.70"}),
+    testsupport::CaseName{});
 
 // ---------------------------------------------------------------------------------------------------
 // --pdf alone writes only the PDF; with --csv or --json the text goes to standard output as well.
@@ -345,20 +353,30 @@ TEST_P(SheetToolPdfFailure, ExitsWithTheCodeAndAMessageAndWritesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Errors, SheetToolPdfFailure,
-    ::testing::Values(
-        FailureCase{"NoFileName", {QStringLiteral("--settings"), QStringLiteral("%INI%"), QStringLiteral("--pdf")},
-                    false, 2, "после --pdf нужно имя файла"},
-        FailureCase{"MissingFolder",
-                    {QStringLiteral("--settings"), QStringLiteral("%INI%"), QStringLiteral("--pdf"),
-                     QStringLiteral("%DIR%/missing/out.pdf")},
-                    false, 2, "Не удается открыть файл"},
-        FailureCase{"AFolderAsFile",
-                    {QStringLiteral("--settings"), QStringLiteral("%INI%"), QStringLiteral("--pdf"), QStringLiteral("%DIR%")},
-                    false, 2, "Не удается открыть файл"},
-        FailureCase{"DimensionNoNumber",
-                    {QStringLiteral("--settings"), QStringLiteral("%INI%"), QStringLiteral("--pdf"),
-                     QStringLiteral("%DIR%/out.pdf")},
-                    true, 1, "'18 0' is not a valid integer value"}),
+    ::testing::Values(FailureCase{"NoFileName",
+                                  {QStringLiteral("--settings"), QStringLiteral("%INI%"),
+                                   QStringLiteral("--pdf")},
+                                  false,
+                                  2,
+                                  "после --pdf нужно имя файла"},
+                      FailureCase{"MissingFolder",
+                                  {QStringLiteral("--settings"), QStringLiteral("%INI%"),
+                                   QStringLiteral("--pdf"), QStringLiteral("%DIR%/missing/out.pdf")},
+                                  false,
+                                  2,
+                                  "Не удается открыть файл"},
+                      FailureCase{"AFolderAsFile",
+                                  {QStringLiteral("--settings"), QStringLiteral("%INI%"),
+                                   QStringLiteral("--pdf"), QStringLiteral("%DIR%")},
+                                  false,
+                                  2,
+                                  "Не удается открыть файл"},
+                      FailureCase{"DimensionNoNumber",
+                                  {QStringLiteral("--settings"), QStringLiteral("%INI%"),
+                                   QStringLiteral("--pdf"), QStringLiteral("%DIR%/out.pdf")},
+                                  true,
+                                  1,
+                                  "'18 0' is not a valid integer value"}),
     testsupport::CaseName{});
 
 } // namespace

@@ -28,14 +28,14 @@ TEST_P(InstalledFamily, IsTheFamilyOrItsMetricCompatibleStandIn) {
     EXPECT_EQ(typefaces::InstalledFamily(GetParam().designed), GetParam().installed);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Families, InstalledFamily,
-    ::testing::Values(FamilyCase{"WindowsSans", "MS Sans Serif", "Liberation Sans"},
-                      FamilyCase{"PageSerif", "Times New Roman", "Liberation Serif"},
-                      FamilyCase{"PreviewSans", "Arial", "Liberation Sans"},
-                      FamilyCase{"AnyCase", "times new roman", "Liberation Serif"},
-                      FamilyCase{"UnknownStaysAsItIs", "No Such Family", "No Such Family"}),
-    testsupport::CaseName{});
+INSTANTIATE_TEST_SUITE_P(Families, InstalledFamily,
+                         ::testing::Values(FamilyCase{"WindowsSans", "MS Sans Serif", "Liberation Sans"},
+                                           FamilyCase{"PageSerif", "Times New Roman", "Liberation Serif"},
+                                           FamilyCase{"PreviewSans", "Arial", "Liberation Sans"},
+                                           FamilyCase{"AnyCase", "times new roman", "Liberation Serif"},
+                                           FamilyCase{"UnknownStaysAsItIs", "No Such Family",
+                                                      "No Such Family"}),
+                         testsupport::CaseName{});
 
 TEST(WindowFont, IsTheWindowsSansAtAPixelHeight) {
     const QFont font = typefaces::WindowFont(13, true);
