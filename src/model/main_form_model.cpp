@@ -181,7 +181,7 @@ void MainFormModel::BuildStoredPriceList() {
     m_storePrice = list;
 }
 
-storage::StoredValues MainFormModel::StoredProperties() const {
+storage::StoredValues MainFormModel::ValuesWith(const std::string& priceList) const {
     storage::StoredValues values;
     const calc::CalcInputs& in = m_state.Inputs;
     for (const StoredProperty& property : kStoredProperties) {
@@ -200,25 +200,34 @@ storage::StoredValues MainFormModel::StoredProperties() const {
             text = std::to_string(in.numDoors);
             break;
         case StoredInput::PriceList:
-            text = m_storePrice;
+            text = priceList;
             break;
         }
     }
     return values;
 }
 
-void MainFormModel::ClearInputs() {
-    const bool wasReady = m_state.Ready;
-    m_state.Ready = false;
+storage::StoredValues MainFormModel::StoredProperties() const {
+    return m_valuesAside ? *m_valuesAside : ValuesWith(m_storePrice);
+}
+
+void MainFormModel::ResetInputs(bool chooseEmpty) {
     calc::CalcInputs& in = m_state.Inputs;
     for (calc::MaterialSelector& selector : in.selectors) {
-        selector.itemIndex = selector.items.empty() ? -1 : 0;
-        selector.text = selector.items.empty() ? std::string() : selector.items[0].text;
+        const bool empty = chooseEmpty && !selector.items.empty();
+        selector.itemIndex = empty ? 0 : -1;
+        selector.text = empty ? selector.items[0].text : std::string();
     }
     for (std::string& d : in.dimensions)
         d = calc::kEmptyDimensionText;
     in.options = {};
     in.numDoors = 0;
+}
+
+void MainFormModel::ClearInputs() {
+    const bool wasReady = m_state.Ready;
+    m_state.Ready = false;
+    ResetInputs(true);
     calc::DsMaterial& ds = m_state.Sheet;
     {
         calc::ViewSuspension view(ds);
@@ -230,6 +239,111 @@ void MainFormModel::ClearInputs() {
         }
     }
     m_state.Ready = wasReady;
+    AnnounceInputs();
+    Recalculate();
+}
+
+void MainFormModel::LoadPricesExactly(const std::string& priceList) {
+    const std::vector<double> values = prices::ReadStoredPriceList(priceList);
+    std::size_t next = 0;
+    auto take = [&values, &next]() -> std::optional<double> {
+        const double value = next < values.size() ? values[next] : 0.0;
+        ++next;
+        return value != 0 ? std::optional<double>(value) : std::nullopt;
+    };
+    const bool wasReady = m_state.Ready;
+    m_state.Ready = false;
+    calc::DsMaterial& ds = m_state.Sheet;
+    {
+        calc::ViewSuspension view(ds);
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            ds.Edit();
+            ds.SetValue(Field::PriceS, take());
+            ds.SetValue(Field::PriceN, take());
+            ds.Post();
+        }
+    }
+    m_state.Ready = wasReady;
+}
+
+storage::StoredValues MainFormModel::ValuesNow() {
+    PostPendingEdit();
+    std::string list;
+    const calc::DsMaterial& ds = m_state.Sheet;
+    for (int row = 0; row < ds.RecordCount(); ++row)
+        list += prices::PriceListEntry(ds.Row(row), m_decimalSeparator);
+    return ValuesWith(list);
+}
+
+bool MainFormModel::QuoteChanged() {
+    return m_quote && ValuesNow() != m_quote->saved;
+}
+
+void MainFormModel::OpenQuote(const QString& file, const storage::Quote& quote) {
+    if (!m_valuesAside)
+        m_valuesAside = ValuesNow();
+    const bool wasReady = m_state.Ready;
+    m_state.Ready = false;
+    ResetInputs(false);
+    calc::CalcInputs& in = m_state.Inputs;
+    std::string priceList;
+    for (const StoredProperty& property : kStoredProperties) {
+        const auto it = quote.values.find(property.name);
+        if (it == quote.values.end())
+            continue;
+        const std::string& text = it->second;
+        switch (property.input) {
+        case StoredInput::Dimension:
+            in.dimensions[property.index] = AsTheEditHoldsIt(text);
+            break;
+        case StoredInput::Selector: {
+            calc::MaterialSelector& selector = in.selectors[property.index];
+            selector.text = text;
+            selector.itemIndex = -1;
+            for (std::size_t i = 0; i < selector.items.size(); ++i)
+                if (selector.items[i].text == text) {
+                    selector.itemIndex = static_cast<int>(i);
+                    break;
+                }
+            break;
+        }
+        case StoredInput::Option:
+            in.options[property.index] = text == "true" || text == "1" || text == "True";
+            break;
+        case StoredInput::Doors:
+            in.numDoors = DoorCountOf(text);
+            break;
+        case StoredInput::PriceList:
+            priceList = text;
+            break;
+        }
+    }
+    LoadPricesExactly(priceList);
+    m_rules.OldPriceN = 0; // as at opening: a row holding both prices resolves the same way
+    m_state.Ready = wasReady;
+    AnnounceInputs();
+    Recalculate();
+    m_quote = ShownQuote{file, quote.header, ValuesNow()};
+}
+
+void MainFormModel::QuoteSaved(const QString& file, const storage::QuoteHeader& header,
+                               const storage::StoredValues& saved) {
+    if (!m_valuesAside)
+        m_valuesAside = saved;
+    m_quote = ShownQuote{file, header, saved};
+}
+
+void MainFormModel::NewCalculation() {
+    const bool wasReady = m_state.Ready;
+    m_state.Ready = false;
+    ResetInputs(true);
+    if (m_valuesAside) {
+        const auto it = m_valuesAside->find("StStorePrice.Caption");
+        LoadPricesExactly(it != m_valuesAside->end() ? it->second : std::string());
+    }
+    m_state.Ready = wasReady;
+    m_quote.reset();
+    m_valuesAside.reset();
     AnnounceInputs();
     Recalculate();
 }

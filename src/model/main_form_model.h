@@ -6,9 +6,15 @@
 // The Qt window TMainForm and the headless command raschet-sheet both drive it; it is the one source of
 // the sheet and the totals that the window, the printed page and the command show.
 //
+// Quotes: the window may show a saved quote (its inputs and its own prices, as quoted). The price list
+// that new calculations start from is kept aside meanwhile, with the inputs the window had before, and
+// that is what closing stores: showing an old quote never changes the prices of the next new one.
+//
 // User changes come in through the setters, which store the value and recalculate as the control's
 // change event would. Changes the model makes itself (restore, clear, removing blanks) are announced
 // through InputsChanged so the widgets can show them without raising their own change events.
+
+#include <QString>
 
 #include <functional>
 #include <optional>
@@ -18,6 +24,7 @@
 #include "model/stored_properties.h"
 #include "prices/price_rules.h"
 #include "storage/form_storage.h"
+#include "storage/quote_file.h"
 
 namespace model {
 
@@ -78,11 +85,37 @@ class MainFormModel {
     // Builds the stored price list from the sheet (posting a row still in edit first). Before the
     // opening has finished the sheet holds no prices yet, and the restored list is kept as it is.
     void BuildStoredPriceList();
-    // The values the storage keeps (kStoredProperties), the price list among them.
+    // The values the storage keeps (kStoredProperties), the price list among them. While a quote is
+    // shown, those the window had before it, with the price list new calculations start from.
     storage::StoredValues StoredProperties() const;
 
     // --- clearing, after the user confirmed ---
     void ClearInputs();
+
+    // --- quotes ---
+    struct ShownQuote {
+        QString file;
+        storage::QuoteHeader header;
+        storage::StoredValues saved; // as it was opened or last saved
+    };
+    // The quote the window shows, if any.
+    const std::optional<ShownQuote>& Quote() const { return m_quote; }
+    // The stored values as they stand now, the price list taken from the sheet's rows (a row still in
+    // edit is posted first): what a quote saved now holds.
+    storage::StoredValues ValuesNow();
+    // Whether the shown quote has changed since it was opened or saved; false without one.
+    bool QuoteChanged();
+    // Shows a quote as it was saved: its inputs, choices and its own prices (a price it does not hold is
+    // empty). Properties it does not hold take their constructed values. Needs the opening finished.
+    void OpenQuote(const QString& file, const storage::Quote& quote);
+    // The values shown were saved as the quote `file` with `header` (ValuesNow() as `saved`).
+    void QuoteSaved(const QString& file, const storage::QuoteHeader& header,
+                    const storage::StoredValues& saved);
+    // A new calculation: the car's inputs emptied as clearing does, the prices those new calculations
+    // start from (the ones kept aside while a quote was shown). No quote is shown afterwards.
+    void NewCalculation();
+    // The shown quote's file is gone: what the window shows is no saved quote any more.
+    void ForgetQuote() { m_quote.reset(); }
 
     // Announced after the model itself changed inputs (restore, opening, clearing, leaving a dimension).
     std::function<void()> InputsChanged;
@@ -90,12 +123,23 @@ class MainFormModel {
   private:
     void Recalculate(const calc::MaterialSelector* sender = nullptr) { calc::OnChange(m_state, sender); }
     void AnnounceInputs();
+    // The stored values of the inputs with `priceList` as the price list.
+    storage::StoredValues ValuesWith(const std::string& priceList) const;
+    // The car's inputs to their constructed values (selectors on their empty item when `chooseEmpty`).
+    void ResetInputs(bool chooseEmpty);
+    // Every row's prices from a stored price list, a missing or zero value emptying the price; the price
+    // rules stand aside (the recalculation that follows resolves a row holding both).
+    void LoadPricesExactly(const std::string& priceList);
 
     calc::CalcState m_state;
     prices::PriceRules m_rules{m_state};
     std::string m_storePrice = "StStorePrice"; // what the hidden caption holds when nothing was stored
     char m_decimalSeparator;
     bool m_openingPending = true;
+    std::optional<ShownQuote> m_quote;
+    // While a quote is shown: the values the window had before, with the price list new calculations
+    // start from.
+    std::optional<storage::StoredValues> m_valuesAside;
 };
 
 } // namespace model

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDate>
+
 #include <limits>
 
 #include <optional>
@@ -13,6 +15,7 @@
 
 #include "model/main_form_model.h"
 #include "storage/form_storage.h"
+#include "storage/quote_file.h"
 #include "support/cases.h"
 #include "support/config_dir.h"
 #include "support/model_helpers.h"
@@ -446,6 +449,141 @@ TEST(ClearingBeforeReady, ResetsWithoutCalculating) {
     EXPECT_FALSE(model.Ready());
     EXPECT_EQ(calc::Trim(model.Inputs().Dimension(DimensionId::RoofL)), "");
     EXPECT_EQ(model.CostTotalText(), "StSumma");
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Quotes.
+
+class Quotes : public ::testing::Test {
+  protected:
+    QString File(const char* name) const {
+        return config.Path() + QLatin1Char('/') + QString::fromUtf8(name);
+    }
+    // Saves what `model` shows as the quote `name`, as the window does.
+    QString Save(MainFormModel& model, const char* name) {
+        storage::QuoteHeader header;
+        header.present = true;
+        header.number = QStringLiteral("2026-001");
+        header.date = QDate(2026, 12, 12);
+        header.customer = QStringLiteral("Иванов");
+        header.totalCost = QString::fromStdString(model.CostTotalText());
+        header.decimalSeparator = model.DecimalSeparator();
+        const storage::StoredValues values = model.ValuesNow();
+        storage::WriteQuote(File(name), {header, values});
+        model.QuoteSaved(File(name), header, values);
+        return File(name);
+    }
+    testsupport::ScopedConfigDir config;
+};
+
+TEST_F(Quotes, SavedAndOpenedGivesTheIdenticalSheet) {
+    MainFormModel first(',');
+    testhelpers::OpenEmpty(first);
+    FillEverything(first); // both kinds of price, fractions, the doors' vibration selector
+    const QString file = Save(first, "car.raschet");
+
+    MainFormModel second(',');
+    testhelpers::OpenEmpty(second);
+    second.OpenQuote(file, storage::ReadQuote(file));
+    ExpectSameSheet(second.Sheet(), first.Sheet());
+    ExpectSameInputs(second.Inputs(), first.Inputs());
+    EXPECT_EQ(second.Inputs().Selector(SelectorId::DoorVibro).text, "КД duo-lam 2.7");
+    EXPECT_EQ(second.CostTotalText(), first.CostTotalText());
+    EXPECT_EQ(second.WeightTotalText(), first.WeightTotalText());
+    ASSERT_TRUE(second.Quote().has_value());
+    EXPECT_EQ(second.Quote()->header.number, QStringLiteral("2026-001"));
+    EXPECT_FALSE(second.QuoteChanged());
+}
+
+TEST_F(Quotes, ACopyOfTheSettingsFileOpensAsAQuote) {
+    MainFormModel first;
+    testhelpers::OpenEmpty(first);
+    FillEverything(first);
+    first.BuildStoredPriceList();
+    storage::FormStorage(File("Brovalin copy.ini")).Store(first.StoredProperties());
+
+    MainFormModel second;
+    testhelpers::OpenEmpty(second);
+    const storage::Quote quote = storage::ReadQuote(File("Brovalin copy.ini"));
+    EXPECT_FALSE(quote.header.present);
+    second.OpenQuote(File("Brovalin copy.ini"), quote);
+    ExpectSameSheet(second.Sheet(), first.Sheet());
+    EXPECT_EQ(second.CostTotalText(), first.CostTotalText());
+}
+
+TEST_F(Quotes, OneSavedWithACommaReadsTheSameWithAPoint) {
+    MainFormModel russian(',');
+    testhelpers::OpenEmpty(russian);
+    FillEverything(russian);
+    const QString file = Save(russian, "ru.raschet");
+    MainFormModel elsewhere('.');
+    testhelpers::OpenEmpty(elsewhere);
+    elsewhere.OpenQuote(file, storage::ReadQuote(file));
+    ExpectSameSheet(elsewhere.Sheet(), russian.Sheet());
+    EXPECT_EQ(elsewhere.CostTotalText(), russian.CostTotalText());
+}
+
+TEST_F(Quotes, AnOldQuoteNeverChangesThePricesNewCalculationsStartFrom) {
+    // An old quote, priced 555 per square metre for the roof's material.
+    MainFormModel old;
+    testhelpers::OpenEmpty(old);
+    testhelpers::TypePrice(old, 1, Field::PriceS, 555);
+    const QString file = Save(old, "old.raschet");
+
+    // Today's window: the price list says 100, and a car is being typed.
+    MainFormModel today;
+    today.RestoreStoredValues({{"StStorePrice.Caption", "0:0;100:0;"}, {"EdRoofL.Text", "1500"}});
+    today.FinishOpening();
+    today.OpenQuote(file, storage::ReadQuote(file));
+    EXPECT_EQ(today.Sheet().Row(1).PriceS, 555.0) << "the quote shows its own prices";
+    testhelpers::TypePrice(today, 2, Field::PriceN, 77); // a change to the quote only
+
+    // Closing with the quote shown stores the price list and the inputs of before.
+    today.BuildStoredPriceList();
+    const StoredValues stored = today.StoredProperties();
+    EXPECT_EQ(stored.at("StStorePrice.Caption"), "0:0;100:0;" + Repeat("0:0;", 16));
+    EXPECT_EQ(stored.at("EdRoofL.Text"), "1500");
+
+    // A new calculation starts from the price list, not from the quote.
+    today.NewCalculation();
+    EXPECT_FALSE(today.Quote().has_value());
+    EXPECT_EQ(today.Sheet().Row(1).PriceS, 100.0);
+    EXPECT_FALSE(today.Sheet().Row(2).PriceN.has_value());
+    EXPECT_EQ(calc::Trim(today.Inputs().Dimension(DimensionId::RoofL)), "");
+    today.BuildStoredPriceList();
+    EXPECT_EQ(today.StoredProperties().at("StStorePrice.Caption"), "0:0;100:0;" + Repeat("0:0;", 16));
+}
+
+TEST_F(Quotes, AQuoteHasChangedOnlyUntilItIsSaved) {
+    MainFormModel model;
+    testhelpers::OpenEmpty(model);
+    EXPECT_FALSE(model.QuoteChanged()) << "nothing shown is no changed quote";
+    model.SetDimensionText(DimensionId::RoofL, "1500");
+    Save(model, "q.raschet");
+    EXPECT_FALSE(model.QuoteChanged());
+    model.SetDimensionText(DimensionId::RoofW, "900");
+    EXPECT_TRUE(model.QuoteChanged());
+    model.SetDimensionText(DimensionId::RoofW, "     ");
+    EXPECT_FALSE(model.QuoteChanged()) << "back as it was saved";
+    model.EditPrice(3, Field::PriceN, 12.5); // a price still being typed counts too
+    EXPECT_TRUE(model.QuoteChanged());
+    Save(model, "q.raschet");
+    EXPECT_FALSE(model.QuoteChanged());
+}
+
+TEST_F(Quotes, ANewCalculationWithoutAQuoteKeepsThePrices) {
+    MainFormModel model;
+    testhelpers::OpenEmpty(model);
+    FillEverything(model);
+    const calc::SheetRow before = model.Sheet().Row(1);
+    model.NewCalculation();
+    EXPECT_EQ(model.Sheet().Row(1).PriceN, before.PriceN);
+    EXPECT_FALSE(model.Sheet().Row(1).AmountS.has_value());
+    MainFormModel cleared;
+    testhelpers::OpenEmpty(cleared);
+    cleared.ClearInputs();
+    ExpectSameInputs(model.Inputs(), cleared.Inputs());
+    EXPECT_EQ(model.WeightTotalText(), "0.000");
 }
 
 } // namespace
