@@ -40,8 +40,8 @@ TFPrintForm::~TFPrintForm() {
         FPrintForm = nullptr;
 }
 
-void TFPrintForm::ShowPreparedPages(print::PreparedPages pages) {
-    m_frPreview->SetPages(std::move(pages));
+void TFPrintForm::ShowPreparedPages(print::PreparedPages pages, const QString& title) {
+    m_frPreview->SetPages(std::move(pages), title);
 }
 
 void TFPrintForm::CentreOnStartWindow() {
@@ -72,6 +72,7 @@ void TFPrintForm::ShowModal(QWidget* openedFrom) {
 void print::PreviewSpecification(model::MainFormModel& model, TFPrintForm& preview, QWidget* openedFrom) {
     const print::SheetContents contents = print::ContentsOf(model);
     preview.ShowPreparedPages(
-        print::BuildSpecificationPages(contents, model.DecimalSeparator(), print::DefaultPrinterGeometry()));
+        print::BuildSpecificationPages(contents, model.DecimalSeparator(), print::DefaultPrinterGeometry()),
+        print::DocumentTitle(contents.quote));
     preview.ShowModal(openedFrom);
 }

@@ -26,7 +26,7 @@ class TFPrintForm : public QDialog {
 
     // Hands prepared pages to frPreview, which shows them from the first page; the pages shown before
     // are dropped.
-    void ShowPreparedPages(print::PreparedPages pages);
+    void ShowPreparedPages(print::PreparedPages pages, const QString& title = {});
     // Centres on the start window and shows the window modally, standing above `openedFrom`'s window (the
     // active window when none is given); returns when the user has closed it.
     void ShowModal(QWidget* openedFrom = nullptr);

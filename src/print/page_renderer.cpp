@@ -169,7 +169,8 @@ bool PrintPreparedPages(QPrinter& printer, const PreparedPages& pages, int curre
     return painter.end();
 }
 
-bool WriteSpecificationPdf(const PreparedPages& pages, QIODevice& output, QString* error) {
+bool WriteSpecificationPdf(const PreparedPages& pages, QIODevice& output, QString* error,
+                           const QString& title) {
     auto fail = [error](const QString& message) {
         if (error)
             *error = message;
@@ -181,7 +182,7 @@ bool WriteSpecificationPdf(const PreparedPages& pages, QIODevice& output, QStrin
     QPdfWriter writer(&output);
     writer.setResolution(kPdfResolution);
     writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-    writer.setTitle(TitleText());
+    writer.setTitle(title.isEmpty() ? TitleText() : title);
     writer.setCreator(QStringLiteral("Расчет материалов"));
 
     QPainter painter;
@@ -197,7 +198,8 @@ bool WriteSpecificationPdf(const PreparedPages& pages, QIODevice& output, QStrin
     return true;
 }
 
-bool WriteSpecificationPdf(const PreparedPages& pages, const QString& fileName, QString* error) {
+bool WriteSpecificationPdf(const PreparedPages& pages, const QString& fileName, QString* error,
+                           const QString& title) {
     auto fail = [error](const QString& message) {
         if (error)
             *error = message;
@@ -209,7 +211,7 @@ bool WriteSpecificationPdf(const PreparedPages& pages, const QString& fileName, 
         // made in memory first, so that nothing half-made goes out when drawing fails.
         QBuffer document;
         document.open(QIODevice::WriteOnly);
-        if (!WriteSpecificationPdf(pages, document, error))
+        if (!WriteSpecificationPdf(pages, document, error, title))
             return false;
         QFile file(fileName);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
@@ -231,7 +233,7 @@ bool WriteSpecificationPdf(const PreparedPages& pages, const QString& fileName, 
     if (!file.open(QIODevice::WriteOnly))
         return fail(
             QStringLiteral("Не удается открыть файл '%1' для записи: %2").arg(fileName, file.errorString()));
-    if (!WriteSpecificationPdf(pages, file, error)) {
+    if (!WriteSpecificationPdf(pages, file, error, title)) {
         file.cancelWriting();
         return false;
     }

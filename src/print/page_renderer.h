@@ -47,7 +47,10 @@ bool PrintPreparedPages(QPrinter& printer, const PreparedPages& pages, int curre
 // output cannot be written. Needs a QGuiApplication (fonts). A file name that names a regular file (or
 // nothing yet) gets a new file, written aside and renamed; one that names a device, a FIFO or a socket
 // is written in place and never replaced.
-bool WriteSpecificationPdf(const PreparedPages& pages, QIODevice& output, QString* error = nullptr);
-bool WriteSpecificationPdf(const PreparedPages& pages, const QString& fileName, QString* error = nullptr);
+// The document's title is `title`, the page's title line when empty.
+bool WriteSpecificationPdf(const PreparedPages& pages, QIODevice& output, QString* error = nullptr,
+                           const QString& title = {});
+bool WriteSpecificationPdf(const PreparedPages& pages, const QString& fileName, QString* error = nullptr,
+                           const QString& title = {});
 
 } // namespace print

@@ -316,8 +316,9 @@ PreviewControl::PreviewControl(QWidget* parent) : QWidget(parent) {
 
 PreviewControl::~PreviewControl() = default;
 
-void PreviewControl::SetPages(PreparedPages pages) {
+void PreviewControl::SetPages(PreparedPages pages, const QString& title) {
     m_pages = std::move(pages);
+    m_title = title.isEmpty() ? TitleText() : title;
     m_found = {};
     m_findStatus->clear();
     UpdatePrintAvailability();
@@ -491,12 +492,12 @@ void PreviewControl::Print() {
     printer.setPageOrientation(QPageLayout::Portrait);
     printer.setCopyCount(1);
     printer.setCollateCopies(true);
-    printer.setDocName(TitleText());
+    printer.setDocName(m_title);
     // Without any printer installed the printer starts as a PDF file, the dialog's only choice: it gets
     // a name in the home folder, as the dialog itself gives one under X11 (elsewhere it offers the bare
     // folder). With a printer the dialog starts on the default printer as before.
     if (printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty())
-        printer.setOutputFileName(QDir::home().filePath(TitleText() + QStringLiteral(".pdf")));
+        printer.setOutputFileName(QDir::home().filePath(m_title + QStringLiteral(".pdf")));
 
     QPrintDialog dialog(&printer, this);
     dialog.setWindowTitle(QStringLiteral("Печать"));

@@ -50,7 +50,8 @@ class PreviewControl : public QWidget {
     ~PreviewControl() override;
 
     // Replaces the pages shown, forgets the last find and shows the first page. The zoom stays.
-    void SetPages(PreparedPages pages);
+    // `title` names the document for the print system and a PDF file; the page's title line when empty.
+    void SetPages(PreparedPages pages, const QString& title = {});
     const PreparedPages& Pages() const { return m_pages; }
 
     ZoomMode GetZoomMode() const { return m_zoomMode; }
@@ -103,6 +104,7 @@ class PreviewControl : public QWidget {
     void OnFindTriggered();
 
     PreparedPages m_pages;
+    QString m_title;
     ZoomMode m_zoomMode = ZoomMode::Percent100;
     double m_zoom = 1;
     FoundText m_found;

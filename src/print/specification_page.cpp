@@ -1,6 +1,7 @@
 #include "print/specification_page.h"
 
 #include <QLocale>
+#include <QStringList>
 
 #include <array>
 #include <cmath>
@@ -47,6 +48,10 @@ constexpr std::array<BoxTemplate, 5> kRowBoxes{{
     {"Memo8", 476, 1, 96},
     {"Memo6", 626, 0, 58},
 }};
+
+// A quote's number and date, then its customer and car, from the left edge of the rows' names.
+constexpr BoxTemplate kQuoteNumberBox{"QuoteNumber", 22, 12, 680};
+constexpr BoxTemplate kQuoteCustomerBox{"QuoteCustomer", 22, 30, 680};
 
 constexpr double kTotalsY = 8;
 // "Итого:", "Вес", the mass, "Сумма", the sum.
@@ -169,7 +174,45 @@ PreparedPages BuildSpecificationPages(const SheetContents& contents, char decima
     };
     for (std::size_t i = 0; i < kTotalsBoxes.size(); ++i)
         flow.Add(MakeBox(kTotalsBoxes[i], top, kTotalsFont, totals[i]));
+
+    if (contents.quote) {
+        const double quoteTop = flow.PlaceBand(kQuoteBandHeight);
+        flow.Add(MakeBox(kQuoteNumberBox, quoteTop, kCaptionFont, QuoteNumberText(*contents.quote)));
+        flow.Add(MakeBox(kQuoteCustomerBox, quoteTop, kRowFont, QuoteCustomerText(*contents.quote)));
+    }
     return pages;
+}
+
+QString QuoteNumberText(const storage::QuoteHeader& quote) {
+    QString text = QStringLiteral("Расчет № %1").arg(quote.number);
+    if (quote.date.isValid())
+        text += QStringLiteral(" от %1").arg(quote.date.toString(QStringLiteral("dd.MM.yyyy")));
+    return text;
+}
+
+QString QuoteCustomerText(const storage::QuoteHeader& quote) {
+    QStringList parts;
+    if (!quote.customer.trimmed().isEmpty())
+        parts << QStringLiteral("Заказчик: %1").arg(quote.customer.trimmed());
+    QString car = quote.car.trimmed();
+    if (!quote.plate.trimmed().isEmpty())
+        car += (car.isEmpty() ? QString() : QStringLiteral(", ")) + quote.plate.trimmed();
+    if (!car.isEmpty())
+        parts << QStringLiteral("Автомобиль: %1").arg(car);
+    return parts.join(QStringLiteral(";   "));
+}
+
+QString DocumentTitle(const std::optional<storage::QuoteHeader>& quote) {
+    if (!quote)
+        return TitleText();
+    QStringList who;
+    for (const QString& part : {quote->customer.trimmed(), quote->car.trimmed()})
+        if (!part.isEmpty())
+            who << part;
+    QString title = QStringLiteral("Расчет № %1").arg(quote->number);
+    if (!who.isEmpty())
+        title += QStringLiteral(": ") + who.join(QStringLiteral(", "));
+    return title;
 }
 
 std::vector<calc::SheetRow> SheetRows(calc::DsMaterial& sheet) {
@@ -189,6 +232,8 @@ SheetContents ContentsOf(model::MainFormModel& model) {
     contents.rows = SheetRows(model.Sheet());
     contents.costTotal = model.CostTotal();
     contents.weightTotal = model.WeightTotal();
+    if (model.Quote())
+        contents.quote = model.Quote()->header;
     return contents;
 }
 

@@ -13,6 +13,7 @@
 
 #include "calc/sheet.h"
 #include "model/main_form_model.h"
+#include "storage/quote_file.h"
 
 class QLocale;
 
@@ -90,15 +91,25 @@ QString RowNumberText(const std::optional<double>& value, char decimalSeparator)
 QString CostTotalText(double total, char decimalSeparator);
 QString WeightTotalText(double total, char decimalSeparator);
 
-// What the page shows: the sheet's rows, and the totals as the window's model has them.
+// What the page shows: the sheet's rows, and the totals as the window's model has them; for a saved
+// quote, its header too.
 struct SheetContents {
     std::vector<calc::SheetRow> rows;
     double costTotal = 0;   // the sum of the rows' Summa
     double weightTotal = 0; // the mass of all that the inputs add
+    std::optional<storage::QuoteHeader> quote;
 };
 
+// The band a quote's page has under the totals: its number and date, its customer and car.
+inline constexpr double kQuoteBandHeight = 48;
+QString QuoteNumberText(const storage::QuoteHeader& quote);
+QString QuoteCustomerText(const storage::QuoteHeader& quote);
+// The document's title: the page's title line, or for a quote its number, customer and car.
+QString DocumentTitle(const std::optional<storage::QuoteHeader>& quote);
+
 // Builds the pages for the rows in their order: the title line and the title space on the first page,
-// the column captions at the top of every page, one row band per row and the totals after the last.
+// the column captions at the top of every page, one row band per row and the totals after the last;
+// for a quote, its band under the totals.
 PreparedPages BuildSpecificationPages(const SheetContents& contents, char decimalSeparator,
                                       const PageGeometry& geometry = {});
 

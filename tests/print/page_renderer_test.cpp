@@ -100,6 +100,23 @@ TEST_F(PdfOutput, HoldsTheTitleEveryRowAndTheTotalsOnOneA4Page) {
         << info.toStdString();
 }
 
+TEST_F(PdfOutput, TheDocumentsTitleIsThePagesOrTheQuotes) {
+    const PreparedPages pages = print::BuildSpecificationPages(testsupport::FilledContents(), ',');
+    const QString plain = Write(pages, QStringLiteral("plain.pdf"));
+    const QString quoteFile = dir.filePath(QStringLiteral("quote.pdf"));
+    QString error;
+    ASSERT_TRUE(
+        print::WriteSpecificationPdf(pages, quoteFile, &error, QStringLiteral("Расчет № 2026-003: Петров")))
+        << error.toStdString();
+    auto titleOf = [](const QString& info) {
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Title:\\s+(.*)\\n")).match(info);
+        return m.captured(1);
+    };
+    EXPECT_EQ(titleOf(RunTool(QStringLiteral("pdfinfo"), {plain})), print::TitleText());
+    EXPECT_EQ(titleOf(RunTool(QStringLiteral("pdfinfo"), {quoteFile})),
+              QStringLiteral("Расчет № 2026-003: Петров"));
+}
+
 TEST_F(PdfOutput, UsesTheSerifSubstituteRegularAndBold) {
     const QString file = Write(print::BuildSpecificationPages(testsupport::FilledContents(), ','));
     const QString fonts = RunTool(QStringLiteral("pdffonts"), {file});

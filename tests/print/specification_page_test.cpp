@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QDate>
+
 #include <QString>
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 #include <string>
@@ -178,6 +181,77 @@ TEST(FilledPage, PrintsEveryRowInSheetOrderAndNothingElse) {
         EXPECT_EQ(size->text.toStdString(), rows[i].Size) << "row " << i;
         EXPECT_DOUBLE_EQ(name->y, 90 + 20.0 * static_cast<double>(i)) << "row " << i;
     }
+}
+
+storage::QuoteHeader SomeQuote() {
+    storage::QuoteHeader quote;
+    quote.present = true;
+    quote.number = QStringLiteral("2026-003");
+    quote.date = QDate(2026, 12, 12);
+    quote.customer = QStringLiteral("Иванов И.И.");
+    quote.car = QStringLiteral("Лада Веста");
+    quote.plate = QStringLiteral("А123ВС 77");
+    return quote;
+}
+
+TEST(QuotePage, AddsTheQuotesBandUnderTheTotalsAndNothingElseChanges) {
+    print::SheetContents contents = FilledContents();
+    const PreparedPages plain = BuildSpecificationPages(contents, ',');
+    contents.quote = SomeQuote();
+    const PreparedPages quoted = BuildSpecificationPages(contents, ',');
+    ASSERT_EQ(quoted.size(), 1u);
+    const std::vector<TextBox>& boxes = quoted[0].boxes;
+    ASSERT_EQ(boxes.size(), plain[0].boxes.size() + 2);
+    EXPECT_TRUE(std::equal(plain[0].boxes.begin(), plain[0].boxes.end(), boxes.begin()))
+        << "every box of the page without a quote stands as it did";
+
+    const TextBox* number = FindBox(quoted[0], QStringLiteral("QuoteNumber"));
+    const TextBox* customer = FindBox(quoted[0], QStringLiteral("QuoteCustomer"));
+    const TextBox* total = FindBox(quoted[0], QStringLiteral("Memo12"));
+    ASSERT_TRUE(number && customer && total);
+    EXPECT_EQ(number->text, QStringLiteral("Расчет № 2026-003 от 12.12.2026"));
+    EXPECT_EQ(customer->text, QStringLiteral("Заказчик: Иванов И.И.;   Автомобиль: Лада Веста, А123ВС 77"));
+    const double totalsBandTop = total->y - 8;
+    EXPECT_DOUBLE_EQ(number->y, totalsBandTop + 32 + 12);
+    EXPECT_DOUBLE_EQ(customer->y, totalsBandTop + 32 + 30);
+    EXPECT_DOUBLE_EQ(number->x, 22);
+    EXPECT_EQ(number->font, kCaption);
+    EXPECT_EQ(customer->font, kRow);
+}
+
+struct QuoteTextCase {
+    const char* name;
+    QString customer;
+    QString car;
+    QString plate;
+    QString line;
+    QString title;
+};
+
+class QuoteTexts : public ::testing::TestWithParam<QuoteTextCase> {};
+
+TEST_P(QuoteTexts, LeaveOutWhatTheQuoteDoesNotSay) {
+    storage::QuoteHeader quote = SomeQuote();
+    quote.customer = GetParam().customer;
+    quote.car = GetParam().car;
+    quote.plate = GetParam().plate;
+    EXPECT_EQ(print::QuoteCustomerText(quote), GetParam().line);
+    EXPECT_EQ(print::DocumentTitle(quote), GetParam().title);
+}
+
+INSTANTIATE_TEST_SUITE_P(QuotePage, QuoteTexts,
+                         ::testing::Values(QuoteTextCase{"Everything", "Петров", "Нива", "В001ОР",
+                                                         "Заказчик: Петров;   Автомобиль: Нива, В001ОР",
+                                                         "Расчет № 2026-003: Петров, Нива"},
+                                           QuoteTextCase{"NoCar", "Петров", "", "", "Заказчик: Петров",
+                                                         "Расчет № 2026-003: Петров"},
+                                           QuoteTextCase{"OnlyThePlate", "", "", "XTA21099",
+                                                         "Автомобиль: XTA21099", "Расчет № 2026-003"},
+                                           QuoteTextCase{"Nothing", "  ", "", "", "", "Расчет № 2026-003"}),
+                         testsupport::CaseName{});
+
+TEST(QuotePage, WithoutAQuoteTheTitleIsThePagesTitleLine) {
+    EXPECT_EQ(print::DocumentTitle(std::nullopt), print::TitleText());
 }
 
 TEST(FilledPage, PricesIdsAndRowMassesAreNotPrinted) {
