@@ -12,6 +12,8 @@
 
 namespace {
 
+using testsupport::PrintTo;
+
 struct SeparatorCase {
     const char* name;
     QLocale::Language language;

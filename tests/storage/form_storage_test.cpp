@@ -27,6 +27,8 @@
 
 namespace {
 
+using testsupport::PrintTo;
+
 using storage::FormStorage;
 using storage::StoredValues;
 

@@ -21,6 +21,8 @@
 
 namespace {
 
+using testsupport::PrintTo;
+
 using storage::Quote;
 using storage::QuoteHeader;
 using storage::StorageError;

@@ -14,6 +14,8 @@
 
 namespace {
 
+using testsupport::PrintTo;
+
 struct FamilyCase {
     const char* name;
     QString designed;
