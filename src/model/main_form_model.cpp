@@ -266,17 +266,23 @@ void MainFormModel::LoadPricesExactly(const std::string& priceList) {
     m_state.Ready = wasReady;
 }
 
-storage::StoredValues MainFormModel::ValuesNow() {
-    PostPendingEdit();
+std::string MainFormModel::PriceListShown() const {
     std::string list;
     const calc::DsMaterial& ds = m_state.Sheet;
+    const bool editing = ds.GetState() == calc::DsMaterial::State::Edit;
     for (int row = 0; row < ds.RecordCount(); ++row)
-        list += prices::PriceListEntry(ds.Row(row), m_decimalSeparator);
-    return ValuesWith(list);
+        list += prices::PriceListEntry(editing && row == ds.RecNo() ? ds.CurrentBuffer() : ds.Row(row),
+                                       m_decimalSeparator);
+    return list;
 }
 
-bool MainFormModel::QuoteChanged() {
-    return m_quote && ValuesNow() != m_quote->saved;
+storage::StoredValues MainFormModel::ValuesNow() {
+    PostPendingEdit();
+    return ValuesWith(PriceListShown());
+}
+
+bool MainFormModel::QuoteChanged() const {
+    return m_quote && ValuesWith(PriceListShown()) != m_quote->saved;
 }
 
 void MainFormModel::OpenQuote(const QString& file, const storage::Quote& quote) {

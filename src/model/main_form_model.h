@@ -103,8 +103,9 @@ class MainFormModel {
     // The stored values as they stand now, the price list taken from the sheet's rows (a row still in
     // edit is posted first): what a quote saved now holds.
     storage::StoredValues ValuesNow();
-    // Whether the shown quote has changed since it was opened or saved; false without one.
-    bool QuoteChanged();
+    // Whether the shown quote has changed since it was opened or saved, a price still being typed
+    // included; false without one. Changes nothing.
+    bool QuoteChanged() const;
     // Shows a quote as it was saved: its inputs, choices and its own prices (a price it does not hold is
     // empty). Properties it does not hold take their constructed values. Needs the opening finished.
     void OpenQuote(const QString& file, const storage::Quote& quote);
@@ -123,6 +124,8 @@ class MainFormModel {
   private:
     void Recalculate(const calc::MaterialSelector* sender = nullptr) { calc::OnChange(m_state, sender); }
     void AnnounceInputs();
+    // The price list of the sheet's rows as the grid shows them, a row still in edit as it is typed.
+    std::string PriceListShown() const;
     // The stored values of the inputs with `priceList` as the price list.
     storage::StoredValues ValuesWith(const std::string& priceList) const;
     // The car's inputs to their constructed values (selectors on their empty item when `chooseEmpty`).

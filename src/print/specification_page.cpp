@@ -232,7 +232,7 @@ SheetContents ContentsOf(model::MainFormModel& model) {
     contents.rows = SheetRows(model.Sheet());
     contents.costTotal = model.CostTotal();
     contents.weightTotal = model.WeightTotal();
-    if (model.Quote())
+    if (model.Quote() && model.Quote()->header.present)
         contents.quote = model.Quote()->header;
     return contents;
 }

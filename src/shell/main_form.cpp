@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include <utility>
+
 #include "prices/decimal_separator.h"
 #include "print/fprint_form.h"
 #include "screen/screen_fit.h"
@@ -132,6 +134,7 @@ void TMainForm::BuildLayout() {
         title->setPalette(p);
     }
     title->setText(QStringLiteral("РАСЧЕТ СТОИМОСТИ И РАСХОДА МАТЕРИАЛОВ  \"ТОРМЕЛЬ\" НА ВАШ АВТОМОБИЛЬ"));
+    WireQuoteCommands(title);
 
     QFrame* inputSide = MakePanel(&m_content, {0, 41, 553, 518}, true);
     inputSide->setObjectName(QStringLiteral("Panel2"));
@@ -444,6 +447,7 @@ void TMainForm::ShowTotals() {
     m_stSumma->adjustSize();
     m_stAllWeight->setText(QString::fromStdString(m_model.WeightTotalText()));
     m_stAllWeight->adjustSize();
+    emit quoteStateChanged(); // a shown quote may have changed with the totals
 }
 
 void TMainForm::Guarded(const std::function<void()>& handler) {
@@ -461,6 +465,8 @@ void TMainForm::Timer1Timer() {
     Guarded([this] { m_model.FinishOpening(); });
     ShowInputs();
     ShowTotals();
+    if (!m_quoteToOpen.isEmpty())
+        OpenQuote(std::exchange(m_quoteToOpen, QString()));
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
@@ -519,6 +525,8 @@ void TMainForm::StoreState() {
 }
 
 void TMainForm::done(int result) {
+    if (!m_stored && !LeaveQuote())
+        return; // the user stays with the changed quote
     if (!m_stored) {
         m_stored = true;
         m_timer1.stop();

@@ -1,0 +1,374 @@
+// The quote book «Журнал расчётов» driven through the real windows: opened by Ctrl+J or the heading's
+// menu, a car saved, a new calculation, the car opened again with its prices; a changed quote asked
+// about; damaged quotes, folders that cannot be made and Cyrillic names; deleting to the trash; a PDF of
+// a quote; a quote named on the command line.
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "shell/common.h"
+#include "shell/main_form.h"
+#include "shell/main_form_widgets.h"
+#include "shell/mes_form.h"
+#include "shell/quote_book.h"
+#include "shell/sheet_table_model.h"
+#include "storage/quote_file.h"
+#include "support/config_dir.h"
+#include "support/modal.h"
+#include "support/qt_print.h"
+
+namespace {
+
+using shell::QuoteBook;
+using shell::SheetTableModel;
+using Col = SheetTableModel::Column;
+
+constexpr int kRowKdPlus2 = 1;
+
+template <class T> T* Child(QObject* parent, const char* name) {
+    T* w = parent->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+}
+
+class QuoteBookTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // The user's documents and trash inside the test's folder.
+        m_documents = m_config.Path() + QStringLiteral("/Документы");
+        ASSERT_TRUE(QDir().mkpath(m_documents));
+        QFile dirs(m_config.Path() + QStringLiteral("/user-dirs.dirs"));
+        ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+        dirs.write(("XDG_DOCUMENTS_DIR=\"" + m_documents + "\"\n").toUtf8());
+        dirs.close();
+        m_oldData = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", (m_config.Path() + QStringLiteral("/data")).toUtf8());
+        ASSERT_TRUE(QDir().mkpath(m_config.Path() + QStringLiteral("/data")));
+        ASSERT_EQ(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), m_documents);
+        m_folder = m_documents + QStringLiteral("/Расчёты");
+        m_previousPresenter =
+            shell::SetErrorPresenter([this](const QString&, const QString& text) { m_errors << text; });
+    }
+    void TearDown() override {
+        shell::SetErrorPresenter(m_previousPresenter);
+        if (m_form)
+            delete m_form.data();
+        qputenv("XDG_DATA_HOME", m_oldData);
+    }
+
+    TMainForm* Open(const QString& quoteToOpen = {}) {
+        m_form = new TMainForm;
+        if (!quoteToOpen.isEmpty())
+            m_form->OpenQuoteWhenOpened(quoteToOpen);
+        m_form->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(m_form));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return m_form->Model().Ready(); }, 3000));
+        QApplication::processEvents();
+        return m_form;
+    }
+    void Close() {
+        m_form->close();
+        EXPECT_TRUE(QTest::qWaitFor([this] { return m_form.isNull(); }, 3000));
+    }
+
+    void TypeInto(const char* edit, const QString& text) {
+        auto* e = Child<QLineEdit>(m_form, edit);
+        e->setFocus();
+        QApplication::processEvents();
+        QTest::keyClicks(e, text);
+    }
+    // The roof of 1500 by 1200 mm in "КД plus 2" at 420 a sheet: 4.5 sheets, 1890.
+    void RoofExample() {
+        TypeInto("EdRoofL", QStringLiteral("1500"));
+        TypeInto("EdRoofW", QStringLiteral("1200"));
+        auto* selector = Child<QComboBox>(m_form, "CbRoofVibro");
+        selector->setFocus();
+        QTest::keyClick(selector, Qt::Key_Down);
+        QTest::keyClick(selector, Qt::Key_Down);
+        m_form->Model().EditPrice(kRowKdPlus2, calc::Field::PriceN, 420);
+        m_form->Model().PostPendingEdit();
+    }
+    QString Cell(int row, int column) const {
+        return m_form->Grid()->model()->index(row, column).data().toString();
+    }
+    QString Text(const char* label) const { return Child<QLabel>(m_form, label)->text(); }
+
+    QuoteBook* Book() {
+        QTest::keyClick(m_form, Qt::Key_J, Qt::ControlModifier);
+        QuoteBook* book = m_form->QuoteBookWindow();
+        EXPECT_NE(book, nullptr);
+        if (book != nullptr)
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(book));
+        return book;
+    }
+    void Click(QuoteBook* book, const char* button) { QTest::mouseClick(Child<QPushButton>(book, button), Qt::LeftButton); }
+
+    // Answers the save dialog that the next action brings up with a customer and a car.
+    std::unique_ptr<testsupport::ModalAnswer> AnswerDetails(const QString& customer, const QString& car) {
+        return std::make_unique<testsupport::ModalAnswer>([customer, car](QWidget* window) {
+            auto* dialog = qobject_cast<shell::QuoteDetailsDialog*>(window);
+            ASSERT_NE(dialog, nullptr) << window->metaObject()->className();
+            QLineEdit* edit = dialog->findChild<QLineEdit*>(QStringLiteral("EdCustomer"));
+            edit->setText(customer); // Cyrillic text cannot go through QTest::keyClicks
+            dialog->findChild<QLineEdit*>(QStringLiteral("EdCar"))->setText(car);
+            dialog->findChild<QLineEdit*>(QStringLiteral("EdPhone"))->setText(QStringLiteral("+7 912 000-00-00"));
+            QTest::keyClick(dialog->findChild<QLineEdit*>(QStringLiteral("EdPlate")), Qt::Key_Return);
+        });
+    }
+    // Saves the shown calculation through the book's button.
+    void SaveThroughTheBook(QuoteBook* book, const QString& customer, const QString& car) {
+        const auto answer = AnswerDetails(customer, car);
+        Click(book, "BuSaveQuote");
+        EXPECT_TRUE(answer->Answered());
+    }
+    QStringList QuoteFiles() const { return storage::QuoteFiles(m_folder); }
+    QString ThisYear(int n) const {
+        return QStringLiteral("%1-%2").arg(QDate::currentDate().year()).arg(n, 3, 10, QLatin1Char('0'));
+    }
+
+    testsupport::ScopedConfigDir m_config;
+    QString m_documents;
+    QString m_folder;
+    QByteArray m_oldData;
+    QStringList m_errors;
+    shell::ErrorPresenter m_previousPresenter;
+    QPointer<TMainForm> m_form;
+};
+
+TEST_F(QuoteBookTest, SavedThenNewThenOpenedBringsTheFirstCarBackWithItsPrices) {
+    Open();
+    RoofExample();
+    const QString sum = Text("StSumma");
+    ASSERT_EQ(sum, QStringLiteral("1890.00"));
+
+    QuoteBook* book = Book();
+    ASSERT_NE(book, nullptr);
+    EXPECT_EQ(book->windowTitle(), QStringLiteral("Журнал расчётов"));
+    EXPECT_TRUE(book->Status()->text().startsWith(QStringLiteral("Новый расчет")));
+    SaveThroughTheBook(book, QStringLiteral("Иванов Иван"), QStringLiteral("Лада Веста"));
+    ASSERT_EQ(QuoteFiles().size(), 1) << m_errors.join('\n').toStdString();
+    EXPECT_EQ(QFileInfo(QuoteFiles().first()).fileName(), ThisYear(1) + QStringLiteral(" Иванов Иван - Лада Веста.raschet"));
+    EXPECT_EQ(book->Status()->text(), QStringLiteral("Открыт расчет № %1: Иванов Иван, Лада Веста").arg(ThisYear(1)));
+    ASSERT_EQ(book->List()->model()->rowCount(), 1);
+    EXPECT_EQ(book->List()->model()->index(0, QuoteBook::ColTotal).data().toString(), sum);
+
+    Click(book, "BuNewQuote");
+    EXPECT_EQ(Child<QLineEdit>(m_form, "EdRoofL")->text().trimmed(), QString());
+    EXPECT_EQ(Text("StSumma"), QStringLiteral("0.00"));
+    EXPECT_EQ(Cell(kRowKdPlus2, Col::ColPriceN), QStringLiteral("420")) << "the prices stay for the next car";
+    EXPECT_TRUE(book->Status()->text().startsWith(QStringLiteral("Новый расчет")));
+
+    book->List()->selectRow(0);
+    Click(book, "BuOpenQuote");
+    EXPECT_EQ(Child<QLineEdit>(m_form, "EdRoofL")->text(), QStringLiteral("1500"));
+    EXPECT_EQ(Child<QComboBox>(m_form, "CbRoofVibro")->currentText(), QStringLiteral("КД plus 2"));
+    EXPECT_EQ(Cell(kRowKdPlus2, Col::ColPriceN), QStringLiteral("420"));
+    EXPECT_EQ(Cell(kRowKdPlus2, Col::ColSumma), QStringLiteral("1890"));
+    EXPECT_EQ(Text("StSumma"), sum);
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join('\n').toStdString();
+}
+
+TEST_F(QuoteBookTest, TheHeadingsMenuOpensTheBookAndOneBookStaysOpen) {
+    Open();
+    QWidget* heading = Child<QWidget>(m_form, "Panel1");
+    QTimer::singleShot(100, [] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        ASSERT_FALSE(menu->actions().isEmpty());
+        EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("Журнал расчётов..."));
+        menu->actions().first()->trigger();
+        menu->close();
+    });
+    emit heading->customContextMenuRequested(QPoint(10, 10));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_form->QuoteBookWindow() != nullptr; }, 3000));
+    QuoteBook* first = m_form->QuoteBookWindow();
+    QTest::keyClick(m_form, Qt::Key_J, Qt::ControlModifier);
+    EXPECT_EQ(m_form->QuoteBookWindow(), first);
+    EXPECT_EQ(m_form->findChildren<QuoteBook*>().size(), 1);
+}
+
+TEST_F(QuoteBookTest, CtrlSSavesAndSavingAgainUpdatesTheSameFile) {
+    Open();
+    RoofExample();
+    {
+        const auto answer = AnswerDetails(QStringLiteral("Петров"), QStringLiteral("Нива"));
+        QTest::keyClick(m_form, Qt::Key_S, Qt::ControlModifier);
+        EXPECT_TRUE(answer->Answered());
+    }
+    ASSERT_EQ(QuoteFiles().size(), 1);
+    const QString file = QuoteFiles().first();
+    TypeInto("EdHoodL", QStringLiteral("900"));
+    EXPECT_TRUE(m_form->Model().QuoteChanged());
+    m_form->activateWindow(); // the window manager's part once the dialog has gone
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_form));
+    {
+        const auto answer = AnswerDetails(QStringLiteral("Петров"), QStringLiteral("Нива"));
+        QTest::keyClick(m_form, Qt::Key_S, Qt::ControlModifier);
+        EXPECT_TRUE(answer->Answered());
+    }
+    EXPECT_EQ(QuoteFiles(), QStringList{file});
+    EXPECT_FALSE(m_form->Model().QuoteChanged());
+    const storage::Quote saved = storage::ReadQuote(file);
+    EXPECT_EQ(saved.header.number, ThisYear(1));
+    EXPECT_EQ(saved.values.at("EdHoodL.Text"), "900"); // its blanks gone when the focus left it
+}
+
+TEST_F(QuoteBookTest, LeavingAChangedQuoteAsksAndCancelKeepsIt) {
+    Open();
+    RoofExample();
+    QuoteBook* book = Book();
+    SaveThroughTheBook(book, QStringLiteral("Сидоров"), QStringLiteral("Приора"));
+    const QByteArray savedBytes = [&] {
+        QFile f(QuoteFiles().first());
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    TypeInto("EdRoofW", QStringLiteral("1300"));
+    QApplication::processEvents();
+    EXPECT_TRUE(book->Status()->text().endsWith(QStringLiteral("(изменен, не сохранен)"))) << book->Status()->text().toStdString();
+
+    auto answerWith = [](const char* button) {
+        return std::make_unique<testsupport::ModalAnswer>([button](QWidget* window) {
+            auto* box = qobject_cast<QMessageBox*>(window);
+            ASSERT_NE(box, nullptr);
+            EXPECT_TRUE(box->text().contains(QStringLiteral("изменен"))) << box->text().toStdString();
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == QString::fromUtf8(button))
+                    b->click();
+        });
+    };
+    {
+        const auto answer = answerWith("Отмена");
+        m_form->close();
+        EXPECT_TRUE(answer->Answered());
+    }
+    QApplication::processEvents();
+    ASSERT_FALSE(m_form.isNull());
+    EXPECT_TRUE(m_form->isVisible()) << "cancelled: the window and its changes stay";
+    {
+        const auto answer = answerWith("Не сохранять");
+        Close();
+        EXPECT_TRUE(answer->Answered());
+    }
+    QFile f(QuoteFiles().first());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), savedBytes);
+}
+
+TEST_F(QuoteBookTest, ADamagedQuoteIsListedReportedAndLeftAsItIs) {
+    ASSERT_TRUE(QDir().mkpath(m_folder));
+    const QString file = m_folder + QStringLiteral("/2026-004 Кузнецов.raschet");
+    const QByteArray damaged("[General\nEdRoofL.Text=1500\n[Quote]\nFormatVersion=1\n");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(damaged);
+    }
+    Open();
+    TypeInto("EdRoofL", QStringLiteral("777"));
+    QuoteBook* book = Book();
+    ASSERT_EQ(book->List()->model()->rowCount(), 1);
+    EXPECT_EQ(book->List()->model()->index(0, QuoteBook::ColCustomer).data().toString(), QStringLiteral("файл поврежден"));
+    book->List()->selectRow(0);
+    Click(book, "BuOpenQuote");
+    ASSERT_EQ(m_errors.size(), 1);
+    EXPECT_TRUE(m_errors.first().contains(file)) << m_errors.first().toStdString();
+    EXPECT_TRUE(m_errors.first().contains(QStringLiteral("поврежден"))) << m_errors.first().toStdString();
+    EXPECT_EQ(Child<QLineEdit>(m_form, "EdRoofL")->text(), QStringLiteral("777")) << "the window keeps what it had";
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), damaged);
+    EXPECT_EQ(QDir(m_folder).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(file).fileName()});
+}
+
+TEST_F(QuoteBookTest, AFolderThatCannotBeMadeGivesAMessageAndLosesNothing) {
+    {
+        QFile blocker(m_folder); // a file where the folder would be
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    Open();
+    RoofExample();
+    QuoteBook* book = Book();
+    SaveThroughTheBook(book, QStringLiteral("Иванов"), QStringLiteral("Нива"));
+    ASSERT_EQ(m_errors.size(), 1);
+    EXPECT_TRUE(m_errors.first().startsWith(QStringLiteral("Ошибка: Расчет не сохранен.")))
+        << m_errors.first().toStdString();
+    EXPECT_FALSE(m_form->Model().Quote().has_value());
+    EXPECT_EQ(Text("StSumma"), QStringLiteral("1890.00"));
+    EXPECT_EQ(Child<QLineEdit>(m_form, "EdRoofL")->text(), QStringLiteral("1500"));
+}
+
+TEST_F(QuoteBookTest, DeletingMovesTheQuoteToTheTrash) {
+    Open();
+    RoofExample();
+    QuoteBook* book = Book();
+    SaveThroughTheBook(book, QStringLiteral("Орлов"), QString());
+    ASSERT_EQ(QuoteFiles().size(), 1);
+    const QString name = QFileInfo(QuoteFiles().first()).fileName();
+    book->List()->selectRow(0);
+    testsupport::ModalAnswer yes([](QWidget* window) {
+        auto* question = qobject_cast<TMesForm*>(window);
+        ASSERT_NE(question, nullptr);
+        question->findChild<QPushButton*>(QStringLiteral("BuContinue"))->click();
+    });
+    Click(book, "BuDeleteQuote");
+    EXPECT_TRUE(yes.Answered());
+    EXPECT_TRUE(QuoteFiles().isEmpty());
+    EXPECT_EQ(book->List()->model()->rowCount(), 0);
+    EXPECT_TRUE(QFile::exists(m_config.Path() + QStringLiteral("/data/Trash/files/") + name));
+    EXPECT_FALSE(m_form->Model().Quote().has_value());
+    EXPECT_EQ(Text("StSumma"), QStringLiteral("1890.00")) << "the window still shows the car";
+}
+
+TEST_F(QuoteBookTest, APdfOfAQuoteHoldsItsBlockAndTitle) {
+    Open();
+    RoofExample();
+    QuoteBook* book = Book();
+    SaveThroughTheBook(book, QStringLiteral("Фёдоров"), QStringLiteral("Гранта"));
+    const QString pdf = m_config.Path() + QStringLiteral("/quote.pdf");
+    ASSERT_TRUE(m_form->ExportQuotePdf(QuoteFiles().first(), pdf)) << m_errors.join('\n').toStdString();
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QString page = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(page.contains(QStringLiteral("Расчет № %1 от %2").arg(ThisYear(1), QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")))))
+        << page.toStdString();
+    EXPECT_TRUE(page.contains(QStringLiteral("Заказчик: Фёдоров"))) << page.toStdString();
+    EXPECT_TRUE(page.contains(QStringLiteral("1890"))) << page.toStdString();
+}
+
+TEST_F(QuoteBookTest, AQuoteNamedOnTheCommandLineOpensWithTheWindow) {
+    Open();
+    RoofExample();
+    QuoteBook* book = Book();
+    SaveThroughTheBook(book, QStringLiteral("Пётр Ёлкин"), QStringLiteral("ВАЗ-2107 «Жигули»"));
+    const QString file = QuoteFiles().first();
+    EXPECT_TRUE(QFileInfo(file).fileName().contains(QStringLiteral("Пётр Ёлкин - ВАЗ-2107 «Жигули»")));
+    Close();
+
+    Open(file);
+    ASSERT_TRUE(m_form->Model().Quote().has_value()) << m_errors.join('\n').toStdString();
+    EXPECT_EQ(m_form->Model().Quote()->header.customer, QStringLiteral("Пётр Ёлкин"));
+    EXPECT_EQ(Cell(kRowKdPlus2, Col::ColSumma), QStringLiteral("1890"));
+}
+
+} // namespace
