@@ -100,11 +100,17 @@ void TBeginForm::BuSprClick() {
 }
 
 void TBeginForm::BuCalcClick() {
-    shell::RunGuarded([this] {
+    OpenCalculation();
+}
+
+void TBeginForm::OpenCalculation(const QString& quoteFile) {
+    shell::RunGuarded([this, &quoteFile] {
         hide();
         // The start window comes back however the calculation window ends, even if it failed to open.
         const auto showAgain = qScopeGuard([this] { show(); });
         auto* form = new TMainForm(this); // frees itself when closed
+        if (!quoteFile.isEmpty())
+            form->OpenQuoteWhenOpened(quoteFile);
         form->exec();
     });
 }

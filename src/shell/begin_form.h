@@ -30,6 +30,8 @@ class TBeginForm : public QWidget {
   public slots:
     void BuSprClick();
     void BuCalcClick();
+    // What расчет does, showing the quote `quoteFile` in the calculation window once it has opened.
+    void OpenCalculation(const QString& quoteFile = {});
 
   signals:
     void Closed();

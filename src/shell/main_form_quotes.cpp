@@ -24,7 +24,9 @@
 
 namespace {
 
-QString Utf8(const std::exception& error) { return QString::fromUtf8(error.what()); }
+QString Utf8(const std::exception& error) {
+    return QString::fromUtf8(error.what());
+}
 
 // "№ 2026-003" for a quote with a number; the file's name otherwise (a settings file opened as one).
 QString QuoteName(const model::MainFormModel::ShownQuote& quote) {
@@ -46,9 +48,13 @@ QString FreeFileName(const QString& folder, const QString& name) {
 
 } // namespace
 
-QString TMainForm::QuoteFolder() const { return storage::QuoteBookFolder(); }
+QString TMainForm::QuoteFolder() const {
+    return storage::QuoteBookFolder();
+}
 
-shell::QuoteBook* TMainForm::QuoteBookWindow() const { return m_quoteBook.data(); }
+shell::QuoteBook* TMainForm::QuoteBookWindow() const {
+    return m_quoteBook.data();
+}
 
 void TMainForm::WireQuoteCommands(QWidget* heading) {
     auto* book = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_J), this);
@@ -84,9 +90,10 @@ void TMainForm::BuQuoteBookClick() {
 bool TMainForm::LeaveQuote() {
     if (!m_model.QuoteChanged())
         return true;
-    QMessageBox box(QMessageBox::Question, shell::ApplicationTitle(),
-                    QStringLiteral("Расчет %1 изменен. Сохранить изменения?").arg(QuoteName(*m_model.Quote())),
-                    QMessageBox::NoButton, this);
+    QMessageBox box(
+        QMessageBox::Question, shell::ApplicationTitle(),
+        QStringLiteral("Расчет %1 изменен. Сохранить изменения?").arg(QuoteName(*m_model.Quote())),
+        QMessageBox::NoButton, this);
     box.setObjectName(QStringLiteral("LeaveQuoteQuestion"));
     QPushButton* save = box.addButton(QStringLiteral("Сохранить"), QMessageBox::AcceptRole);
     QPushButton* discard = box.addButton(QStringLiteral("Не сохранять"), QMessageBox::DestructiveRole);
@@ -113,13 +120,14 @@ bool TMainForm::SaveQuote() {
         try {
             if (shown && shown->header.present) {
                 file = shown->file; // saved again in its own file, under its number and date
-            } else { // a new quote (also for a settings file that was opened as one)
+            } else {                // a new quote (also for a settings file that was opened as one)
                 if (!QDir().mkpath(QuoteFolder()))
                     throw storage::StorageError(storage::StorageFault::Inaccessible,
                                                 "Не удается создать папку " + QuoteFolder().toStdString());
                 header.number = storage::TakeNextQuoteNumber(QuoteFolder(), QDate::currentDate());
                 header.date = QDate::currentDate();
-                file = FreeFileName(QuoteFolder(), storage::QuoteFileName(header.number, header.customer, header.car));
+                file = FreeFileName(QuoteFolder(),
+                                    storage::QuoteFileName(header.number, header.customer, header.car));
             }
             header.totalCost = QString::fromStdString(m_model.CostTotalText());
             header.totalWeight = QString::fromStdString(m_model.WeightTotalText());
@@ -189,8 +197,8 @@ bool TMainForm::ExportQuotePdf(const QString& file, const QString& pdfFile) {
         quoted.OpenQuote(file, quote);
         const print::SheetContents contents = print::ContentsOf(quoted);
         QString error;
-        if (!print::WriteSpecificationPdf(print::BuildSpecificationPages(contents, quoted.DecimalSeparator()), pdfFile,
-                                          &error, print::DocumentTitle(contents.quote))) {
+        if (!print::WriteSpecificationPdf(print::BuildSpecificationPages(contents, quoted.DecimalSeparator()),
+                                          pdfFile, &error, print::DocumentTitle(contents.quote))) {
             ShowError(QStringLiteral("PDF не записан.\n%1").arg(error));
             return;
         }

@@ -1,6 +1,8 @@
 #include "shell/program.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QTimer>
 
 #include "print/fprint_form.h"
 #include "shell/artwork.h"
@@ -12,21 +14,32 @@
 
 namespace {
 
-void RunWindows() {
+// The file named on the command line (the file manager passes the quote the user opened), as a full
+// path; empty when there is none. Options that Qt did not take are passed over.
+QString QuoteToOpen(const QStringList& arguments) {
+    for (const QString& argument : arguments)
+        if (!argument.startsWith(QLatin1Char('-')))
+            return QFileInfo(argument).absoluteFilePath();
+    return QString();
+}
+
+void RunWindows(const QString& quote) {
     // The windows of the whole run, in the order they are created; each is destroyed at the end.
     TBeginForm beginForm; // the first: the application's main form
     QObject::connect(&beginForm, &TBeginForm::Closed, qApp, &QCoreApplication::quit);
-    TFPrintForm printForm(
-        &beginForm); // hidden; every preview of the run reuses it, centred on the start window
+    // Hidden; every preview of the run reuses it, centred on the start window.
+    TFPrintForm printForm(&beginForm);
 
     shell::ReportFirstShowWhenTimed(&beginForm);
     beginForm.show();
+    if (!quote.isEmpty())
+        QTimer::singleShot(0, &beginForm, [&beginForm, quote] { beginForm.OpenCalculation(quote); });
     QApplication::exec();
 }
 
 } // namespace
 
-int RunProgram() {
+int RunProgram(const QStringList& arguments) {
     QApplication::setApplicationName(shell::ApplicationTitle());
     QApplication::setDesktopFileName(QStringLiteral(RASCHET_APP_ID));
     QApplication::setWindowIcon(shell::CalculatorIcon());
@@ -36,7 +49,7 @@ int RunProgram() {
     // run.
     QApplication::setQuitOnLastWindowClosed(false);
     try {
-        RunWindows();
+        RunWindows(QuoteToOpen(arguments));
     } catch (...) {
         shell::ShowExceptionBox(shell::ExceptionMessage(std::current_exception()));
     }

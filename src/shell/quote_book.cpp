@@ -114,7 +114,8 @@ QuoteBook::QuoteBook(TMainForm* calculation, const QString& folder)
     connect(m_buOpen, &QPushButton::clicked, this, [this] { Open(); });
     connect(m_buPdf, &QPushButton::clicked, this, [this] { ExportPdf(); });
     connect(m_buDelete, &QPushButton::clicked, this, [this] { Delete(); });
-    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateButtons(); });
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { UpdateButtons(); });
 
     auto* filterRow = new QHBoxLayout;
     filterRow->addWidget(filterLabel);
@@ -136,8 +137,8 @@ QuoteBook::QuoteBook(TMainForm* calculation, const QString& folder)
 void QuoteBook::Reload() {
     const QString selected = SelectedFile();
     m_items->removeRows(0, m_items->rowCount());
-    const QChar separator = m_calculation ? QChar::fromLatin1(m_calculation->Model().DecimalSeparator())
-                                          : QLatin1Char('.');
+    const QChar separator =
+        m_calculation ? QChar::fromLatin1(m_calculation->Model().DecimalSeparator()) : QLatin1Char('.');
     for (const QString& file : storage::QuoteFiles(m_folder)) {
         QList<QStandardItem*> row;
         try {
@@ -151,8 +152,8 @@ void QuoteBook::Reload() {
         } catch (const storage::StorageError& error) {
             // A damaged quote is listed, so that the user sees it and can delete it; it opens with the
             // reason why it cannot.
-            row << Item(QFileInfo(file).completeBaseName()) << Item(QString()) << Item(QStringLiteral("файл поврежден"))
-                << Item(QString()) << Item(QString(), -1.0);
+            row << Item(QFileInfo(file).completeBaseName()) << Item(QString())
+                << Item(QStringLiteral("файл поврежден")) << Item(QString()) << Item(QString(), -1.0);
             for (QStandardItem* item : row)
                 item->setToolTip(QString::fromUtf8(error.what()));
         }
@@ -229,7 +230,8 @@ void QuoteBook::ExportPdf() {
     const QString file = SelectedFile();
     if (file.isEmpty() || !m_calculation)
         return;
-    const QString suggested = QFileInfo(file).absoluteDir().filePath(QFileInfo(file).completeBaseName() + ".pdf");
+    const QString suggested =
+        QFileInfo(file).absoluteDir().filePath(QFileInfo(file).completeBaseName() + ".pdf");
     const QString pdf = QFileDialog::getSaveFileName(this, QStringLiteral("PDF расчета"), suggested,
                                                      QStringLiteral("Документы PDF (*.pdf)"));
     if (!pdf.isEmpty())

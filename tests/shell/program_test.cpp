@@ -8,8 +8,10 @@
 
 #include "print/fprint_form.h"
 #include "shell/begin_form.h"
+#include "shell/main_form.h"
 #include "shell/picture_button.h"
 #include "shell/program.h"
+#include "storage/quote_file.h"
 #include "support/config_dir.h"
 #include "support/modal.h"
 
@@ -58,6 +60,45 @@ TEST(Program, RunsUntilTheStartWindowClosesThroughACalculationVisit) {
     EXPECT_TRUE(calculationOpened);
     EXPECT_TRUE(startBackAfterCalculation);
     EXPECT_TRUE(start.isNull()) << "the start window is destroyed at the end of the run";
+}
+
+TEST(Program, AQuoteOnTheCommandLineOpensInTheCalculationWindow) {
+    testsupport::ScopedConfigDir config;
+    const QString file = config.Path() + QStringLiteral("/2026-007 Петров.raschet");
+    storage::QuoteHeader header;
+    header.present = true;
+    header.number = QStringLiteral("2026-007");
+    header.customer = QStringLiteral("Петров");
+    storage::WriteQuote(file, {header,
+                               {{"EdRoofL.Text", "1500"},
+                                {"EdRoofW.Text", "1200"},
+                                {"CbRoofVibro.Text", "КД plus 2"},
+                                {"StStorePrice.Caption", "0:0;0:420;"}}});
+    QString shownNumber;
+    QString shownSum;
+    bool startHidden = false;
+    // The calculation window comes up by itself, with the start window hidden behind it; it is looked at
+    // and closed, and then the start window ends the run.
+    testsupport::ModalAnswer answer([&](QWidget* window) {
+        auto* calculation = qobject_cast<TMainForm*>(window);
+        ASSERT_NE(calculation, nullptr) << window->metaObject()->className();
+        EXPECT_TRUE(
+            QTest::qWaitFor([calculation] { return calculation->Model().Quote().has_value(); }, 3000));
+        if (calculation->Model().Quote())
+            shownNumber = calculation->Model().Quote()->header.number;
+        shownSum = QString::fromStdString(calculation->Model().CostTotalText());
+        startHidden = BeginForm && !BeginForm->isVisible();
+        calculation->close();
+        QTimer::singleShot(50, [] {
+            if (BeginForm)
+                BeginForm->close();
+        });
+    });
+    EXPECT_EQ(RunProgram({QStringLiteral("--unknown-to-us"), file}), 0);
+    EXPECT_EQ(shownNumber, QStringLiteral("2026-007"));
+    EXPECT_EQ(shownSum, QStringLiteral("1890.00"));
+    EXPECT_TRUE(answer.Answered()) << "the calculation window never came";
+    EXPECT_TRUE(startHidden) << "the start window stands behind, hidden as for расчет";
 }
 
 } // namespace

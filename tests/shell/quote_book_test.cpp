@@ -120,7 +120,9 @@ class QuoteBookTest : public ::testing::Test {
             EXPECT_TRUE(QTest::qWaitForWindowExposed(book));
         return book;
     }
-    void Click(QuoteBook* book, const char* button) { QTest::mouseClick(Child<QPushButton>(book, button), Qt::LeftButton); }
+    void Click(QuoteBook* book, const char* button) {
+        QTest::mouseClick(Child<QPushButton>(book, button), Qt::LeftButton);
+    }
 
     // Answers the save dialog that the next action brings up with a customer and a car.
     std::unique_ptr<testsupport::ModalAnswer> AnswerDetails(const QString& customer, const QString& car) {
@@ -130,7 +132,8 @@ class QuoteBookTest : public ::testing::Test {
             QLineEdit* edit = dialog->findChild<QLineEdit*>(QStringLiteral("EdCustomer"));
             edit->setText(customer); // Cyrillic text cannot go through QTest::keyClicks
             dialog->findChild<QLineEdit*>(QStringLiteral("EdCar"))->setText(car);
-            dialog->findChild<QLineEdit*>(QStringLiteral("EdPhone"))->setText(QStringLiteral("+7 912 000-00-00"));
+            dialog->findChild<QLineEdit*>(QStringLiteral("EdPhone"))
+                ->setText(QStringLiteral("+7 912 000-00-00"));
             QTest::keyClick(dialog->findChild<QLineEdit*>(QStringLiteral("EdPlate")), Qt::Key_Return);
         });
     }
@@ -166,8 +169,10 @@ TEST_F(QuoteBookTest, SavedThenNewThenOpenedBringsTheFirstCarBackWithItsPrices) 
     EXPECT_TRUE(book->Status()->text().startsWith(QStringLiteral("Новый расчет")));
     SaveThroughTheBook(book, QStringLiteral("Иванов Иван"), QStringLiteral("Лада Веста"));
     ASSERT_EQ(QuoteFiles().size(), 1) << m_errors.join('\n').toStdString();
-    EXPECT_EQ(QFileInfo(QuoteFiles().first()).fileName(), ThisYear(1) + QStringLiteral(" Иванов Иван - Лада Веста.raschet"));
-    EXPECT_EQ(book->Status()->text(), QStringLiteral("Открыт расчет № %1: Иванов Иван, Лада Веста").arg(ThisYear(1)));
+    EXPECT_EQ(QFileInfo(QuoteFiles().first()).fileName(),
+              ThisYear(1) + QStringLiteral(" Иванов Иван - Лада Веста.raschet"));
+    EXPECT_EQ(book->Status()->text(),
+              QStringLiteral("Открыт расчет № %1: Иванов Иван, Лада Веста").arg(ThisYear(1)));
     ASSERT_EQ(book->List()->model()->rowCount(), 1);
     EXPECT_EQ(book->List()->model()->index(0, QuoteBook::ColTotal).data().toString(), sum);
 
@@ -244,7 +249,8 @@ TEST_F(QuoteBookTest, LeavingAChangedQuoteAsksAndCancelKeepsIt) {
     }();
     TypeInto("EdRoofW", QStringLiteral("1300"));
     QApplication::processEvents();
-    EXPECT_TRUE(book->Status()->text().endsWith(QStringLiteral("(изменен, не сохранен)"))) << book->Status()->text().toStdString();
+    EXPECT_TRUE(book->Status()->text().endsWith(QStringLiteral("(изменен, не сохранен)")))
+        << book->Status()->text().toStdString();
 
     auto answerWith = [](const char* button) {
         return std::make_unique<testsupport::ModalAnswer>([button](QWidget* window) {
@@ -287,13 +293,15 @@ TEST_F(QuoteBookTest, ADamagedQuoteIsListedReportedAndLeftAsItIs) {
     TypeInto("EdRoofL", QStringLiteral("777"));
     QuoteBook* book = Book();
     ASSERT_EQ(book->List()->model()->rowCount(), 1);
-    EXPECT_EQ(book->List()->model()->index(0, QuoteBook::ColCustomer).data().toString(), QStringLiteral("файл поврежден"));
+    EXPECT_EQ(book->List()->model()->index(0, QuoteBook::ColCustomer).data().toString(),
+              QStringLiteral("файл поврежден"));
     book->List()->selectRow(0);
     Click(book, "BuOpenQuote");
     ASSERT_EQ(m_errors.size(), 1);
     EXPECT_TRUE(m_errors.first().contains(file)) << m_errors.first().toStdString();
     EXPECT_TRUE(m_errors.first().contains(QStringLiteral("поврежден"))) << m_errors.first().toStdString();
-    EXPECT_EQ(Child<QLineEdit>(m_form, "EdRoofL")->text(), QStringLiteral("777")) << "the window keeps what it had";
+    EXPECT_EQ(Child<QLineEdit>(m_form, "EdRoofL")->text(), QStringLiteral("777"))
+        << "the window keeps what it had";
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), damaged);
@@ -350,7 +358,9 @@ TEST_F(QuoteBookTest, APdfOfAQuoteHoldsItsBlockAndTitle) {
     text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     ASSERT_TRUE(text.waitForFinished(30000));
     const QString page = QString::fromUtf8(text.readAllStandardOutput());
-    EXPECT_TRUE(page.contains(QStringLiteral("Расчет № %1 от %2").arg(ThisYear(1), QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")))))
+    EXPECT_TRUE(
+        page.contains(QStringLiteral("Расчет № %1 от %2")
+                          .arg(ThisYear(1), QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")))))
         << page.toStdString();
     EXPECT_TRUE(page.contains(QStringLiteral("Заказчик: Фёдоров"))) << page.toStdString();
     EXPECT_TRUE(page.contains(QStringLiteral("1890"))) << page.toStdString();
