@@ -27,7 +27,10 @@ QString InstalledFamily(const QString& family) {
 }
 
 QFont WindowFont(int pixelSize, bool bold) {
-    QFont font(InstalledFamily(QString::fromLatin1(kWindowFamily)));
+    // Looked up once for the run: the database asks fontconfig again on every look-up of a family that
+    // is not installed, and a window takes some forty fonts.
+    static const QString family = InstalledFamily(QString::fromLatin1(kWindowFamily));
+    QFont font(family);
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(pixelSize);
     font.setBold(bold);

@@ -15,7 +15,8 @@ inline constexpr const char* kWindowFamily = "MS Sans Serif";
 // substitute is given back as it is.
 QString InstalledFamily(const QString& family);
 
-// The windows' font at a character height in pixels.
+// The windows' font at a character height in pixels. Its family is looked up at the first call, which
+// needs the application object.
 QFont WindowFont(int pixelSize, bool bold = false);
 
 } // namespace typefaces
