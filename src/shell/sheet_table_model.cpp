@@ -20,6 +20,15 @@ constexpr calc::Field kFields[] = {calc::Field::Name,    calc::Field::Size,   ca
 constexpr int kWidths[] = {162, 85, 57, 54, 74, 79, 88};
 const char* const kTitles[] = {"НАИМЕНОВАНИЕ", "Размер",       "Кол. м2", "Кол. лист",
                                "ЦЕНА за м2",   "ЦЕНА за лист", "СУММА"};
+
+// Whether the two rows show the same in `column`.
+bool SameCell(const calc::SheetRow& a, const calc::SheetRow& b, int column) {
+    if (column == SheetTableModel::ColName)
+        return a.Name == b.Name;
+    if (column == SheetTableModel::ColSize)
+        return a.Size == b.Size;
+    return a.Number(kFields[column]) == b.Number(kFields[column]);
+}
 } // namespace
 
 SheetTableModel::SheetTableModel(model::MainFormModel& model, char decimalSeparator, QObject* parent)
@@ -28,6 +37,8 @@ SheetTableModel::SheetTableModel(model::MainFormModel& model, char decimalSepara
       m_strongTitleFont(typefaces::WindowFont(13, true)), m_indicatorFont(typefaces::WindowFont(8)) {
     m_model.Sheet().AddObserver(this);
     m_currentRow = m_model.Sheet().RecNo();
+    for (int row = 0; row < rowCount(); ++row)
+        m_announced.push_back(RowAt(row));
 }
 
 SheetTableModel::~SheetTableModel() {
@@ -135,17 +146,34 @@ bool SheetTableModel::setData(const QModelIndex& index, const QVariant& value, i
         m_model.EditPrice(index.row(), FieldOf(index.column()), price);
         edited = true;
     });
-    emit dataChanged(this->index(index.row(), 0), this->index(index.row(), ColumnCount - 1));
+    AnnounceRow(index.row());
     return edited;
 }
 
-void SheetTableModel::RowChanged(int row) {
+void SheetTableModel::AnnounceRow(int row) {
+    m_announced.at(static_cast<std::size_t>(row)) = RowAt(row);
     emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
+}
+
+void SheetTableModel::RowChanged(int row) {
+    AnnounceRow(row);
     emit sheetChanged();
 }
 
 void SheetTableModel::AllRowsChanged() {
-    emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1));
+    // A recalculation writes every row, and most keep their values. Told of a range of cells, the grid
+    // would repaint all of it; told of one cell at a time, it repaints those.
+    m_announced.resize(static_cast<std::size_t>(rowCount()));
+    for (int row = 0; row < rowCount(); ++row) {
+        const calc::SheetRow& now = RowAt(row);
+        calc::SheetRow& announced = m_announced[static_cast<std::size_t>(row)];
+        if (now == announced)
+            continue;
+        for (int column = 0; column < ColumnCount; ++column)
+            if (!SameCell(now, announced, column))
+                emit dataChanged(index(row, column), index(row, column));
+        announced = now;
+    }
     emit sheetChanged();
 }
 

@@ -2,13 +2,17 @@
 // The grid's view of the calculation sheet: one QAbstractTableModel adapter over calc::DsMaterial.
 //
 // The adapter listens to the sheet. While the sheet's view switch is off it hears nothing; when the
-// switch comes back on it announces one change of all rows, so the grid redraws once per
-// recalculation. Numbers show in the general format with the user's decimal separator, empty fields
-// blank. Only the two price columns are editable.
+// switch comes back on (once per recalculation) it announces the cells whose values differ from what
+// it last announced, each on its own, so the grid repaints those cells rather than the whole sheet.
+// A posted row, or a price set through the grid, is announced whole. Numbers show in the general
+// format with the user's decimal separator, empty fields blank. Only the two price columns are
+// editable.
 
 #include <QAbstractTableModel>
 #include <QFont>
 #include <QLocale>
+
+#include <vector>
 
 #include "model/main_form_model.h"
 
@@ -45,6 +49,7 @@ class SheetTableModel : public QAbstractTableModel, private calc::SheetObserver 
     void AllRowsChanged() override;
     void CurrentRowChanged(int row) override;
     const calc::SheetRow& RowAt(int row) const;
+    void AnnounceRow(int row); // tells the grid of the whole row
 
     model::MainFormModel& m_model;
     char m_separator;
@@ -54,6 +59,8 @@ class SheetTableModel : public QAbstractTableModel, private calc::SheetObserver 
     const QFont m_strongTitleFont;
     const QFont m_indicatorFont;
     int m_currentRow = -1; // drawn with the row indicator
+    // The rows as the grid was last told of them.
+    std::vector<calc::SheetRow> m_announced;
 };
 
 } // namespace shell

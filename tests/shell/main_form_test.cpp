@@ -560,6 +560,51 @@ TEST_F(MainFormTest, TheGridHasNoTypeAheadSearch) {
     EXPECT_FALSE(grid->IsEditing());
 }
 
+// A recalculation tells the grid only of the cells it changed (sheet_table_model_test), and the grid
+// repaints those: after every change, what the screen shows of the grid is the whole grid drawn anew.
+TEST_F(MainFormTest, TheGridOnTheScreenIsTheWholeGridDrawnAnewAfterEveryChange) {
+    const int flashTime = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0); // an open price editor's cursor stays as it is drawn
+    Open();
+    SheetGrid* grid = m_form->Grid();
+    // The grid as it was last painted into the window (the headless platform's screen is the window's
+    // backing store), once every pending repaint is done.
+    auto onScreen = [&] {
+        QApplication::processEvents();
+        QApplication::processEvents();
+        const QPoint at = grid->mapTo(m_form, QPoint(0, 0));
+        return m_form->screen()
+            ->grabWindow(m_form->winId(), at.x(), at.y(), grid->width(), grid->height())
+            .toImage();
+    };
+    auto backspace = [&] { QTest::keyClick(Child<QLineEdit>(m_form, "EdRoofL"), Qt::Key_Backspace); };
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+    };
+    const Step steps[] = {
+        {"the roof typed and its material chosen", [&] { RoofExample(); }},
+        {"a price confirmed", [&] { TypePrice(kRowKdPlus2, Col::ColPriceS, "100"); }},
+        {"a price typed, its row still in edit",
+         [&] { TypePrice(kRowKdPlus2, Col::ColPriceN, "50", Qt::Key_Tab); }},
+        {"a length typed while the row is in edit", [&] { TypeInto("EdRoofL", "15005"); }},
+        {"Backspace in the length", backspace},
+        {"another material", [&] { Choose("CbRoofNoise", 3); }},
+        {"the seal ticked", [&] { Child<QCheckBox>(m_form, "ChSeal")->click(); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const QImage before = onScreen();
+        step.act();
+        const QImage shown = onScreen();
+        ASSERT_FALSE(shown.isNull());
+        EXPECT_NE(shown, before) << "the step changed nothing on the screen";
+        grid->viewport()->repaint();
+        EXPECT_EQ(onScreen(), shown);
+    }
+    QApplication::setCursorFlashTime(flashTime);
+}
+
 TEST_F(MainFormTest, DeleteEmptiesASelectedPriceCellOnly) {
     Open();
     RoofExample();
