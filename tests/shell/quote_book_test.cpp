@@ -116,8 +116,9 @@ class QuoteBookTest : public ::testing::Test {
         QTest::keyClick(m_form, Qt::Key_J, Qt::ControlModifier);
         QuoteBook* book = m_form->QuoteBookWindow();
         EXPECT_NE(book, nullptr);
-        if (book != nullptr)
+        if (book != nullptr) {
             EXPECT_TRUE(QTest::qWaitForWindowExposed(book));
+        }
         return book;
     }
     void Click(QuoteBook* book, const char* button) {
