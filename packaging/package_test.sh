@@ -36,6 +36,7 @@ done
 dpkg -x "$deb" "$scratch/root"
 for file in usr/bin/raschet usr/bin/raschet-sheet \
   "usr/share/applications/$app.desktop" "usr/share/metainfo/$app.metainfo.xml" \
+  "usr/share/mime/packages/$app.xml" \
   "usr/share/icons/hicolor/scalable/apps/$app.svg" \
   "usr/share/icons/hicolor/16x16/apps/$app.png" "usr/share/icons/hicolor/256x256/apps/$app.png"; do
   [ -f "$scratch/root/$file" ] || fail "the package does not install /$file"
@@ -43,8 +44,12 @@ done
 grep -q "^Icon=$app$" "$scratch/root/usr/share/applications/$app.desktop" || fail "the menu entry's icon"
 grep -q "<release version=\"$version\"" "$scratch/root/usr/share/metainfo/$app.metainfo.xml" || fail "the metainfo's release"
 # Stripped, yet the program still carries the version record its caption is read from.
-file -L "$scratch/root/usr/bin/raschet" | grep -q ", stripped" || fail "raschet is not stripped"
-readelf -S "$scratch/root/usr/bin/raschet" | grep -q "\.raschet_version" || fail "raschet lost its version record"
+# (Read whole before they are searched: grep -q stops at the first match, and with pipefail the reader's
+# broken pipe would fail the check.)
+kind=$(file -L "$scratch/root/usr/bin/raschet")
+sections=$(readelf -S "$scratch/root/usr/bin/raschet")
+grep -q ", stripped" <<<"$kind" || fail "raschet is not stripped: $kind"
+grep -q "\.raschet_version" <<<"$sections" || fail "raschet lost its version record"
 
 export QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="$scratch/runtime"
 mkdir -p "$XDG_CONFIG_HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
