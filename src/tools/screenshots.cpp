@@ -1,13 +1,14 @@
 // raschet-screenshots: draws the program's windows as a user sees them into PNG files (scripts/screenshots
 // runs it headless): the start window, the clear-inputs question, the help window, the calculation
 // window with an example filled in through its own controls, the same with a selector's list open, the
-// print preview of that example and its print dialog, on a desktop's screen of 1920 x 1200; then, run
-// again on a screen of 1024 x 768, the calculation window as it fits there
+// print preview of that example and its print dialog, the quote book with three cars saved as quotes
+// and the dialog that asks for a quote's customer and car, on a desktop's screen of 1920 x 1200; then,
+// run again on a screen of 1024 x 768, the calculation window as it fits there
 // (calculation_window_1024x768.png). Each picture gets a plain title strip carrying the window's caption,
 // since the headless platform draws no window frames.
 //
-// The calculation window stores its inputs when it closes: settings go to a private temporary folder,
-// never the user's.
+// The calculation window stores its inputs when it closes, and quotes are saved into the documents
+// folder: both go to a private temporary folder, never the user's.
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -16,12 +17,15 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
+#include <QStandardPaths>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -38,7 +42,9 @@
 #include "shell/main_form_widgets.h"
 #include "shell/mes_form.h"
 #include "shell/qt_translations.h"
+#include "shell/quote_book.h"
 #include "shell/sheet_table_model.h"
+#include "storage/quote_file.h"
 #include "typefaces/typefaces.h"
 
 namespace {
@@ -180,6 +186,93 @@ void FillExample(TMainForm* calculation) {
     QTest::qWait(50);
 }
 
+// A car of a workshop's day: its customer and car as the save dialog asks for them, and its body.
+struct ExampleCar {
+    const char* customer;
+    const char* phone;
+    const char* car;
+    const char* plate;
+    const char* roofLength;
+    const char* roofWidth;
+    int doors;
+};
+
+// Saves what the window shows as a quote through its own save command, answering the dialog that asks
+// for the customer and car; the first dialog is pictured.
+bool SaveAsQuote(TMainForm* calculation, const ExampleCar& car, const QDir& out, bool picture) {
+    bool ok = true;
+    QTimer::singleShot(200, [&] {
+        auto* dialog = qobject_cast<shell::QuoteDetailsDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            std::fprintf(stderr, "warning: the quote's dialog did not come\n");
+            ok = false;
+            return;
+        }
+        dialog->findChild<QLineEdit*>(QStringLiteral("EdCustomer"))->setText(QString::fromUtf8(car.customer));
+        dialog->findChild<QLineEdit*>(QStringLiteral("EdPhone"))->setText(QString::fromUtf8(car.phone));
+        dialog->findChild<QLineEdit*>(QStringLiteral("EdCar"))->setText(QString::fromUtf8(car.car));
+        dialog->findChild<QLineEdit*>(QStringLiteral("EdPlate"))->setText(QString::fromUtf8(car.plate));
+        if (picture)
+            ok &= Save(dialog, out, "quote_details.png");
+        dialog->accept();
+    });
+    ok &= calculation->SaveQuote();
+    return ok;
+}
+
+// Three cars saved as quotes, one after the other as «Новый» begins each with the same prices; then the
+// book, opened by its key, with the first car opened again and its total changed since.
+bool SaveQuoteBook(TMainForm* calculation, const QDir& out) {
+    static const ExampleCar kCars[] = {
+        {"Иванов Сергей", "+7 912 345-67-80", "Лада Веста", "А123ВС 196", "1500", "1200", 4},
+        {"ООО «Север-Авто»", "+7 343 200-10-10", "Газель Next", "Х456ОР 66", "2600", "1700", 2},
+        {"Петрова Анна", "+7 922 111-22-33", "Kia Rio", "", "1400", "1150", 4},
+    };
+    bool ok = true;
+    for (std::size_t i = 0; i < std::size(kCars); ++i) {
+        if (i > 0) {
+            ok &= calculation->NewCalculation();
+            Type(calculation, "EdRoofL", QString::fromUtf8(kCars[i].roofLength));
+            Type(calculation, "EdRoofW", QString::fromUtf8(kCars[i].roofWidth));
+            Choose(calculation, "CbRoofVibro", 2);
+            SetNumber(calculation, "SpNumDoors", kCars[i].doors);
+            Choose(calculation, "CbDoorVibro", 1);
+            QTest::qWait(50);
+        }
+        ok &= SaveAsQuote(calculation, kCars[i], out, i == 0);
+    }
+    calculation->activateWindow();
+    if (!QTest::qWaitForWindowActive(calculation))
+        std::fprintf(stderr, "warning: the calculation window is not active\n");
+    QTest::keyClick(calculation, Qt::Key_J, Qt::ControlModifier);
+    shell::QuoteBook* book = calculation->QuoteBookWindow();
+    if (!book) {
+        std::fprintf(stderr, "warning: the quote book did not open\n");
+        return false;
+    }
+    const QStringList quotes = storage::QuoteFiles(calculation->QuoteFolder());
+    if (quotes.size() != static_cast<int>(std::size(kCars))) {
+        std::fprintf(stderr, "warning: %d quotes saved\n", static_cast<int>(quotes.size()));
+        ok = false;
+    }
+    ok &= calculation->OpenQuote(quotes.value(0));
+    Type(calculation, "EdFloorL", QStringLiteral("2900"));
+    Type(calculation, "EdFloorW", QStringLiteral("1500"));
+    Choose(calculation, "CbFloorVibro", 1);
+    book->Select(quotes.value(0));
+    book->activateWindow();
+    return ok & Save(book, out, "quote_book.png");
+}
+
+// Quotes go into «Расчёты» in the documents folder that the desktop's user-dirs file names.
+void UseDocumentsFolder(const QString& config) {
+    const QString documents = config + QStringLiteral("/Документы");
+    QDir().mkpath(documents);
+    QFile dirs(config + QStringLiteral("/user-dirs.dirs"));
+    if (dirs.open(QIODevice::WriteOnly))
+        dirs.write(("XDG_DOCUMENTS_DIR=\"" + documents + "\"\n").toUtf8());
+}
+
 // Qt's headless platform on one screen of `size`, as a desktop's screen with its windows placed where
 // they are designed.
 void UseVirtualScreen(const QString& folder, const QString& size) {
@@ -221,6 +314,7 @@ int main(int argc, char** argv) {
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config.path());
+    UseDocumentsFolder(config.path());
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(shell::ApplicationTitle());
@@ -304,6 +398,15 @@ int main(int argc, char** argv) {
         });
         if (auto* print = Control<QPushButton>(calculation, "BuPrint"))
             print->click();
+        if (calculation)
+            ok &= SaveQuoteBook(calculation, out);
+        // Closing asks whether the changed quote is to be saved: it is not.
+        QTimer::singleShot(200, [] {
+            if (auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                for (QAbstractButton* button : question->buttons())
+                    if (question->buttonRole(button) == QMessageBox::DestructiveRole)
+                        button->click();
+        });
         if (calculation)
             calculation->close();
     }
