@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QShortcut>
 
+#include <optional>
+
 #include "model/main_form_model.h"
 #include "print/fprint_form.h"
 #include "print/page_renderer.h"
@@ -44,6 +46,16 @@ QString FreeFileName(const QString& folder, const QString& name) {
     for (int n = 2; QFileInfo::exists(candidate); ++n)
         candidate = dir.filePath(QStringLiteral("%1 (%2).%3").arg(base).arg(n).arg(suffix));
     return candidate;
+}
+
+// The quote in `file`; nothing, after a message headed by `failure`, when it cannot be read.
+std::optional<storage::Quote> ReadOrSay(const QString& file, const QString& failure) {
+    try {
+        return storage::ReadQuote(file);
+    } catch (const storage::StorageError& error) {
+        ShowError(failure + QLatin1Char('\n') + Utf8(error));
+        return std::nullopt;
+    }
 }
 
 } // namespace
@@ -164,14 +176,10 @@ bool TMainForm::OpenQuote(const QString& file) {
     bool opened = false;
     Guarded([&] {
         m_delegate->CommitOpenEditor();
-        storage::Quote quote;
-        try {
-            quote = storage::ReadQuote(file);
-        } catch (const storage::StorageError& error) {
-            ShowError(QStringLiteral("Расчет не открыт.\n%1").arg(Utf8(error)));
+        const std::optional<storage::Quote> quote = ReadOrSay(file, QStringLiteral("Расчет не открыт."));
+        if (!quote)
             return;
-        }
-        m_model.OpenQuote(file, quote);
+        m_model.OpenQuote(file, *quote);
         opened = true;
     });
     ShowInputs();
@@ -183,18 +191,14 @@ bool TMainForm::OpenQuote(const QString& file) {
 bool TMainForm::ExportQuotePdf(const QString& file, const QString& pdfFile) {
     bool written = false;
     Guarded([&] {
-        storage::Quote quote;
-        try {
-            quote = storage::ReadQuote(file);
-        } catch (const storage::StorageError& error) {
-            ShowError(QStringLiteral("PDF не записан.\n%1").arg(Utf8(error)));
+        const std::optional<storage::Quote> quote = ReadOrSay(file, QStringLiteral("PDF не записан."));
+        if (!quote)
             return;
-        }
         // The quote as it was saved, in a model of its own: the window keeps what it shows.
         model::MainFormModel quoted(m_model.DecimalSeparator());
         quoted.RestoreStoredValues({});
         quoted.FinishOpening();
-        quoted.OpenQuote(file, quote);
+        quoted.OpenQuote(file, *quote);
         const print::SheetContents contents = print::ContentsOf(quoted);
         QString error;
         if (!print::WriteSpecificationPdf(print::BuildSpecificationPages(contents, quoted.DecimalSeparator()),
