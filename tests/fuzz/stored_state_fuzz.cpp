@@ -5,7 +5,7 @@
 //    stored property (by its place in kStoredProperties) and the rest its text; the price list
 //    reader gets the whole text as well;
 //  - odd: the rest is the settings file itself, read through FormStorage as the headless command and
-//    the window read it.
+//    the window read it, and read as a quote file as well.
 // The model then opens (restore, the opening tick) and closes (the stored price list). Checked: no
 // crash or sanitizer report; every price read is one the grid may hold; the totals are numbers; and
 // closing and opening again changes nothing
@@ -25,9 +25,11 @@
 
 #include "calc/calculation.h"
 #include "model/main_form_model.h"
+#include "model/stored_properties.h"
 #include "prices/price_list.h"
 #include "prices/price_rules.h"
 #include "storage/form_storage.h"
+#include "storage/quote_file.h"
 
 namespace {
 
@@ -48,8 +50,8 @@ storage::StoredValues ValuesFromLines(const std::string& text) {
         if (end == std::string::npos)
             end = text.size();
         if (end > start) {
-            const auto key = static_cast<unsigned char>(text[start]) % storage::kStoredProperties.size();
-            values[storage::kStoredProperties[key]] = text.substr(start + 1, end - start - 1);
+            const auto key = static_cast<unsigned char>(text[start]) % model::kStoredProperties.size();
+            values[model::kStoredProperties[key].name] = text.substr(start + 1, end - start - 1);
         }
         start = end + 1;
     }
@@ -63,6 +65,11 @@ storage::StoredValues ValuesFromFile(const std::string& bytes, bool& readable) {
         QFile file(name);
         Check(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    }
+    try {
+        // The same bytes as a quote file: read or refused with a storage error, nothing else.
+        storage::ReadQuote(name);
+    } catch (const storage::StorageError&) {
     }
     try {
         readable = true;
