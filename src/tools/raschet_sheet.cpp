@@ -1,21 +1,37 @@
-// raschet-sheet [--settings FILE] [--csv | --json] [--pdf FILE]
+// raschet-sheet [--csv | --json] [--pdf FILE] [FILE | --settings FILE]
+// raschet-sheet --pdf-dir DIR FILE...
 //
 // Prints the calculation sheet for the stored inputs as the calculation window computes it after
 // opening: the saved values are restored into the window's model and the opening tick is run. Without
-// --settings the user's own stored state is read. The sheet goes to standard output as CSV (without an
-// output option, or with --csv) or JSON (--json); --pdf writes the printed specification of that sheet
-// as an A4 PDF to FILE ("-" for standard output) and, alone, prints no text. The texts write numbers
-// with a point whatever the locale; the PDF shows the user's decimal separator, as the preview does.
+// a file the user's own stored state is read. A file, named as an argument or with --settings, is a
+// settings file or a quote: a settings file is read as the user's own state would be, a quote (a file
+// with a [Quote] header) is shown as the window opens it, with its own prices as quoted. The sheet goes
+// to standard output as CSV (without an output option, or with --csv) or JSON (--json; for a quote
+// with its header as the object "quote"); --pdf writes the printed specification of that sheet as an
+// A4 PDF to FILE ("-" for standard output) and, alone, prints no text. A quote's PDF has the quote's
+// band and title, as the window's PDF of it. The texts write numbers with a point whatever the locale;
+// the PDF shows the user's decimal separator, as the preview does.
 //
-// Exit codes: 0 done; 1 a stored dimension is no number; 2 a bad option, an unreadable settings file,
-// a named settings file that holds no stored value, or a PDF that cannot be written; 3 standard output
-// cannot be written.
+// --pdf-dir writes one PDF per file into the folder DIR, which must exist, each named after its file
+// (the name without its last suffix, plus ".pdf"), written aside and renamed. Several files are taken
+// only so. Before anything is written the names are checked: two files whose PDFs would have the same
+// name (letter case aside, as on a memory stick), or a PDF that would replace one of the files, refuse
+// the whole run. A file that fails is reported on stderr with its name and the others are still
+// written; the exit code is then that of the first file that failed.
+//
+// Exit codes: 0 done; 1 a stored dimension is no number; 2 a bad option, an unreadable or damaged file
+// (a quote of a newer format too), a named file that holds no stored value, or a PDF that cannot be
+// written; 3 standard output cannot be written.
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QStringList>
 #include <QTranslator>
 
@@ -23,14 +39,17 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "model/main_form_model.h"
 #include "model/sheet_text.h"
 #include "model/stored_properties.h"
 #include "prices/decimal_separator.h"
 #include "storage/form_storage.h"
+#include "storage/quote_file.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -46,7 +65,9 @@ constexpr int kExitUsage = 2;
 constexpr int kExitOutput = 3;
 
 const char* const kStandardOutputName = "-";
-const char* const kUsage = "Использование: raschet-sheet [--settings ФАЙЛ] [--csv | --json] [--pdf ФАЙЛ]";
+const char* const kUsage =
+    "Использование: raschet-sheet [--csv | --json] [--pdf ФАЙЛ] [ФАЙЛ | --settings ФАЙЛ]\n"
+    "               raschet-sheet --pdf-dir ПАПКА ФАЙЛ...";
 
 // The command line parser's own texts in Russian, as the rest of the command speaks.
 class CommandLineTexts : public QTranslator {
@@ -61,7 +82,7 @@ class CommandLineTexts : public QTranslator {
         } kTexts[] = {
             {"Unknown option '%1'.", "неизвестный параметр '%1'"},
             {"Unknown options: %1.", "неизвестные параметры: %1"},
-            // Both options that take a value take a file name.
+            // The options that take a value take a file name, all but --pdf-dir (see main).
             {"Missing value after '%1'.", "после %1 нужно имя файла"},
             {"Unexpected value after '%1'.", "у параметра %1 не бывает значения"},
             {"Options:", "Параметры:"},
@@ -113,30 +134,196 @@ bool HasContent(const QString& fileName) {
     return false;
 }
 
-// The stored values: of the named file, or the user's own. A named file must be readable and hold at
-// least one stored value (an empty one stands for nothing stored yet); the user's own may be missing or
-// hold nothing, as on the first run. Nothing is ever written or moved here.
-std::optional<storage::StoredValues> ReadStored(const std::optional<QString>& settingsFile) {
+// One file to show: named as an argument or with --settings (which names a settings file in the
+// messages, as it always did).
+struct Input {
+    QString file;
+    bool namedBySettings = false;
+};
+
+// The stored values of a named file, with its quote header when it is a quote. The file must be
+// readable and hold a quote header or at least one stored value (an empty one stands for nothing
+// stored yet). Nothing is ever written or moved here.
+std::optional<storage::Quote> ReadNamed(const Input& input,
+                                        const std::function<void(const QString&)>& report) {
+    const QString what = input.namedBySettings ? QStringLiteral("файл настроек") : QStringLiteral("файл");
+    const QFileInfo info(input.file);
+    if (!info.exists() || !info.isFile() || !info.isReadable()) {
+        report(QStringLiteral("не удается прочитать %1 '%2'").arg(what, input.file));
+        return std::nullopt;
+    }
     try {
-        if (!settingsFile)
-            return storage::FormStorage().Restore();
-        const QFileInfo info(*settingsFile);
-        if (!info.exists() || !info.isFile() || !info.isReadable()) {
-            Say(QStringLiteral("не удается прочитать файл настроек '%1'").arg(*settingsFile));
-            return std::nullopt;
+        storage::Quote quote;
+        try {
+            quote = storage::ReadQuote(input.file);
+        } catch (const storage::StorageError& e) {
+            // A file with neither a quote header nor a stored value is no quote; as a settings file it
+            // is an empty sheet when blank, and refused below otherwise. Every other fault stands.
+            if (e.Fault() == storage::StorageFault::NewerFormat)
+                throw;
+            quote.values = storage::FormStorage(input.file).Restore();
+            if (!quote.values.empty())
+                throw;
         }
-        storage::StoredValues stored = storage::FormStorage(*settingsFile).Restore();
-        if (!model::HoldsAStoredProperty(stored) && HasContent(*settingsFile)) {
-            Say(QStringLiteral("в файле настроек '%1' нет ни одного сохраненного значения (ожидаются ключи "
+        if (!quote.header.present && !model::HoldsAStoredProperty(quote.values) && HasContent(input.file)) {
+            report(
+                QStringLiteral("в %1 '%2' нет ни одного сохраненного значения (ожидаются ключи "
                                "программы, например EdRoofL.Text, в секции [General])")
-                    .arg(*settingsFile));
+                    .arg(input.namedBySettings ? QStringLiteral("файле настроек") : QStringLiteral("файле"),
+                         input.file));
             return std::nullopt;
         }
-        return stored;
+        return quote;
+    } catch (const storage::StorageError& e) {
+        report(QString::fromStdString(e.what()));
+        return std::nullopt;
+    }
+}
+
+// The user's own stored values: they may be missing or hold nothing, as on the first run.
+std::optional<storage::Quote> ReadOwn() {
+    try {
+        return storage::Quote{{}, storage::FormStorage().Restore()};
     } catch (const storage::StorageError& e) {
         Say(QString::fromStdString(e.what()));
         return std::nullopt;
     }
+}
+
+// The quote's header in the JSON, under the keys of the file's [Quote] section; the date as ISO 8601
+// (null when the file holds none), the totals as the quote saved them.
+QJsonObject QuoteJson(const storage::QuoteHeader& header) {
+    return QJsonObject{
+        {QStringLiteral("FormatVersion"), header.formatVersion},
+        {QStringLiteral("Number"), header.number},
+        {QStringLiteral("Date"), header.date.isValid() ? QJsonValue(header.date.toString(Qt::ISODate))
+                                                       : QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("Customer"), header.customer},
+        {QStringLiteral("Phone"), header.phone},
+        {QStringLiteral("Car"), header.car},
+        {QStringLiteral("Plate"), header.plate},
+        {QStringLiteral("Note"), header.note},
+        {QStringLiteral("TotalCost"), header.totalCost},
+        {QStringLiteral("TotalWeight"), header.totalWeight},
+    };
+}
+
+// The sheet's JSON; for a quote, the quote's header added as "quote" (the sheet's own keys and numbers
+// are read back and written as they were).
+QByteArray JsonText(const model::MainFormModel& model) {
+    const QByteArray sheet = model::SheetJson(model.State());
+    if (!model.Quote() || !model.Quote()->header.present)
+        return sheet;
+    QJsonObject document = QJsonDocument::fromJson(sheet).object();
+    document.insert(QStringLiteral("quote"), QuoteJson(model.Quote()->header));
+    return QJsonDocument(document).toJson(QJsonDocument::Compact) + '\n';
+}
+
+// The PDF's name in --pdf-dir: the file's name without its last suffix, plus ".pdf".
+QString PdfName(const QString& file) {
+    QString name = QFileInfo(file).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0)
+        name.truncate(dot);
+    return name + QStringLiteral(".pdf");
+}
+
+// What to make of each file.
+struct Outputs {
+    std::optional<QString> pdfFile; // --pdf
+    QString pdfDir;                 // --pdf-dir
+    bool text = false;
+    bool json = false;
+};
+
+// Shows one file (the user's own stored state without one): reads it, opens it in a model of its own
+// as the window would, and writes what was asked. Returns the exit code. Among several files each
+// message starts with the file's name (`named`).
+int Show(const std::optional<Input>& input, const Outputs& outputs, bool named = false) {
+    const auto report = [&](const QString& message) {
+        Say(named ? QStringLiteral("%1: %2").arg(input->file, message) : message);
+    };
+    const std::optional<storage::Quote> stored = input ? ReadNamed(*input, report) : ReadOwn();
+    if (!stored)
+        return kExitUsage;
+
+    model::MainFormModel model(prices::UserDecimalSeparator());
+    try {
+        if (stored->header.present) {
+            // As the window opens a quote: the opening finished on nothing stored, then the quote.
+            model.RestoreStoredValues({});
+            model.FinishOpening();
+            model.OpenQuote(input->file, *stored);
+        } else {
+            model.RestoreStoredValues(stored->values);
+            model.FinishOpening();
+        }
+    } catch (const calc::ConversionError& e) {
+        if (named)
+            report(QString::fromUtf8(e.what()));
+        else
+            std::fprintf(stderr, "%s\n", e.what());
+        return kExitConversion;
+    }
+
+    if (outputs.pdfFile || !outputs.pdfDir.isEmpty()) {
+        const print::SheetContents contents = print::ContentsOf(model);
+        const print::PreparedPages pages = print::BuildSpecificationPages(contents, model.DecimalSeparator());
+        const QString title = print::DocumentTitle(contents.quote);
+        QString error;
+        if (!outputs.pdfDir.isEmpty()) {
+            if (!print::WriteSpecificationPdf(pages, QDir(outputs.pdfDir).filePath(PdfName(input->file)),
+                                              &error, title)) {
+                report(error);
+                return kExitUsage;
+            }
+        } else if (*outputs.pdfFile == QLatin1String(kStandardOutputName)) {
+            QBuffer document;
+            document.open(QIODevice::WriteOnly);
+            if (!print::WriteSpecificationPdf(pages, document, &error, title)) {
+                report(error);
+                return kExitUsage;
+            }
+            if (!WriteStandardOutput(document.data()))
+                return kExitOutput;
+        } else if (!print::WriteSpecificationPdf(pages, *outputs.pdfFile, &error, title)) {
+            report(error);
+            return kExitUsage;
+        }
+    }
+
+    if (outputs.text && !WriteStandardOutput(outputs.json ? JsonText(model) : model::SheetCsv(model.State())))
+        return kExitOutput;
+    return kExitDone;
+}
+
+// Checks --pdf-dir before anything is written: the folder exists, no two files give the same PDF name
+// and no PDF would replace one of the files. A message for the user when the run cannot go on.
+std::optional<QString> PdfDirProblem(const QString& dir, const std::vector<Input>& inputs) {
+    const QFileInfo folder(dir);
+    if (!folder.exists())
+        return QStringLiteral("папки '%1' нет (создайте ее: PDF пишутся только в существующую папку)")
+            .arg(dir);
+    if (!folder.isDir())
+        return QStringLiteral("'%1' - не папка").arg(dir);
+    QHash<QString, QString> byName; // the PDF's name, letter case aside -> its file
+    for (const Input& input : inputs) {
+        const QString name = PdfName(input.file);
+        const QString key = name.toCaseFolded();
+        if (const auto it = byName.constFind(key); it != byName.cend())
+            return QStringLiteral("у файлов '%1' и '%2' PDF с одним именем '%3': ничего не записано")
+                .arg(*it, input.file, name);
+        byName.insert(key, input.file);
+        const QFileInfo target(QDir(dir).filePath(name));
+        if (!target.exists())
+            continue;
+        for (const Input& other : inputs)
+            if (QFileInfo(other.file).exists() &&
+                QFileInfo(other.file).canonicalFilePath() == target.canonicalFilePath())
+                return QStringLiteral("PDF для '%1' заменил бы файл '%2': ничего не записано")
+                    .arg(input.file, other.file);
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -156,20 +343,28 @@ int main(int argc, char** argv) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Выводит лист расчета материалов для сохраненных значений так, как его считает окно расчета\n"
-        "после открытия. Без --settings читаются сохраненные значения пользователя\n"
-        "($XDG_CONFIG_HOME/Brovalin.ini, обычно ~/.config/Brovalin.ini). Без параметров вывода\n"
-        "лист выводится в формате CSV. Числа в CSV и JSON пишутся с точкой при любом языке системы.\n"
+        "после открытия. Файл - файл настроек или расчет (.raschet); расчет показывается с его\n"
+        "собственными ценами, как при открытии в окне. Без файла читаются сохраненные значения\n"
+        "пользователя ($XDG_CONFIG_HOME/Brovalin.ini, обычно ~/.config/Brovalin.ini). Без параметров\n"
+        "вывода лист выводится в формате CSV. Числа в CSV и JSON пишутся с точкой при любом языке\n"
+        "системы; в JSON расчета его заголовок - объект \"quote\".\n"
+        "\n"
+        "Несколько файлов выводятся только в PDF: с --pdf-dir ПАПКА для каждого файла пишется\n"
+        "ПАПКА/<имя файла без расширения>.pdf. Папка должна существовать. Если у двух файлов PDF\n"
+        "получается с одним именем, не записывается ничего. Файл с ошибкой называется в сообщении,\n"
+        "остальные файлы все равно выводятся; код выхода - код первого файла с ошибкой.\n"
         "\n"
         "Коды выхода: 0 - готово; 1 - сохраненный размер не число; 2 - неверный параметр, файл\n"
-        "настроек не читается или не содержит сохраненных значений, PDF не удается записать;\n"
-        "3 - не удается записать в стандартный вывод."));
+        "не читается, поврежден, сохранен более новой версией программы или не содержит\n"
+        "сохраненных значений, PDF не удается записать; 3 - не удается записать в стандартный вывод."));
     const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
                                         QStringLiteral("Показать эту справку."));
     const QCommandLineOption versionOption({QStringLiteral("v"), QStringLiteral("version")},
                                            QStringLiteral("Показать версию программы."));
     const QCommandLineOption settingsOption(
         QStringLiteral("settings"),
-        QStringLiteral("Читать сохраненные значения из файла (INI-файл в формате программы)."),
+        QStringLiteral("Читать сохраненные значения из файла (INI-файл в формате программы), как из "
+                       "файла, названного аргументом."),
         QStringLiteral("файл"));
     const QCommandLineOption csvOption(QStringLiteral("csv"), QStringLiteral("Вывести лист в формате CSV."));
     const QCommandLineOption jsonOption(QStringLiteral("json"),
@@ -180,10 +375,23 @@ int main(int argc, char** argv) {
                        "стандартный вывод. Текст листа выводится только вместе с "
                        "--csv или --json."),
         QStringLiteral("файл"));
-    parser.addOptions({helpOption, versionOption, settingsOption, csvOption, jsonOption, pdfOption});
+    const QCommandLineOption pdfDirOption(
+        QStringLiteral("pdf-dir"),
+        QStringLiteral("Записать PDF каждого файла в существующую папку под именем файла с "
+                       "расширением .pdf."),
+        QStringLiteral("папка"));
+    parser.addOptions(
+        {helpOption, versionOption, settingsOption, csvOption, jsonOption, pdfOption, pdfDirOption});
+    parser.addPositionalArgument(
+        QStringLiteral("файл"),
+        QStringLiteral("Файл настроек или расчет (.raschet); несколько - с --pdf-dir."),
+        QStringLiteral("[файл...]"));
 
-    if (!parser.parse(QCoreApplication::arguments()))
-        return UsageError(parser.errorText());
+    if (!parser.parse(QCoreApplication::arguments())) {
+        // The parser has one text for a missing value, which speaks of a file.
+        return UsageError(parser.errorText().replace(QStringLiteral("после --pdf-dir нужно имя файла"),
+                                                     QStringLiteral("после --pdf-dir нужно имя папки")));
+    }
     if (parser.isSet(helpOption)) {
         // The parser's first line names the program by the path it was started with.
         QString help = parser.helpText();
@@ -195,63 +403,66 @@ int main(int argc, char** argv) {
                    QStringLiteral("raschet-sheet %1\n").arg(QCoreApplication::applicationVersion()).toUtf8())
                    ? kExitDone
                    : kExitOutput;
-    if (!parser.positionalArguments().isEmpty())
-        return UsageError(
-            QStringLiteral("лишний аргумент '%1'").arg(parser.positionalArguments().constFirst()));
     if (parser.isSet(csvOption) && parser.isSet(jsonOption))
         return UsageError(QStringLiteral("лист выводится в одном формате: --csv или --json"));
 
-    std::optional<QString> settingsFile;
+    std::vector<Input> inputs;
     if (parser.isSet(settingsOption)) {
-        settingsFile = parser.value(settingsOption);
-        if (settingsFile->isEmpty())
+        const QString settingsFile = parser.value(settingsOption);
+        if (settingsFile.isEmpty())
             return UsageError(QStringLiteral("после --settings нужно имя файла"));
+        if (!parser.positionalArguments().isEmpty())
+            return UsageError(QStringLiteral("лишний аргумент '%1': файл уже назван в --settings")
+                                  .arg(parser.positionalArguments().constFirst()));
+        inputs.push_back({settingsFile, true});
     }
-    std::optional<QString> pdfFile;
+    for (const QString& file : parser.positionalArguments()) {
+        if (file.isEmpty())
+            return UsageError(QStringLiteral("пустое имя файла"));
+        inputs.push_back({file, false});
+    }
+
+    Outputs outputs;
     if (parser.isSet(pdfOption)) {
-        pdfFile = parser.value(pdfOption);
-        if (pdfFile->isEmpty())
+        outputs.pdfFile = parser.value(pdfOption);
+        if (outputs.pdfFile->isEmpty())
             return UsageError(QStringLiteral("после --pdf нужно имя файла"));
     }
-    const bool json = parser.isSet(jsonOption);
-    const bool text = !pdfFile || json || parser.isSet(csvOption);
-    if (text && pdfFile == QLatin1String(kStandardOutputName))
+    if (parser.isSet(pdfDirOption)) {
+        outputs.pdfDir = parser.value(pdfDirOption);
+        if (outputs.pdfDir.isEmpty())
+            return UsageError(QStringLiteral("после --pdf-dir нужно имя папки"));
+        if (outputs.pdfFile)
+            return UsageError(QStringLiteral("PDF пишется либо в файл (--pdf), либо в папку (--pdf-dir)"));
+        if (inputs.empty())
+            return UsageError(QStringLiteral("для --pdf-dir нужны файлы: PDF называются по их именам"));
+    }
+    outputs.json = parser.isSet(jsonOption);
+    outputs.text = (!outputs.pdfFile && outputs.pdfDir.isEmpty()) || outputs.json || parser.isSet(csvOption);
+    if (outputs.text && outputs.pdfFile == QLatin1String(kStandardOutputName))
         return UsageError(
             QStringLiteral("в стандартный вывод идет что-то одно: PDF (--pdf -) или лист (--csv, --json)"));
 
-    const std::optional<storage::StoredValues> stored = ReadStored(settingsFile);
-    if (!stored)
-        return kExitUsage;
-
-    model::MainFormModel model(prices::UserDecimalSeparator());
-    model.RestoreStoredValues(*stored);
-    try {
-        model.FinishOpening();
-    } catch (const calc::ConversionError& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return kExitConversion;
+    if (inputs.size() > 1) {
+        if (outputs.pdfDir.isEmpty())
+            return UsageError(QStringLiteral("несколько файлов выводятся только в PDF, каждый в свой: "
+                                             "укажите папку (--pdf-dir ПАПКА)"));
+        if (outputs.text)
+            return UsageError(QStringLiteral("лист в CSV или JSON выводится для одного файла; несколько "
+                                             "файлов - только в PDF (--pdf-dir)"));
     }
+    if (!outputs.pdfDir.isEmpty())
+        if (const std::optional<QString> problem = PdfDirProblem(outputs.pdfDir, inputs))
+            return UsageError(*problem);
 
-    if (pdfFile) {
-        const print::PreparedPages pages =
-            print::BuildSpecificationPages(print::ContentsOf(model), model.DecimalSeparator());
-        QString error;
-        if (*pdfFile == QLatin1String(kStandardOutputName)) {
-            QBuffer document;
-            document.open(QIODevice::WriteOnly);
-            if (!print::WriteSpecificationPdf(pages, document, &error)) {
-                Say(error);
-                return kExitUsage;
-            }
-            if (!WriteStandardOutput(document.data()))
-                return kExitOutput;
-        } else if (!print::WriteSpecificationPdf(pages, *pdfFile, &error)) {
-            Say(error);
-            return kExitUsage;
-        }
+    if (inputs.size() <= 1)
+        return Show(inputs.empty() ? std::nullopt : std::optional<Input>(inputs.front()), outputs);
+    // Each file on its own: one that fails is named and the others are still written.
+    int exitCode = kExitDone;
+    for (const Input& input : inputs) {
+        const int code = Show(input, outputs, true);
+        if (exitCode == kExitDone)
+            exitCode = code;
     }
-
-    if (text && !WriteStandardOutput(json ? model::SheetJson(model.State()) : model::SheetCsv(model.State())))
-        return kExitOutput;
-    return kExitDone;
+    return exitCode;
 }
