@@ -76,7 +76,7 @@ QByteArray SheetCsv(const calc::CalcState& state) {
     return QByteArray::fromStdString(out);
 }
 
-QByteArray SheetJson(const calc::CalcState& state) {
+QByteArray SheetJson(const calc::CalcState& state, const QJsonObject& more) {
     QJsonArray rows;
     const calc::DsMaterial& ds = state.Sheet;
     for (int i = 0; i < ds.RecordCount(); ++i) {
@@ -93,11 +93,10 @@ QByteArray SheetJson(const calc::CalcState& state) {
             {QStringLiteral("Weight"), JsonNumber(r.Weight)},
         });
     }
-    const QJsonObject sheet{
-        {QStringLiteral("rows"), rows},
-        {QStringLiteral("StSumma"), JsonCaption(state.StSumma)},
-        {QStringLiteral("StAllWeight"), JsonCaption(state.StAllWeight)},
-    };
+    QJsonObject sheet = more;
+    sheet.insert(QStringLiteral("rows"), rows);
+    sheet.insert(QStringLiteral("StSumma"), JsonCaption(state.StSumma));
+    sheet.insert(QStringLiteral("StAllWeight"), JsonCaption(state.StAllWeight));
     return QJsonDocument(sheet).toJson(QJsonDocument::Compact) + '\n';
 }
 

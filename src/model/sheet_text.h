@@ -5,6 +5,7 @@
 // as an empty one, so no text shows INF or NaN and the JSON is valid to any strict reader.
 
 #include <QByteArray>
+#include <QJsonObject>
 
 #include "calc/calculation.h"
 
@@ -13,7 +14,8 @@ namespace model {
 // A header line, one line per row and the totals line, each ended by CR LF (RFC 4180).
 QByteArray SheetCsv(const calc::CalcState& state);
 
-// One compact line: {"StAllWeight": text, "StSumma": text, "rows": [{"AmountN": ..., ...}, ...]}.
-QByteArray SheetJson(const calc::CalcState& state);
+// One compact line: {"StAllWeight": text, "StSumma": text, "rows": [{"AmountN": ..., ...}, ...]}, with
+// the members of `more` besides (a quote's header under "quote").
+QByteArray SheetJson(const calc::CalcState& state, const QJsonObject& more = {});
 
 } // namespace model

@@ -208,15 +208,11 @@ QJsonObject QuoteJson(const storage::QuoteHeader& header) {
     };
 }
 
-// The sheet's JSON; for a quote, the quote's header added as "quote" (the sheet's own keys and numbers
-// are read back and written as they were).
+// The sheet's JSON; for a quote, with the quote's header as "quote".
 QByteArray JsonText(const model::MainFormModel& model) {
-    const QByteArray sheet = model::SheetJson(model.State());
     if (!model.Quote() || !model.Quote()->header.present)
-        return sheet;
-    QJsonObject document = QJsonDocument::fromJson(sheet).object();
-    document.insert(QStringLiteral("quote"), QuoteJson(model.Quote()->header));
-    return QJsonDocument(document).toJson(QJsonDocument::Compact) + '\n';
+        return model::SheetJson(model.State());
+    return model::SheetJson(model.State(), {{QStringLiteral("quote"), QuoteJson(model.Quote()->header)}});
 }
 
 // The PDF's name in --pdf-dir: the file's name without its last suffix, plus ".pdf".
