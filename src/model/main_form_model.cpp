@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 
 #include "calc/number_format.h"
 #include "prices/price_list.h"
@@ -99,22 +100,33 @@ int DoorCountOf(const std::string& stored) {
         doors = calc::kMinDoors;
     return std::clamp(doors, calc::kMinDoors, calc::kMaxDoors);
 }
-} // namespace
 
-void MainFormModel::RestoreStoredValues(const storage::StoredValues& values) {
-    calc::CalcInputs& in = m_state.Inputs;
+// Puts the stored inputs among `values` into `in`; what `values` lacks keeps its value. A selector takes
+// the stored text, and with `chooseItems` at once the item of that text too (none when no item has
+// it). Returns the stored price list, when `values` holds one.
+std::optional<std::string> TakeStoredInputs(calc::CalcInputs& in, const storage::StoredValues& values,
+                                            bool chooseItems) {
+    std::optional<std::string> priceList;
     for (const StoredProperty& property : kStoredProperties) {
         const auto it = values.find(property.name);
         if (it == values.end())
-            continue; // keeps its constructed value
+            continue;
         const std::string& text = it->second;
         switch (property.input) {
         case StoredInput::Dimension:
             in.dimensions[property.index] = AsTheEditHoldsIt(text);
             break;
-        case StoredInput::Selector:
-            in.selectors[property.index].text = text;
+        case StoredInput::Selector: {
+            calc::MaterialSelector& selector = in.selectors[property.index];
+            selector.text = text;
+            if (chooseItems) {
+                const auto item = std::find_if(selector.items.begin(), selector.items.end(),
+                                               [&text](const auto& entry) { return entry.text == text; });
+                selector.itemIndex =
+                    item == selector.items.end() ? -1 : static_cast<int>(item - selector.items.begin());
+            }
             break;
+        }
         case StoredInput::Option:
             in.options[property.index] = text == "true" || text == "1" || text == "True";
             break;
@@ -122,10 +134,17 @@ void MainFormModel::RestoreStoredValues(const storage::StoredValues& values) {
             in.numDoors = DoorCountOf(text);
             break;
         case StoredInput::PriceList:
-            m_storePrice = text;
+            priceList = text;
             break;
         }
     }
+    return priceList;
+}
+} // namespace
+
+void MainFormModel::RestoreStoredValues(const storage::StoredValues& values) {
+    if (std::optional<std::string> priceList = TakeStoredInputs(m_state.Inputs, values, false))
+        m_storePrice = std::move(*priceList);
     AnnounceInputs();
     Recalculate(); // as the controls' change events: nothing happens before Ready
 }
@@ -291,40 +310,7 @@ void MainFormModel::OpenQuote(const QString& file, const storage::Quote& quote) 
     const bool wasReady = m_state.Ready;
     m_state.Ready = false;
     ResetInputs(false);
-    calc::CalcInputs& in = m_state.Inputs;
-    std::string priceList;
-    for (const StoredProperty& property : kStoredProperties) {
-        const auto it = quote.values.find(property.name);
-        if (it == quote.values.end())
-            continue;
-        const std::string& text = it->second;
-        switch (property.input) {
-        case StoredInput::Dimension:
-            in.dimensions[property.index] = AsTheEditHoldsIt(text);
-            break;
-        case StoredInput::Selector: {
-            calc::MaterialSelector& selector = in.selectors[property.index];
-            selector.text = text;
-            selector.itemIndex = -1;
-            for (std::size_t i = 0; i < selector.items.size(); ++i)
-                if (selector.items[i].text == text) {
-                    selector.itemIndex = static_cast<int>(i);
-                    break;
-                }
-            break;
-        }
-        case StoredInput::Option:
-            in.options[property.index] = text == "true" || text == "1" || text == "True";
-            break;
-        case StoredInput::Doors:
-            in.numDoors = DoorCountOf(text);
-            break;
-        case StoredInput::PriceList:
-            priceList = text;
-            break;
-        }
-    }
-    LoadPricesExactly(priceList);
+    LoadPricesExactly(TakeStoredInputs(m_state.Inputs, quote.values, true).value_or(std::string()));
     m_rules.OldPriceN = 0; // as at opening: a row holding both prices resolves the same way
     m_state.Ready = wasReady;
     AnnounceInputs();
