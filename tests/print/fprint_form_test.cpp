@@ -38,6 +38,7 @@
 #include "print/page_renderer.h"
 #include "support/cases.h"
 #include "support/modal.h"
+#include "support/poppler.h"
 #include "support/sheet_fixtures.h"
 
 namespace {
@@ -50,23 +51,6 @@ using print::ZoomMode;
 
 // The start window's place as designed.
 const QRect kStartWindowPlace(307, 105, 797, 597);
-
-// Runs a poppler tool and gives its standard output; fails the test when the tool is missing or fails.
-QString RunTool(const QString& tool, const QStringList& args) {
-    const QString program = QStandardPaths::findExecutable(tool);
-    if (program.isEmpty()) {
-        ADD_FAILURE() << tool.toStdString() << " was not found on PATH; install poppler-utils";
-        return {};
-    }
-    QProcess process;
-    process.start(program, args);
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0) {
-        ADD_FAILURE() << tool.toStdString() << " failed: " << process.readAllStandardError().toStdString();
-        return {};
-    }
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
 
 // Row of "КД plus 2" in the sheet; the roof's vibration layer puts square metres and sheets on it.
 constexpr int kRoofRow = 1;
@@ -431,8 +415,8 @@ TEST_F(PreviewWindow, WithoutAPrinterTheDialogWritesThePdfFile) {
     const QString file = QDir(home.path()).filePath(print::TitleText() + QStringLiteral(".pdf"));
     ASSERT_TRUE(QFileInfo::exists(file))
         << QDir(home.path()).entryList(QDir::Files).join(QLatin1Char(' ')).toStdString();
-    const QString text =
-        RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    const QString text = testsupport::RunPoppler(QStringLiteral("pdftotext"),
+                                                 {QStringLiteral("-layout"), file, QStringLiteral("-")});
     EXPECT_TRUE(text.contains(print::TitleText())) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Итого:"))) << text.toStdString();
 }
@@ -448,7 +432,7 @@ TEST_F(PreviewWindow, PrintsOneA4PageWithTheSheetToAPdfFile) {
         EXPECT_TRUE(form.frPreview()->PrintOn(printer));
     });
 
-    const QString info = RunTool(QStringLiteral("pdfinfo"), {file});
+    const QString info = testsupport::RunPoppler(QStringLiteral("pdfinfo"), {file});
     EXPECT_TRUE(QRegularExpression(QStringLiteral("Pages:\\s+1\\n")).match(info).hasMatch())
         << info.toStdString();
     EXPECT_TRUE(
@@ -457,8 +441,8 @@ TEST_F(PreviewWindow, PrintsOneA4PageWithTheSheetToAPdfFile) {
             .hasMatch())
         << info.toStdString();
 
-    const QString text =
-        RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    const QString text = testsupport::RunPoppler(QStringLiteral("pdftotext"),
+                                                 {QStringLiteral("-layout"), file, QStringLiteral("-")});
     EXPECT_TRUE(text.contains(print::TitleText())) << text.toStdString();
     for (const char* caption : {"Наименование", "Размер", "Кол-во М2", "Кол-во листов", "Итого:"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(caption))) << caption;

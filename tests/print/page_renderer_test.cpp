@@ -24,6 +24,7 @@
 #include "print/page_renderer.h"
 #include "print/specification_page.h"
 #include "support/cases.h"
+#include "support/poppler.h"
 #include "support/sheet_fixtures.h"
 
 namespace {
@@ -33,23 +34,6 @@ using testsupport::PrintTo;
 using print::PreparedPage;
 using print::PreparedPages;
 using print::TextBox;
-
-// Runs a poppler tool and gives its standard output; fails the test when the tool is missing or fails.
-QString RunTool(const QString& tool, const QStringList& args) {
-    const QString program = QStandardPaths::findExecutable(tool);
-    if (program.isEmpty()) {
-        ADD_FAILURE() << tool.toStdString() << " was not found on PATH; install poppler-utils";
-        return {};
-    }
-    QProcess process;
-    process.start(program, args);
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0) {
-        ADD_FAILURE() << tool.toStdString() << " failed: " << process.readAllStandardError().toStdString();
-        return {};
-    }
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
 
 class PdfOutput : public ::testing::Test {
   protected:
@@ -67,8 +51,8 @@ TEST_F(PdfOutput, HoldsTheTitleEveryRowAndTheTotalsOnOneA4Page) {
     const std::vector<calc::SheetRow>& rows = contents.rows;
     const QString file = Write(print::BuildSpecificationPages(contents, ','));
 
-    const QString text =
-        RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    const QString text = testsupport::RunPoppler(QStringLiteral("pdftotext"),
+                                                 {QStringLiteral("-layout"), file, QStringLiteral("-")});
     EXPECT_TRUE(text.contains(QStringLiteral("Стоимость материалов ООО 'ТОРМЕЛЬ' на ваш автомобиль")));
     for (const char* caption : {"Наименование", "Размер", "Кол-во М2", "Кол-во листов"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(caption))) << caption;
@@ -90,7 +74,7 @@ TEST_F(PdfOutput, HoldsTheTitleEveryRowAndTheTotalsOnOneA4Page) {
             .arg(QRegularExpression::escape(weight), QRegularExpression::escape(summa)));
     EXPECT_TRUE(totals.match(text).hasMatch()) << text.toStdString();
 
-    const QString info = RunTool(QStringLiteral("pdfinfo"), {file});
+    const QString info = testsupport::RunPoppler(QStringLiteral("pdfinfo"), {file});
     EXPECT_TRUE(QRegularExpression(QStringLiteral("Pages:\\s+1\\n")).match(info).hasMatch())
         << info.toStdString();
     EXPECT_TRUE(
@@ -112,14 +96,14 @@ TEST_F(PdfOutput, TheDocumentsTitleIsThePagesOrTheQuotes) {
         const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Title:\\s+(.*)\\n")).match(info);
         return m.captured(1);
     };
-    EXPECT_EQ(titleOf(RunTool(QStringLiteral("pdfinfo"), {plain})), print::TitleText());
-    EXPECT_EQ(titleOf(RunTool(QStringLiteral("pdfinfo"), {quoteFile})),
+    EXPECT_EQ(titleOf(testsupport::RunPoppler(QStringLiteral("pdfinfo"), {plain})), print::TitleText());
+    EXPECT_EQ(titleOf(testsupport::RunPoppler(QStringLiteral("pdfinfo"), {quoteFile})),
               QStringLiteral("Расчет № 2026-003: Петров"));
 }
 
 TEST_F(PdfOutput, UsesTheSerifSubstituteRegularAndBold) {
     const QString file = Write(print::BuildSpecificationPages(testsupport::FilledContents(), ','));
-    const QString fonts = RunTool(QStringLiteral("pdffonts"), {file});
+    const QString fonts = testsupport::RunPoppler(QStringLiteral("pdffonts"), {file});
     EXPECT_TRUE(QRegularExpression(QStringLiteral("LiberationSerif\\s")).match(fonts).hasMatch())
         << fonts.toStdString();
     EXPECT_TRUE(fonts.contains(QStringLiteral("LiberationSerif-Bold"))) << fonts.toStdString();
@@ -166,8 +150,8 @@ TEST_F(PdfOutput, WrapsTextAtWordsWithinTheBoxAndKeepsTheBoxHeight) {
     page.boxes = {tall, row};
     const QString file = Write({page});
 
-    const std::vector<Word> words =
-        Words(RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), file, QStringLiteral("-")}));
+    const std::vector<Word> words = Words(testsupport::RunPoppler(
+        QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), file, QStringLiteral("-")}));
     std::map<QString, Word> byText;
     for (const Word& w : words)
         byText[w.text] = w;
@@ -282,16 +266,16 @@ TEST_P(PrintPages, PrintsTheChosenPagesAndCopies) {
     printer.setCollateCopies(c.collate);
     ASSERT_TRUE(print::PrintPreparedPages(printer, pages, c.currentPage));
 
-    const QString info = RunTool(QStringLiteral("pdfinfo"), {file});
+    const QString info = testsupport::RunPoppler(QStringLiteral("pdfinfo"), {file});
     const auto pagesMatch = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
     ASSERT_TRUE(pagesMatch.hasMatch()) << info.toStdString();
     const int printed = pagesMatch.captured(1).toInt();
     std::string sequence;
     for (int p = 1; p <= printed; ++p) {
         const QString n = QString::number(p);
-        const QString text =
-            RunTool(QStringLiteral("pdftotext"),
-                    {QStringLiteral("-f"), n, QStringLiteral("-l"), n, file, QStringLiteral("-")});
+        const QString text = testsupport::RunPoppler(
+            QStringLiteral("pdftotext"),
+            {QStringLiteral("-f"), n, QStringLiteral("-l"), n, file, QStringLiteral("-")});
         sequence += text.contains(QStringLiteral("Стоимость материалов")) ? 'T'
                     : text.contains(QStringLiteral("Итого:"))             ? 'S'
                                                                           : '?';

@@ -25,6 +25,7 @@
 #include "storage/form_storage.h"
 #include "storage/quote_file.h"
 #include "support/cases.h"
+#include "support/poppler.h"
 
 namespace {
 
@@ -129,12 +130,13 @@ class SheetToolQuote : public ::testing::Test {
     }
 
     QString PdfText(const QString& pdf) const {
-        return Poppler(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        return testsupport::RunPoppler(QStringLiteral("pdftotext"),
+                                       {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     }
     QString PdfTitle(const QString& pdf) const {
         const QRegularExpressionMatch match =
             QRegularExpression(QStringLiteral("^Title:\\s*(.*)$"), QRegularExpression::MultilineOption)
-                .match(Poppler(QStringLiteral("pdfinfo"), {pdf}));
+                .match(testsupport::RunPoppler(QStringLiteral("pdfinfo"), {pdf}));
         return match.captured(1).trimmed();
     }
 
@@ -144,19 +146,6 @@ class SheetToolQuote : public ::testing::Test {
     }
 
     QTemporaryDir dir;
-
-  private:
-    QString Poppler(const QString& tool, const QStringList& args) const {
-        const QString program = QStandardPaths::findExecutable(tool);
-        if (program.isEmpty()) {
-            ADD_FAILURE() << tool.toStdString() << " was not found on PATH; install poppler-utils";
-            return {};
-        }
-        QProcess process;
-        process.start(program, args);
-        EXPECT_TRUE(process.waitForFinished(60000));
-        return QString::fromUtf8(process.readAllStandardOutput());
-    }
 };
 
 // ---------------------------------------------------------------------------------------------------
