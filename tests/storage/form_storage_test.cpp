@@ -23,9 +23,13 @@
 #include "support/as_nobody.h"
 #include "support/cases.h"
 #include "support/config_dir.h"
+#include "support/files.h"
 #include "support/stored_names.h"
 
 namespace {
+
+using testsupport::ReadAll;
+using testsupport::WriteAll;
 
 using testsupport::PrintTo;
 
@@ -49,18 +53,6 @@ StoredValues AllValues() {
     values["StStorePrice.Caption"] = "150:0;0:12,5;0:0;";
     values["CbTailGateHeat.Text"] = "a=b \"quoted\" #hash \\slash";
     return values;
-}
-
-QByteArray ReadAll(const QString& name) {
-    QFile file(name);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
-    return file.readAll();
-}
-
-void WriteAll(const QString& name, const QByteArray& bytes) {
-    QFile file(name);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << name.toStdString();
-    ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
 class Storage : public ::testing::Test {

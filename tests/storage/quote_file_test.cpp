@@ -17,9 +17,13 @@
 #include "support/as_nobody.h"
 #include "support/cases.h"
 #include "support/config_dir.h"
+#include "support/files.h"
 #include "support/qt_print.h"
 
 namespace {
+
+using testsupport::ReadAll;
+using testsupport::WriteAll;
 
 using testsupport::PrintTo;
 
@@ -50,18 +54,6 @@ QuoteHeader SomeHeader() {
     h.totalWeight = QStringLiteral("12.345");
     h.decimalSeparator = ',';
     return h;
-}
-
-QByteArray ReadAll(const QString& name) {
-    QFile file(name);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
-    return file.readAll();
-}
-
-void WriteAll(const QString& name, const QByteArray& bytes) {
-    QFile file(name);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
 }
 
 StorageFault FaultOf(const QString& file) {

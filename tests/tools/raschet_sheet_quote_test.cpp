@@ -25,9 +25,13 @@
 #include "storage/form_storage.h"
 #include "storage/quote_file.h"
 #include "support/cases.h"
+#include "support/files.h"
 #include "support/poppler.h"
 
 namespace {
+
+using testsupport::ReadAll;
+using testsupport::WriteAll;
 
 using testsupport::PrintTo;
 
@@ -40,18 +44,6 @@ struct ToolRun {
     QByteArray out;
     QString err;
 };
-
-QByteArray ReadAll(const QString& file) {
-    QFile in(file);
-    EXPECT_TRUE(in.open(QIODevice::ReadOnly)) << file.toStdString();
-    return in.readAll();
-}
-
-void WriteAll(const QString& file, const QByteArray& bytes) {
-    QFile out(file);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate)) << file.toStdString();
-    ASSERT_EQ(out.write(bytes), bytes.size());
-}
 
 QJsonObject StrictJson(const QByteArray& text) {
     QJsonParseError error;
