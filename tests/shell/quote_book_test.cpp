@@ -238,6 +238,32 @@ TEST_F(QuoteBookTest, CtrlSSavesAndSavingAgainUpdatesTheSameFile) {
     EXPECT_EQ(saved.values.at("EdHoodL.Text"), "900"); // its blanks gone when the focus left it
 }
 
+TEST_F(QuoteBookTest, APriceBeingTypedIsSavedWithTheQuote) {
+    Open();
+    RoofExample();
+    shell::SheetGrid* grid = m_form->Grid();
+    const QModelIndex cell = grid->model()->index(kRowKdPlus2, SheetTableModel::ColPriceN);
+    grid->setFocus();
+    grid->setCurrentIndex(cell);
+    grid->edit(cell);
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_NE(editor, grid);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, QStringLiteral("555"));
+    {
+        // Ctrl+S straight from the price's editor, the price neither confirmed nor left.
+        const auto answer = AnswerDetails(QStringLiteral("Петров"), QStringLiteral("Нива"));
+        QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
+        EXPECT_TRUE(answer->Answered());
+    }
+    ASSERT_EQ(QuoteFiles().size(), 1) << m_errors.join('\n').toStdString();
+    const storage::Quote saved = storage::ReadQuote(QuoteFiles().first());
+    EXPECT_EQ(saved.values.at("StStorePrice.Caption").rfind("0:0;0:555;", 0), 0u)
+        << saved.values.at("StStorePrice.Caption");
+    EXPECT_EQ(Cell(kRowKdPlus2, SheetTableModel::ColPriceN), QStringLiteral("555"));
+    EXPECT_FALSE(m_form->Model().QuoteChanged());
+}
+
 TEST_F(QuoteBookTest, LeavingAChangedQuoteAsksAndCancelKeepsIt) {
     Open();
     RoofExample();
