@@ -318,6 +318,12 @@ void MainFormModel::OpenQuote(const QString& file, const storage::Quote& quote) 
     m_quote = ShownQuote{file, quote.header, ValuesNow()};
 }
 
+void MainFormModel::OpenOnlyQuote(const QString& file, const storage::Quote& quote) {
+    RestoreStoredValues({});
+    FinishOpening();
+    OpenQuote(file, quote);
+}
+
 void MainFormModel::QuoteSaved(const QString& file, const storage::QuoteHeader& header,
                                const storage::StoredValues& saved) {
     if (!m_valuesAside)

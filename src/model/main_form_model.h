@@ -109,6 +109,10 @@ class MainFormModel {
     // Shows a quote as it was saved: its inputs, choices and its own prices (a price it does not hold is
     // empty). Properties it does not hold take their constructed values. Needs the opening finished.
     void OpenQuote(const QString& file, const storage::Quote& quote);
+    // A model made for one quote alone (a quote's PDF, the headless command): the opening finished on
+    // nothing stored, then the quote opened. A stored dimension that is no number ends the
+    // recalculation with calc::ConversionError.
+    void OpenOnlyQuote(const QString& file, const storage::Quote& quote);
     // The values shown were saved as the quote `file` with `header` (ValuesNow() as `saved`).
     void QuoteSaved(const QString& file, const storage::QuoteHeader& header,
                     const storage::StoredValues& saved);

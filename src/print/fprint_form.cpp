@@ -70,9 +70,7 @@ void TFPrintForm::ShowModal(QWidget* openedFrom) {
 }
 
 void print::PreviewSpecification(model::MainFormModel& model, TFPrintForm& preview, QWidget* openedFrom) {
-    const print::SheetContents contents = print::ContentsOf(model);
-    preview.ShowPreparedPages(
-        print::BuildSpecificationPages(contents, model.DecimalSeparator(), print::DefaultPrinterGeometry()),
-        print::DocumentTitle(contents.quote));
+    const print::Specification specification = print::SpecificationOf(model, print::DefaultPrinterGeometry());
+    preview.ShowPreparedPages(specification.pages, specification.title);
     preview.ShowModal(openedFrom);
 }

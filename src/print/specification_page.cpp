@@ -237,6 +237,12 @@ SheetContents ContentsOf(model::MainFormModel& model) {
     return contents;
 }
 
+Specification SpecificationOf(model::MainFormModel& model, const PageGeometry& geometry) {
+    const SheetContents contents = ContentsOf(model);
+    return {BuildSpecificationPages(contents, model.DecimalSeparator(), geometry),
+            DocumentTitle(contents.quote)};
+}
+
 FoundText FindText(const PreparedPages& pages, const QString& text, FoundText after) {
     if (text.isEmpty())
         return {};

@@ -119,6 +119,14 @@ std::vector<calc::SheetRow> SheetRows(calc::DsMaterial& sheet);
 // The model's sheet read so, with the model's totals (taken after the posting).
 SheetContents ContentsOf(model::MainFormModel& model);
 
+// The model's specification as the preview, the PDFs and the headless command show it: its pages
+// and the document's title.
+struct Specification {
+    PreparedPages pages;
+    QString title;
+};
+Specification SpecificationOf(model::MainFormModel& model, const PageGeometry& geometry = {});
+
 // Where a text was found in prepared pages.
 struct FoundText {
     int page = -1;

@@ -196,13 +196,10 @@ bool TMainForm::ExportQuotePdf(const QString& file, const QString& pdfFile) {
             return;
         // The quote as it was saved, in a model of its own: the window keeps what it shows.
         model::MainFormModel quoted(m_model.DecimalSeparator());
-        quoted.RestoreStoredValues({});
-        quoted.FinishOpening();
-        quoted.OpenQuote(file, *quote);
-        const print::SheetContents contents = print::ContentsOf(quoted);
+        quoted.OpenOnlyQuote(file, *quote);
+        const print::Specification specification = print::SpecificationOf(quoted);
         QString error;
-        if (!print::WriteSpecificationPdf(print::BuildSpecificationPages(contents, quoted.DecimalSeparator()),
-                                          pdfFile, &error, print::DocumentTitle(contents.quote))) {
+        if (!print::WriteSpecificationPdf(specification.pages, pdfFile, &error, specification.title)) {
             ShowError(QStringLiteral("PDF не записан.\n%1").arg(error));
             return;
         }

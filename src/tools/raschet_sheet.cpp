@@ -245,10 +245,7 @@ int Show(const std::optional<Input>& input, const Outputs& outputs, bool named =
     model::MainFormModel model(prices::UserDecimalSeparator());
     try {
         if (stored->header.present) {
-            // As the window opens a quote: the opening finished on nothing stored, then the quote.
-            model.RestoreStoredValues({});
-            model.FinishOpening();
-            model.OpenQuote(input->file, *stored);
+            model.OpenOnlyQuote(input->file, *stored);
         } else {
             model.RestoreStoredValues(stored->values);
             model.FinishOpening();
@@ -262,9 +259,7 @@ int Show(const std::optional<Input>& input, const Outputs& outputs, bool named =
     }
 
     if (outputs.pdfFile || !outputs.pdfDir.isEmpty()) {
-        const print::SheetContents contents = print::ContentsOf(model);
-        const print::PreparedPages pages = print::BuildSpecificationPages(contents, model.DecimalSeparator());
-        const QString title = print::DocumentTitle(contents.quote);
+        const auto [pages, title] = print::SpecificationOf(model);
         QString error;
         if (!outputs.pdfDir.isEmpty()) {
             if (!print::WriteSpecificationPdf(pages, QDir(outputs.pdfDir).filePath(PdfName(input->file)),

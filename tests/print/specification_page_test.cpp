@@ -67,7 +67,7 @@ std::vector<calc::SheetRow> FilledRows() {
 // The filled rows with the totals the window's model has for them: the sums 2913.75 + 1890 + 9.1 and
 // the masses 9.1575 + 6.75 + 0.048.
 print::SheetContents FilledContents() {
-    return {FilledRows(), 4812.85, 15.9555};
+    return {FilledRows(), 4812.85, 15.9555, std::nullopt};
 }
 
 // The `occurrence`-th box of that name on the page (0-based), or none.
@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FilledPage, PrintsEveryRowInSheetOrderAndNothingElse) {
     const std::vector<calc::SheetRow> rows = FilledRows();
-    const PreparedPages pages = BuildSpecificationPages({rows, 4812.85, 15.9555}, ',');
+    const PreparedPages pages = BuildSpecificationPages({rows, 4812.85, 15.9555, std::nullopt}, ',');
     ASSERT_EQ(pages.size(), 1u);
     const PreparedPage& page = pages[0];
     EXPECT_NEAR(page.width, 757.5, 0.1);
@@ -262,7 +262,7 @@ TEST(FilledPage, PricesIdsAndRowMassesAreNotPrinted) {
         row.Weight = 5.4321;
         row.Id = 4242;
     }
-    const PreparedPages pages = BuildSpecificationPages({rows, 4812.85, 15.9555}, ',');
+    const PreparedPages pages = BuildSpecificationPages({rows, 4812.85, 15.9555, std::nullopt}, ',');
     ASSERT_EQ(pages.size(), 1u);
     for (const TextBox& box : pages[0].boxes) {
         for (const char* price : {"777", "888", "4242", "5,4321"})
@@ -320,7 +320,8 @@ class Totals : public ::testing::TestWithParam<TotalsCase> {};
 
 TEST_P(Totals, ArePrintedWithFixedDecimals) {
     const TotalsCase& c = GetParam();
-    const PreparedPages pages = BuildSpecificationPages({FilledRows(), c.cost, c.weight}, c.separator);
+    const PreparedPages pages =
+        BuildSpecificationPages({FilledRows(), c.cost, c.weight, std::nullopt}, c.separator);
     ASSERT_EQ(pages.size(), 1u);
     const TextBox* summa = FindBox(pages[0], QStringLiteral("Memo12"));
     const TextBox* weight = FindBox(pages[0], QStringLiteral("Memo14"));
@@ -453,7 +454,7 @@ TEST_F(SheetWalk, PostsTheRowInEditAndLeavesTheLastRowCurrent) {
         EXPECT_EQ(rows[i].Id, calc::MaterialCatalog[i].id) << "row " << i;
 
     // The page shows the posted sum.
-    const PreparedPages pages = BuildSpecificationPages({rows, 4812.85, 15.9555}, ',');
+    const PreparedPages pages = BuildSpecificationPages({rows, 4812.85, 15.9555, std::nullopt}, ',');
     EXPECT_EQ(FindBox(pages[0], QStringLiteral("Memo6"), 4)->text, QStringLiteral("25"));
 }
 
