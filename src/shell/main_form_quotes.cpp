@@ -165,8 +165,7 @@ bool TMainForm::NewCalculation() {
         m_model.NewCalculation();
     });
     ShowInputs();
-    ShowTotals();
-    emit quoteStateChanged();
+    ShowTotals(); // tells the book as well
     return true;
 }
 
@@ -183,8 +182,7 @@ bool TMainForm::OpenQuote(const QString& file) {
         opened = true;
     });
     ShowInputs();
-    ShowTotals();
-    emit quoteStateChanged();
+    ShowTotals(); // tells the book as well
     return opened;
 }
 
