@@ -391,10 +391,21 @@ class Desktop : public ::testing::Test {
         EXPECT_TRUE(output.contains(QString::fromLatin1(kSessionOk)));
     }
 
-    // An X server with openbox; false with the reason when they would not start.
+    // An X server with openbox; false with the reason when they would not start. X display numbers are
+    // shared by everything on the machine, so a server that loses its display to another one starting
+    // at the same moment is started again.
     bool StartX11WithAWindowManager(QString* why) {
-        if (!StartXServer(why))
-            return false;
+        for (int attempt = 1; attempt <= 3; ++attempt) {
+            m_windowManager.Stop();
+            m_xServer.Stop();
+            if (StartXServer(why) && StartWindowManager(why))
+                return true;
+            *why = QStringLiteral("attempt %1: ").arg(attempt) + *why;
+        }
+        return false;
+    }
+
+    bool StartWindowManager(QString* why) {
         if (!m_windowManager.Start(Find(QStringLiteral("openbox")), {}, m_environment,
                                    m_dir.filePath(QStringLiteral("openbox.log")))) {
             *why = QStringLiteral("openbox did not start");
@@ -402,22 +413,33 @@ class Desktop : public ::testing::Test {
         }
         // The window manager is there once it has announced itself on the root window.
         const bool managed = WaitFor(
-            [&] {
-                QProcess probe;
-                probe.setProcessEnvironment(m_environment);
-                probe.start(Find(QStringLiteral("xprop")),
-                            {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
-                probe.waitForFinished(5000);
-                return probe.readAllStandardOutput().contains("window id");
-            },
-            15000);
+                                 [&] {
+                                     return RootWindowProperty(QStringLiteral("_NET_SUPPORTING_WM_CHECK"))
+                                                .contains("window id") ||
+                                            !m_windowManager.Running();
+                                 },
+                                 15000) &&
+                             m_windowManager.Running();
         if (!managed)
-            *why = QStringLiteral("openbox did not start: ") +
-                   ReadAll(m_dir.filePath(QStringLiteral("openbox.log")));
+            *why = QStringLiteral("openbox did not start on %1: %2\nX server %3: %4")
+                       .arg(m_environment.value(QStringLiteral("DISPLAY")),
+                            ReadAll(m_dir.filePath(QStringLiteral("openbox.log"))),
+                            m_xServer.Running() ? QStringLiteral("running") : QStringLiteral("ended"),
+                            ReadAll(m_dir.filePath(QStringLiteral("xvfb.log"))));
         return managed;
     }
 
-    // An X server on a 1024 x 768 screen; false with the reason when it would not start.
+    // What xprop says about a property of the X server's root window; empty when the server does not
+    // answer.
+    QByteArray RootWindowProperty(const QString& name) const {
+        QProcess probe;
+        probe.setProcessEnvironment(m_environment);
+        probe.start(Find(QStringLiteral("xprop")), {QStringLiteral("-root"), name});
+        probe.waitForFinished(5000);
+        return probe.exitCode() == 0 ? probe.readAllStandardOutput() : QByteArray();
+    }
+
+    // An X server on a 1024 x 768 screen that answers; false with the reason when it would not start.
     bool StartXServer(QString* why) {
         const QString xvfb = Find(QStringLiteral("Xvfb"));
         if (xvfb.isEmpty()) {
@@ -426,6 +448,7 @@ class Desktop : public ::testing::Test {
         }
         // The server writes the display number it found free into the file.
         const QString displayFile = m_dir.filePath(QStringLiteral("display"));
+        QFile::remove(displayFile);
         const QString script =
             QStringLiteral("exec \"$0\" -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>\"$1\"");
         if (!m_xServer.Start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script, xvfb, displayFile},
@@ -441,6 +464,18 @@ class Desktop : public ::testing::Test {
             return false;
         }
         m_environment.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + ReadAll(displayFile).trimmed());
+        if (!WaitFor(
+                [&] {
+                    return !RootWindowProperty(QStringLiteral("_NET_SUPPORTED")).isEmpty() ||
+                           !m_xServer.Running();
+                },
+                10000) ||
+            !m_xServer.Running()) {
+            *why = QStringLiteral("the X server on %1 does not answer: ")
+                       .arg(m_environment.value(QStringLiteral("DISPLAY"))) +
+                   ReadAll(m_dir.filePath(QStringLiteral("xvfb.log")));
+            return false;
+        }
         return true;
     }
 
