@@ -18,6 +18,7 @@
 #include "calc/calculation.h"
 #include "model/sheet_text.h"
 #include "support/cases.h"
+#include "support/json.h"
 
 namespace {
 
@@ -46,14 +47,6 @@ std::vector<std::string> CsvLines(const QByteArray& csv) {
     return lines;
 }
 
-QJsonObject Json(const QByteArray& text) {
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
-    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString() << "\n"
-                                                     << text.toStdString();
-    return doc.object();
-}
-
 TEST(SheetText, CsvQuotesFieldsWithCommasAndEndsLinesWithCrLf) {
     calc::CalcState state;
     SetRow(state, 1.8, 100, 180);
@@ -77,7 +70,7 @@ TEST(SheetText, JsonHoldsEveryRowWithNullForEmptyFields) {
     const QByteArray json = model::SheetJson(state);
     EXPECT_TRUE(json.endsWith("}\n"));
     EXPECT_EQ(json.count('\n'), 1);
-    const QJsonObject doc = Json(json);
+    const QJsonObject doc = testsupport::StrictJsonObject(json);
     EXPECT_EQ(doc.value(QStringLiteral("StSumma")).toString(), QStringLiteral("180.00"));
     EXPECT_EQ(doc.value(QStringLiteral("StAllWeight")).toString(), QStringLiteral("6.750"));
     const QJsonArray rows = doc.value(QStringLiteral("rows")).toArray();
@@ -122,7 +115,7 @@ TEST_P(SheetTextNonFinite, IsWrittenAsAnEmptyFieldOrNull) {
         EXPECT_FALSE(text.toLower().contains("inf")) << text.toStdString();
         EXPECT_FALSE(text.toLower().contains("nan")) << text.toStdString();
     }
-    const QJsonObject doc = Json(json);
+    const QJsonObject doc = testsupport::StrictJsonObject(json);
     const QJsonObject second = doc.value(QStringLiteral("rows")).toArray()[1].toObject();
     auto expectNumber = [&](const char* field, std::optional<double> value) {
         const QJsonValue shown = second.value(QString::fromLatin1(field));

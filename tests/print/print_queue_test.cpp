@@ -5,16 +5,13 @@
 // when the print server is not installed.
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -24,15 +21,13 @@
 #include "print/preview_control.h"
 #include "print/print_queue.h"
 #include "print/specification_page.h"
+#include "support/programs.h"
 
 namespace {
 
-constexpr const char* kQueue = "RaschetFile";
+using testsupport::FindProgram;
 
-QString Find(const QString& program) {
-    return QStandardPaths::findExecutable(program, {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin"),
-                                                    QStringLiteral("/sbin"), QStringLiteral("/bin")});
-}
+constexpr const char* kQueue = "RaschetFile";
 
 bool WriteFile(const QString& path, const QByteArray& text) {
     QFile file(path);
@@ -56,7 +51,7 @@ class PrivateCupsServer {
     // False with the reason when the server could not be started.
     // `extraConfig` goes into the server's configuration.
     bool Start(QString* why, const QByteArray& extraConfig = {}) {
-        const QString cupsd = Find(QStringLiteral("cupsd"));
+        const QString cupsd = FindProgram(QStringLiteral("cupsd"));
         if (!m_dir.isValid() || cupsd.isEmpty()) {
             *why = QStringLiteral("no cupsd");
             return false;
@@ -104,15 +99,12 @@ class PrivateCupsServer {
             *why = QStringLiteral("cupsd did not start");
             return false;
         }
-        QElapsedTimer clock;
-        clock.start();
-        while (!QFile::exists(m_socket)) {
-            if (m_daemon.state() != QProcess::Running || clock.elapsed() > 15000) {
-                *why = QStringLiteral("cupsd did not come up: ") +
-                       QString::fromLocal8Bit(m_daemon.readAll()) + Log();
-                return false;
-            }
-            QThread::msleep(50);
+        const bool ended = QTest::qWaitFor(
+            [this] { return QFile::exists(m_socket) || m_daemon.state() != QProcess::Running; }, 15000);
+        if (!ended || !QFile::exists(m_socket)) {
+            *why = QStringLiteral("cupsd did not come up: ") + QString::fromLocal8Bit(m_daemon.readAll()) +
+                   Log();
+            return false;
         }
         // This program and the tools it runs use this server only.
         qputenv("CUPS_SERVER", m_socket.toLocal8Bit());
@@ -131,7 +123,7 @@ class PrivateCupsServer {
     bool Admin(const QString& tool, const QStringList& arguments, QString* why = nullptr) {
         QProcess process;
         process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(Find(tool), arguments);
+        process.start(FindProgram(tool), arguments);
         const bool ok = process.waitForFinished(15000) && process.exitStatus() == QProcess::NormalExit &&
                         process.exitCode() == 0;
         m_lastOutput = QString::fromLocal8Bit(process.readAll());
@@ -177,22 +169,12 @@ class PrivateCupsServer {
     QString m_lastOutput;
 };
 
-bool WaitFor(const std::function<bool()>& ready, int timeoutMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!ready()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QTest::qWait(50);
-    }
-    return true;
-}
-
 class PrintQueue : public ::testing::Test {
   protected:
     void SetUp() override {
         QString why;
-        if (Find(QStringLiteral("cupsd")).isEmpty() || Find(QStringLiteral("lpadmin")).isEmpty())
+        if (FindProgram(QStringLiteral("cupsd")).isEmpty() ||
+            FindProgram(QStringLiteral("lpadmin")).isEmpty())
             GTEST_SKIP() << "the print server (cupsd, lpadmin) is not installed";
         ASSERT_TRUE(m_server.Start(&why, ExtraConfig())) << why.toStdString();
         m_preview.SetPages(print::BuildSpecificationPages({}, ','));
@@ -230,7 +212,7 @@ TEST_F(PrintQueue, ThePageArrivesAsItWasPrinted) {
     Print();
     EXPECT_EQ(m_printer, QString::fromLatin1(kQueue));
     EXPECT_TRUE(m_message.isEmpty()) << m_message.toStdString();
-    ASSERT_TRUE(WaitFor(
+    ASSERT_TRUE(QTest::qWaitFor(
         [this] { return QFileInfo(m_server.Output()).size() > 0 && m_server.PendingJobs().isEmpty(); },
         20000))
         << m_server.Log().toStdString();
@@ -239,7 +221,7 @@ TEST_F(PrintQueue, ThePageArrivesAsItWasPrinted) {
     EXPECT_TRUE(output.read(5) == "%PDF-") << "the page goes to the queue as a PDF document";
     output.close();
     // The page's own text, as the printer gets it.
-    const QString pdftotext = Find(QStringLiteral("pdftotext"));
+    const QString pdftotext = FindProgram(QStringLiteral("pdftotext"));
     if (!pdftotext.isEmpty()) {
         QProcess text;
         text.start(pdftotext,
@@ -269,10 +251,11 @@ TEST_F(PrintQueue, APausedQueueKeepsTheJobUntilItGoesOn) {
     EXPECT_TRUE(print::QueueRefusal(QString::fromLatin1(kQueue)).isEmpty());
     Print();
     EXPECT_TRUE(m_message.isEmpty()) << m_message.toStdString();
-    ASSERT_TRUE(WaitFor([this] { return !m_server.PendingJobs().isEmpty(); }, 10000)) << "the job is held";
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_server.PendingJobs().isEmpty(); }, 10000))
+        << "the job is held";
     EXPECT_FALSE(QFile::exists(m_server.Output()));
     ASSERT_TRUE(m_server.Admin(QStringLiteral("cupsenable"), {QString::fromLatin1(kQueue)}));
-    EXPECT_TRUE(WaitFor(
+    EXPECT_TRUE(QTest::qWaitFor(
         [this] { return QFileInfo(m_server.Output()).size() > 0 && m_server.PendingJobs().isEmpty(); },
         20000))
         << m_server.Log().toStdString();

@@ -16,7 +16,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -37,8 +36,11 @@
 #include "shell/picture_button.h"
 #include "shell/program.h"
 #include "support/config_dir.h"
+#include "support/programs.h"
 
 namespace {
+
+using testsupport::FindProgram;
 
 constexpr const char* kSessionVariable = "RASCHET_DESKTOP_SESSION";
 constexpr const char* kSessionOk = "SESSION OK";
@@ -329,25 +331,6 @@ class Background {
     QProcess m_process;
 };
 
-bool WaitFor(const std::function<bool()>& ready, int timeoutMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!ready()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QThread::msleep(50);
-    }
-    return true;
-}
-
-QString Find(const QString& program) {
-    QString found = QStandardPaths::findExecutable(program);
-    if (found.isEmpty())
-        found = QStandardPaths::findExecutable(program,
-                                               {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")});
-    return found;
-}
-
 QString ReadAll(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
@@ -406,13 +389,13 @@ class Desktop : public ::testing::Test {
     }
 
     bool StartWindowManager(QString* why) {
-        if (!m_windowManager.Start(Find(QStringLiteral("openbox")), {}, m_environment,
+        if (!m_windowManager.Start(FindProgram(QStringLiteral("openbox")), {}, m_environment,
                                    m_dir.filePath(QStringLiteral("openbox.log")))) {
             *why = QStringLiteral("openbox did not start");
             return false;
         }
         // The window manager is there once it has announced itself on the root window.
-        const bool managed = WaitFor(
+        const bool managed = QTest::qWaitFor(
                                  [&] {
                                      return RootWindowProperty(QStringLiteral("_NET_SUPPORTING_WM_CHECK"))
                                                 .contains("window id") ||
@@ -434,14 +417,14 @@ class Desktop : public ::testing::Test {
     QByteArray RootWindowProperty(const QString& name) const {
         QProcess probe;
         probe.setProcessEnvironment(m_environment);
-        probe.start(Find(QStringLiteral("xprop")), {QStringLiteral("-root"), name});
+        probe.start(FindProgram(QStringLiteral("xprop")), {QStringLiteral("-root"), name});
         probe.waitForFinished(5000);
         return probe.exitCode() == 0 ? probe.readAllStandardOutput() : QByteArray();
     }
 
     // An X server on a 1024 x 768 screen that answers; false with the reason when it would not start.
     bool StartXServer(QString* why) {
-        const QString xvfb = Find(QStringLiteral("Xvfb"));
+        const QString xvfb = FindProgram(QStringLiteral("Xvfb"));
         if (xvfb.isEmpty()) {
             *why = QStringLiteral("Xvfb is not installed");
             return false;
@@ -456,15 +439,15 @@ class Desktop : public ::testing::Test {
             *why = QStringLiteral("Xvfb did not start");
             return false;
         }
-        if (!WaitFor([&] { return !ReadAll(displayFile).trimmed().isEmpty() || !m_xServer.Running(); },
-                     15000) ||
+        if (!QTest::qWaitFor(
+                [&] { return !ReadAll(displayFile).trimmed().isEmpty() || !m_xServer.Running(); }, 15000) ||
             !m_xServer.Running()) {
             *why = QStringLiteral("Xvfb did not come up: ") +
                    ReadAll(m_dir.filePath(QStringLiteral("xvfb.log")));
             return false;
         }
         m_environment.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + ReadAll(displayFile).trimmed());
-        if (!WaitFor(
+        if (!QTest::qWaitFor(
                 [&] {
                     return !RootWindowProperty(QStringLiteral("_NET_SUPPORTED")).isEmpty() ||
                            !m_xServer.Running();
@@ -488,8 +471,9 @@ class Desktop : public ::testing::Test {
 };
 
 bool X11WithAWindowManagerInstalled() {
-    return !Find(QStringLiteral("Xvfb")).isEmpty() && !Find(QStringLiteral("openbox")).isEmpty() &&
-           !Find(QStringLiteral("xprop")).isEmpty();
+    return !FindProgram(QStringLiteral("Xvfb")).isEmpty() &&
+           !FindProgram(QStringLiteral("openbox")).isEmpty() &&
+           !FindProgram(QStringLiteral("xprop")).isEmpty();
 }
 
 TEST_F(Desktop, X11WithAWindowManager) {
@@ -503,7 +487,7 @@ TEST_F(Desktop, X11WithAWindowManager) {
 // The program itself, as a user starts it: its start window comes, and closing it the way a user does
 // (Alt+F4, which the window manager turns into a close request) ends the program with exit code 0.
 TEST_F(Desktop, TheProgramStartsAndEndsOnX11) {
-    const QString xdotool = Find(QStringLiteral("xdotool"));
+    const QString xdotool = FindProgram(QStringLiteral("xdotool"));
     const QString program = QStringLiteral(RASCHET_BINARY_DIR "/src/shell/raschet");
     if (!X11WithAWindowManagerInstalled() || xdotool.isEmpty())
         GTEST_SKIP() << "Xvfb, openbox, xprop or xdotool is not installed";
@@ -518,7 +502,7 @@ TEST_F(Desktop, TheProgramStartsAndEndsOnX11) {
     raschet.start(program, {});
     ASSERT_TRUE(raschet.waitForStarted(5000));
     QString window;
-    const bool shown = WaitFor(
+    const bool shown = QTest::qWaitFor(
         [&] {
             QProcess search;
             search.setProcessEnvironment(m_environment);
@@ -553,7 +537,7 @@ TEST_F(Desktop, TheProgramStartsAndEndsOnX11) {
 // window manager. False with the reason when it would not start.
 bool StartWeston(Background& compositor, QProcessEnvironment& environment, const QString& folder,
                  bool xwayland, QString* why) {
-    const QString weston = Find(QStringLiteral("weston"));
+    const QString weston = FindProgram(QStringLiteral("weston"));
     const QString socket = QStringLiteral("raschet-%1").arg(QCoreApplication::applicationPid());
     QStringList arguments{QStringLiteral("--backend=headless-backend.so"),
                           QStringLiteral("--socket=") + socket,
@@ -570,7 +554,7 @@ bool StartWeston(Background& compositor, QProcessEnvironment& environment, const
     }
     const QString socketPath =
         environment.value(QStringLiteral("XDG_RUNTIME_DIR")) + QLatin1Char('/') + socket;
-    if (!WaitFor([&] { return QFile::exists(socketPath) || !compositor.Running(); }, 15000) ||
+    if (!QTest::qWaitFor([&] { return QFile::exists(socketPath) || !compositor.Running(); }, 15000) ||
         !compositor.Running()) {
         *why = QStringLiteral("weston did not come up: ") + ReadAll(log);
         return false;
@@ -581,13 +565,13 @@ bool StartWeston(Background& compositor, QProcessEnvironment& environment, const
     // weston names the X display it listens on in its log.
     static const QRegularExpression listening(QStringLiteral("xserver listening on display (:\\d+)"));
     QString display;
-    WaitFor(
+    const bool ended = QTest::qWaitFor(
         [&] {
             display = listening.match(ReadAll(log)).captured(1);
             return !display.isEmpty() || !compositor.Running();
         },
         15000);
-    if (display.isEmpty()) {
+    if (!ended || display.isEmpty()) {
         *why = QStringLiteral("weston started no X server: ") + ReadAll(log);
         return false;
     }
@@ -601,7 +585,7 @@ bool WaylandPluginInstalled() {
 }
 
 TEST_F(Desktop, Wayland) {
-    if (Find(QStringLiteral("weston")).isEmpty() || !WaylandPluginInstalled())
+    if (FindProgram(QStringLiteral("weston")).isEmpty() || !WaylandPluginInstalled())
         GTEST_SKIP() << "weston or Qt's Wayland plugin is not installed";
     QString why;
     ASSERT_TRUE(StartWeston(m_compositor, m_environment, m_dir.path(), false, &why)) << why.toStdString();
@@ -609,7 +593,7 @@ TEST_F(Desktop, Wayland) {
 }
 
 TEST_F(Desktop, XWayland) {
-    if (Find(QStringLiteral("weston")).isEmpty() || Find(QStringLiteral("Xwayland")).isEmpty())
+    if (FindProgram(QStringLiteral("weston")).isEmpty() || FindProgram(QStringLiteral("Xwayland")).isEmpty())
         GTEST_SKIP() << "weston or Xwayland is not installed";
     QString why;
     ASSERT_TRUE(StartWeston(m_compositor, m_environment, m_dir.path(), true, &why)) << why.toStdString();

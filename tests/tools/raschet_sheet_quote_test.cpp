@@ -26,7 +26,9 @@
 #include "storage/quote_file.h"
 #include "support/cases.h"
 #include "support/files.h"
+#include "support/json.h"
 #include "support/poppler.h"
+#include "support/sheet_tool.h"
 
 namespace {
 
@@ -35,7 +37,7 @@ using testsupport::WriteAll;
 
 using testsupport::PrintTo;
 
-const QString kProgram = QStringLiteral(RASCHET_BINARY_DIR "/src/tools/raschet-sheet");
+const QString kProgram = testsupport::SheetToolPath();
 const QString kQuoteName = QStringLiteral("2026-003 Иванов - Лада.raschet");
 const QString kQuotePdfName = QStringLiteral("2026-003 Иванов - Лада.pdf");
 
@@ -44,15 +46,6 @@ struct ToolRun {
     QByteArray out;
     QString err;
 };
-
-QJsonObject StrictJson(const QByteArray& text) {
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
-    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString() << "\n"
-                                                     << text.toStdString();
-    EXPECT_TRUE(doc.isObject()) << text.toStdString();
-    return doc.object();
-}
 
 // Roof 1.8 x 1.2 m of "КД plus 2": 2.16 m2, 5.4 sheets, 8.1 kg; the quote's price 420.5 a sheet.
 const storage::StoredValues kQuoteValues{
@@ -82,6 +75,9 @@ class SheetToolQuote : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(QFileInfo(kProgram).isExecutable()) << "build the raschet-sheet target first";
         ASSERT_TRUE(QDir().mkpath(Path("config")));
+        // The configuration folder is also the command's runtime folder, which Qt wants private.
+        ASSERT_TRUE(QFile::setPermissions(Path("config"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                              QFileDevice::ExeOwner));
         ASSERT_TRUE(QDir().mkpath(Path("out")));
         // The user's own price list says 999 a sheet: a quote never shows it.
         storage::FormStorage(Path("config/Brovalin.ini"))
@@ -104,21 +100,8 @@ class SheetToolQuote : public ::testing::Test {
     }
 
     ToolRun Run(const QStringList& args) const {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), Path(QStringLiteral("config")));
-        // Qt wants a private runtime folder; the test's own folder is one (mode 0700).
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
-        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-        env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
-        process.setProcessEnvironment(env);
-        process.start(kProgram, args);
-        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
-            ADD_FAILURE() << "raschet-sheet did not finish normally";
-            return {};
-        }
-        return {process.exitCode(), process.readAllStandardOutput(),
-                QString::fromUtf8(process.readAllStandardError())};
+        const testsupport::SheetRun run = testsupport::RunSheet(args, Path(QStringLiteral("config")));
+        return {run.exitCode, QByteArray::fromStdString(run.out), QString::fromStdString(run.err)};
     }
 
     QString PdfText(const QString& pdf) const {
@@ -178,7 +161,7 @@ TEST_P(SheetToolQuoteText, JsonHasTheSheetAndTheQuotesHeader) {
         << run.out.toStdString();
     EXPECT_TRUE(run.out.endsWith("]}\n")) << run.out.toStdString();
     EXPECT_EQ(run.out.count('\n'), 1) << "one line";
-    const QJsonObject doc = StrictJson(run.out);
+    const QJsonObject doc = testsupport::StrictJsonObject(run.out);
     EXPECT_EQ(doc.value(QStringLiteral("StSumma")).toString(), QStringLiteral("2270.70"));
     EXPECT_EQ(doc.value(QStringLiteral("StAllWeight")).toString(), QStringLiteral("8.100"));
     const QJsonArray rows = doc.value(QStringLiteral("rows")).toArray();
@@ -217,7 +200,8 @@ TEST_F(SheetToolQuote, AQuoteWithoutADateHasANullDate) {
     header.date = {};
     const ToolRun run = Run({QStringLiteral("--json"), Quote(QStringLiteral("undated.raschet"), header)});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    const QJsonObject quote = StrictJson(run.out).value(QStringLiteral("quote")).toObject();
+    const QJsonObject quote =
+        testsupport::StrictJsonObject(run.out).value(QStringLiteral("quote")).toObject();
     EXPECT_TRUE(quote.contains(QStringLiteral("Date")));
     EXPECT_TRUE(quote.value(QStringLiteral("Date")).isNull());
     EXPECT_EQ(quote.value(QStringLiteral("Number")).toString(), QStringLiteral("2026-003"));

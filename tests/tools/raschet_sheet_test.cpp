@@ -31,52 +31,18 @@
 
 #include "support/cases.h"
 #include "support/config_dir.h"
+#include "support/json.h"
+#include "support/sheet_tool.h"
 
 namespace {
 
 using testsupport::PrintTo;
 
-const QString kProgram = QStringLiteral(RASCHET_BINARY_DIR "/src/tools/raschet-sheet");
+using testsupport::RunOptions;
+using testsupport::RunSheet;
+using testsupport::SheetRun;
 
-struct SheetRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-struct RunOptions {
-    QString locale = QStringLiteral("C.UTF-8");
-    // Runs in the child before the program starts (e.g. to give it another standard output).
-    std::function<void()> childSetup;
-    // Standard output goes to this file instead of the test.
-    QString outputFile;
-};
-
-SheetRun RunSheet(const QStringList& args, const QString& configHome, const RunOptions& options = {}) {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
-    env.insert(QStringLiteral("LC_ALL"), options.locale);
-    env.insert(QStringLiteral("LANG"), options.locale);
-    // Qt warns on stderr without a private runtime folder; the configuration folder is one (mode 0700).
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), configHome);
-    process.setProcessEnvironment(env);
-    if (options.childSetup)
-        process.setChildProcessModifier(options.childSetup);
-    if (!options.outputFile.isEmpty())
-        process.setStandardOutputFile(options.outputFile);
-    process.start(kProgram, args);
-    SheetRun run;
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit) {
-        ADD_FAILURE() << "raschet-sheet did not finish normally: " << process.errorString().toStdString()
-                      << process.readAllStandardError().toStdString();
-        return run;
-    }
-    run.exitCode = process.exitCode();
-    run.out = process.readAllStandardOutput().toStdString();
-    run.err = process.readAllStandardError().toStdString();
-    return run;
-}
+const QString kProgram = testsupport::SheetToolPath();
 
 void WriteSettings(const QString& file, const std::map<std::string, std::string>& values) {
     QSettings settings(file, QSettings::IniFormat);
@@ -104,11 +70,7 @@ std::vector<std::string> Lines(const std::string& text, const std::string& end) 
 }
 
 QJsonObject ParseJson(const std::string& text) {
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(text), &error);
-    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString() << "\n" << text;
-    EXPECT_TRUE(doc.isObject()) << text;
-    return doc.object();
+    return testsupport::StrictJsonObject(QByteArray::fromStdString(text));
 }
 
 bool LocaleInstalled(const char* name) {
