@@ -34,6 +34,7 @@
 #include <memory>
 
 #include "print/fprint_form.h"
+#include "screen/virtual_screen.h"
 #include "shell/artwork.h"
 #include "shell/begin_form.h"
 #include "shell/common.h"
@@ -275,7 +276,7 @@ void UseDocumentsFolder(const QString& config) {
 
 // Qt's headless platform on one screen of `size`, as a desktop's screen with its windows placed where
 // they are designed.
-void UseVirtualScreen(const QString& folder, const QString& size) {
+void UseScreenOfSize(const QString& folder, const QString& size) {
     if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qgetenv("QT_QPA_PLATFORM") != "offscreen")
         return; // a real desktop's screen
     const QStringList parts = size.split(QLatin1Char('x'));
@@ -285,16 +286,7 @@ void UseVirtualScreen(const QString& folder, const QString& size) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         return;
     }
-    const QString path = folder + QStringLiteral("/screen.json");
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(
-            QStringLiteral(R"({"windowFrameMargins": false, "screens": [{"name": "Virtual", "x": 0, "y": 0,)"
-                           R"( "width": %1, "height": %2, "logicalDpi": 96}]})")
-                .arg(width)
-                .arg(height)
-                .toUtf8());
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + path.toLocal8Bit());
+    screen::UseVirtualScreen(folder, QSize(width, height), false);
 }
 
 QString OptionValue(int argc, char** argv, const char* option) {
@@ -310,7 +302,7 @@ int main(int argc, char** argv) {
     // The screen is chosen before the application starts.
     QTemporaryDir screenFolder;
     const QString screenSize = OptionValue(argc, argv, "--screen");
-    UseVirtualScreen(screenFolder.path(), screenSize.isEmpty() ? QStringLiteral("1920x1200") : screenSize);
+    UseScreenOfSize(screenFolder.path(), screenSize.isEmpty() ? QStringLiteral("1920x1200") : screenSize);
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config.path());

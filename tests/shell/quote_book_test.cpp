@@ -33,6 +33,7 @@
 #include "shell/sheet_table_model.h"
 #include "storage/quote_file.h"
 #include "support/config_dir.h"
+#include "support/files.h"
 #include "support/modal.h"
 #include "support/qt_print.h"
 
@@ -56,10 +57,8 @@ class QuoteBookTest : public ::testing::Test {
         // The user's documents and trash inside the test's folder.
         m_documents = m_config.Path() + QStringLiteral("/Документы");
         ASSERT_TRUE(QDir().mkpath(m_documents));
-        QFile dirs(m_config.Path() + QStringLiteral("/user-dirs.dirs"));
-        ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
-        dirs.write(("XDG_DOCUMENTS_DIR=\"" + m_documents + "\"\n").toUtf8());
-        dirs.close();
+        testsupport::WriteAll(m_config.Path() + QStringLiteral("/user-dirs.dirs"),
+                              ("XDG_DOCUMENTS_DIR=\"" + m_documents + "\"\n").toUtf8());
         m_oldData = qgetenv("XDG_DATA_HOME");
         qputenv("XDG_DATA_HOME", (m_config.Path() + QStringLiteral("/data")).toUtf8());
         ASSERT_TRUE(QDir().mkpath(m_config.Path() + QStringLiteral("/data")));
@@ -311,11 +310,7 @@ TEST_F(QuoteBookTest, ADamagedQuoteIsListedReportedAndLeftAsItIs) {
     ASSERT_TRUE(QDir().mkpath(m_folder));
     const QString file = m_folder + QStringLiteral("/2026-004 Кузнецов.raschet");
     const QByteArray damaged("[General\nEdRoofL.Text=1500\n[Quote]\nFormatVersion=1\n");
-    {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(damaged);
-    }
+    testsupport::WriteAll(file, damaged);
     Open();
     TypeInto("EdRoofL", QStringLiteral("777"));
     QuoteBook* book = Book();

@@ -1,11 +1,11 @@
 // main() of every test program: GUI tests run headless, and nothing touches the user's own settings.
 #include <QApplication>
 #include <QByteArray>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include "screen/virtual_screen.h"
 #include "support/config_dir.h"
 
 namespace {
@@ -14,7 +14,7 @@ namespace {
 // "WIDTHxHEIGHT@SCALE" for a scale factor; a desktop's 1920x1200 unless set), with window frames of a
 // few pixels, so that placement is tested with frame offsets. Another platform, or one given options
 // already, is left as it is.
-void UseVirtualScreen(const QString& configDir) {
+void UseTestScreen(const QString& configDir) {
     if (qgetenv("QT_QPA_PLATFORM") != "offscreen")
         return;
     int width = 1920;
@@ -27,18 +27,7 @@ void UseVirtualScreen(const QString& configDir) {
         width = size[0].toInt();
         height = size[1].toInt();
     }
-    const QString path = configDir + QStringLiteral("/offscreen.json");
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(
-        QStringLiteral(R"({"windowFrameMargins": true, "screens": [{"name": "Virtual", "x": 0, "y": 0,)"
-                       R"( "width": %1, "height": %2, "logicalDpi": 96}]})")
-            .arg(width)
-            .arg(height)
-            .toUtf8());
-    file.close();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + path.toLocal8Bit());
+    screen::UseVirtualScreen(configDir, QSize(width, height), true);
 }
 
 } // namespace
@@ -48,7 +37,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir screenConfig;
-    UseVirtualScreen(screenConfig.path());
+    UseTestScreen(screenConfig.path());
     // A process-wide fallback; tests that store settings take their own ScopedConfigDir.
     QTemporaryDir fallbackConfig;
     testsupport::PointSettingsAt(fallbackConfig.path());
