@@ -23,12 +23,14 @@
 // (a quote of a newer format too), a named file that holds no stored value, or a PDF that cannot be
 // written; 3 standard output cannot be written.
 
+#include <QBuffer>
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHash>
 #include <QJsonObject>
 #include <QStringList>
@@ -47,14 +49,10 @@
 #include "model/sheet_text.h"
 #include "model/stored_properties.h"
 #include "prices/decimal_separator.h"
-#include "storage/form_storage.h"
-#include "storage/quote_file.h"
-
-#include <QBuffer>
-#include <QGuiApplication>
-
 #include "print/page_renderer.h"
 #include "print/specification_page.h"
+#include "storage/form_storage.h"
+#include "storage/quote_file.h"
 
 namespace {
 
@@ -296,6 +294,10 @@ std::optional<QString> PdfDirProblem(const QString& dir, const std::vector<Input
             .arg(dir);
     if (!folder.isDir())
         return QStringLiteral("'%1' - не папка").arg(dir);
+    QHash<QString, QString> byPath; // each file that exists, by its canonical path
+    for (const Input& input : inputs)
+        if (const QString path = QFileInfo(input.file).canonicalFilePath(); !path.isEmpty())
+            byPath.insert(path, input.file);
     QHash<QString, QString> byName; // the PDF's name, letter case aside -> its file
     for (const Input& input : inputs) {
         const QString name = PdfName(input.file);
@@ -304,14 +306,10 @@ std::optional<QString> PdfDirProblem(const QString& dir, const std::vector<Input
             return QStringLiteral("у файлов '%1' и '%2' PDF с одним именем '%3': ничего не записано")
                 .arg(*it, input.file, name);
         byName.insert(key, input.file);
-        const QFileInfo target(QDir(dir).filePath(name));
-        if (!target.exists())
-            continue;
-        for (const Input& other : inputs)
-            if (QFileInfo(other.file).exists() &&
-                QFileInfo(other.file).canonicalFilePath() == target.canonicalFilePath())
-                return QStringLiteral("PDF для '%1' заменил бы файл '%2': ничего не записано")
-                    .arg(input.file, other.file);
+        const QString target = QFileInfo(QDir(dir).filePath(name)).canonicalFilePath();
+        if (const auto replaced = byPath.constFind(target); !target.isEmpty() && replaced != byPath.cend())
+            return QStringLiteral("PDF для '%1' заменил бы файл '%2': ничего не записано")
+                .arg(input.file, *replaced);
     }
     return std::nullopt;
 }
