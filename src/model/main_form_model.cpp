@@ -193,11 +193,8 @@ void MainFormModel::BuildStoredPriceList() {
         ds.CheckBrowseMode();
         return;
     }
-    m_storePrice.clear();
-    std::string list;
-    for (ds.First(); !ds.Eof(); ds.Next())
-        list += prices::PriceListEntry(ds.Row(ds.RecNo()), m_decimalSeparator);
-    m_storePrice = list;
+    ds.CheckBrowseMode();
+    m_storePrice = PriceListShown();
 }
 
 storage::StoredValues MainFormModel::ValuesWith(const std::string& priceList) const {
@@ -244,20 +241,8 @@ void MainFormModel::ResetInputs(bool chooseEmpty) {
 }
 
 void MainFormModel::ClearInputs() {
-    const bool wasReady = m_state.Ready;
-    m_state.Ready = false;
     ResetInputs(true);
-    calc::DsMaterial& ds = m_state.Sheet;
-    {
-        calc::ViewSuspension view(ds);
-        for (ds.First(); !ds.Eof(); ds.Next()) {
-            ds.Edit();
-            ds.SetEmpty(Field::PriceS);
-            ds.SetEmpty(Field::PriceN);
-            ds.Post();
-        }
-    }
-    m_state.Ready = wasReady;
+    LoadPricesExactly(std::string()); // no price: every one emptied
     AnnounceInputs();
     Recalculate();
 }
@@ -307,12 +292,9 @@ bool MainFormModel::QuoteChanged() const {
 void MainFormModel::OpenQuote(const QString& file, const storage::Quote& quote) {
     if (!m_valuesAside)
         m_valuesAside = ValuesNow();
-    const bool wasReady = m_state.Ready;
-    m_state.Ready = false;
     ResetInputs(false);
     LoadPricesExactly(TakeStoredInputs(m_state.Inputs, quote.values, true).value_or(std::string()));
     m_rules.OldPriceN = 0; // as at opening: a row holding both prices resolves the same way
-    m_state.Ready = wasReady;
     AnnounceInputs();
     Recalculate();
     m_quote = ShownQuote{file, quote.header, ValuesNow()};
@@ -332,14 +314,11 @@ void MainFormModel::QuoteSaved(const QString& file, const storage::QuoteHeader& 
 }
 
 void MainFormModel::NewCalculation() {
-    const bool wasReady = m_state.Ready;
-    m_state.Ready = false;
     ResetInputs(true);
     if (m_valuesAside) {
-        const auto it = m_valuesAside->find("StStorePrice.Caption");
+        const auto it = m_valuesAside->find(kPriceListProperty);
         LoadPricesExactly(it != m_valuesAside->end() ? it->second : std::string());
     }
-    m_state.Ready = wasReady;
     m_quote.reset();
     m_valuesAside.reset();
     AnnounceInputs();

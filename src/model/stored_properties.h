@@ -37,6 +37,9 @@ constexpr StoredProperty Opt(const char* name, calc::OptionId id) {
 }
 } // namespace detail
 
+// The property that holds the stored price list.
+inline constexpr const char* kPriceListProperty = "StStorePrice.Caption";
+
 // The window's 27 stored properties and, last, the doors' vibration selector, so that every input
 // comes back.
 inline constexpr std::array<StoredProperty, 28> kStoredProperties{{
@@ -65,7 +68,7 @@ inline constexpr std::array<StoredProperty, 28> kStoredProperties{{
     detail::Opt("ChParcelShelf.Checked", calc::OptionId::ParcelShelf),
     detail::Opt("ChTorpeda.Checked", calc::OptionId::Torpeda),
     {"SpNumDoors.Value", StoredInput::Doors, 0},
-    {"StStorePrice.Caption", StoredInput::PriceList, 0},
+    {kPriceListProperty, StoredInput::PriceList, 0},
     detail::Opt("ChSeal.Checked", calc::OptionId::Seal),
     detail::Sel("CbDoorVibro.Text", calc::SelectorId::DoorVibro),
 }};
