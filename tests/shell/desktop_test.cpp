@@ -48,6 +48,18 @@ constexpr int kStepTimeoutMs = 15000;
 constexpr int kSettleMs = 500;
 constexpr int kRounds = 3;
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitized = true;
+#else
+constexpr bool kAddressSanitized = false;
+#endif
+#else
+constexpr bool kAddressSanitized = false;
+#endif
+
 // --- the session, run inside the program's event loop on the desktop under test -------------------
 
 QString Rect(const QRect& r) {
@@ -349,6 +361,15 @@ class Desktop : public ::testing::Test {
         m_environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
         m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime);
         m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
+        if (kAddressSanitized) {
+            // The desktop's graphics stack (EGL, GLX, the DRI drivers), which Qt loads on a real desktop,
+            // is built without frame pointers: the sanitizer's quick unwinding loses its frames, and only
+            // a whole stack names those libraries for the rules of scripts/lsan.supp. The programs on the
+            // desktop record whole stacks; the test itself keeps the quick unwinding.
+            const QString options = m_environment.value(QStringLiteral("ASAN_OPTIONS"));
+            m_environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                                 options + (options.isEmpty() ? "" : ":") + "fast_unwind_on_malloc=0");
+        }
     }
 
     // Runs the session on the desktop the environment names; the program's output goes to the log.
