@@ -301,6 +301,7 @@ QString OptionValue(int argc, char** argv, const char* option) {
 int main(int argc, char** argv) {
     // The screen is chosen before the application starts.
     QTemporaryDir screenFolder;
+    screen::ForgetTheMachinesDesktop(screenFolder.path());
     const QString screenSize = OptionValue(argc, argv, "--screen");
     UseScreenOfSize(screenFolder.path(), screenSize.isEmpty() ? QStringLiteral("1920x1200") : screenSize);
     QTemporaryDir config;

@@ -85,7 +85,9 @@ void AnswerNextModal(std::function<void(QWidget*)> answer, QString* seenText = n
     const QDeadlineTimer deadline(10000);
     QObject::connect(poll, &QTimer::timeout, [poll, answer, seenText, deadline] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (modal == nullptr && !deadline.hasExpired())
+        // The window is answered once it is active, as the user sees it: its focus is then where the
+        // keys go (activation comes in its own time, later on a busy machine).
+        if ((modal == nullptr || !modal->isActiveWindow()) && !deadline.hasExpired())
             return;
         poll->stop();
         poll->deleteLater();

@@ -31,7 +31,12 @@ class ModalAnswer {
   private:
     void Poll() {
         QWidget* modal = QApplication::activeModalWidget();
-        if (modal && modal->isVisible()) {
+        // Answered once it is active, as the user sees it: its focus is then where the keys go
+        // (activation comes in its own time, later on a busy machine). A window that never becomes
+        // active is answered all the same when the time is up.
+        const bool ready =
+            modal && modal->isVisible() && (modal->isActiveWindow() || m_deadline.hasExpired());
+        if (ready) {
             m_timer->stop();
             m_answered = true;
             m_answer(modal);

@@ -1,6 +1,9 @@
-// main() of every test program: GUI tests run headless, and nothing touches the user's own settings.
+// main() of every test program: GUI tests run headless, the same on every machine, and nothing touches
+// the user's own settings, documents or printers.
 #include <QApplication>
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -33,9 +36,19 @@ void UseTestScreen(const QString& configDir) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // gtest_discover_tests runs the binary during the build, with no display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    // The desktop the tests are run from (its display, scale, style, locale and printers) changes
+    // nothing: the tests run headless, on the program's own desktop. Only the desktop tests' session,
+    // which this program runs again on the desktops they start, keeps the platform it is given.
+    QTemporaryDir machine;
+    screen::ForgetTheMachinesDesktop(machine.path());
+    if (qEnvironmentVariableIsEmpty("RASCHET_DESKTOP_SESSION"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The user's home, with the documents and the trash in it, is a temporary one.
+    const QString home = machine.path() + QStringLiteral("/home");
+    QDir().mkpath(home);
+    qputenv("HOME", QFile::encodeName(home));
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+        qunsetenv(name);
     QTemporaryDir screenConfig;
     UseTestScreen(screenConfig.path());
     // A process-wide fallback; tests that store settings take their own ScopedConfigDir.
