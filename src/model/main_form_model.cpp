@@ -197,9 +197,8 @@ void MainFormModel::BuildStoredPriceList() {
     m_storePrice = PriceListShown();
 }
 
-storage::StoredValues MainFormModel::ValuesWith(const std::string& priceList) const {
+storage::StoredValues MainFormModel::ValuesOf(const calc::CalcInputs& in, const std::string& priceList) {
     storage::StoredValues values;
-    const calc::CalcInputs& in = m_state.Inputs;
     for (const StoredProperty& property : kStoredProperties) {
         std::string& text = values[property.name];
         switch (property.input) {
@@ -224,11 +223,10 @@ storage::StoredValues MainFormModel::ValuesWith(const std::string& priceList) co
 }
 
 storage::StoredValues MainFormModel::StoredProperties() const {
-    return m_valuesAside ? *m_valuesAside : ValuesWith(m_storePrice);
+    return m_valuesAside ? *m_valuesAside : ValuesOf(m_state.Inputs, m_storePrice);
 }
 
-void MainFormModel::ResetInputs(bool chooseEmpty) {
-    calc::CalcInputs& in = m_state.Inputs;
+void MainFormModel::ResetInputs(calc::CalcInputs& in, bool chooseEmpty) {
     for (calc::MaterialSelector& selector : in.selectors) {
         const bool empty = chooseEmpty && !selector.items.empty();
         selector.itemIndex = empty ? 0 : -1;
@@ -241,7 +239,7 @@ void MainFormModel::ResetInputs(bool chooseEmpty) {
 }
 
 void MainFormModel::ClearInputs() {
-    ResetInputs(true);
+    ResetInputs(m_state.Inputs, true);
     LoadPricesExactly(std::string()); // no price: every one emptied
     AnnounceInputs();
     Recalculate();
@@ -282,17 +280,17 @@ std::string MainFormModel::PriceListShown() const {
 
 storage::StoredValues MainFormModel::ValuesNow() {
     PostPendingEdit();
-    return ValuesWith(PriceListShown());
+    return ValuesOf(m_state.Inputs, PriceListShown());
 }
 
 bool MainFormModel::QuoteChanged() const {
-    return m_quote && ValuesWith(PriceListShown()) != m_quote->saved;
+    return m_quote && ValuesOf(m_state.Inputs, PriceListShown()) != m_quote->saved;
 }
 
 void MainFormModel::OpenQuote(const QString& file, const storage::Quote& quote) {
     if (!m_valuesAside)
         m_valuesAside = ValuesNow();
-    ResetInputs(false);
+    ResetInputs(m_state.Inputs, false);
     LoadPricesExactly(TakeStoredInputs(m_state.Inputs, quote.values, true).value_or(std::string()));
     m_rules.OldPriceN = 0; // as at opening: a row holding both prices resolves the same way
     AnnounceInputs();
@@ -306,15 +304,28 @@ void MainFormModel::OpenOnlyQuote(const QString& file, const storage::Quote& quo
     OpenQuote(file, quote);
 }
 
+bool MainFormModel::HasCarInputs() const {
+    const calc::CalcInputs& in = m_state.Inputs;
+    return std::any_of(in.dimensions.begin(), in.dimensions.end(),
+                       [](const std::string& d) { return !calc::Trim(d).empty(); }) ||
+           std::any_of(in.selectors.begin(), in.selectors.end(),
+                       [](const calc::MaterialSelector& s) { return !s.text.empty(); }) ||
+           std::any_of(in.options.begin(), in.options.end(), [](bool o) { return o; }) || in.numDoors != 0;
+}
+
 void MainFormModel::QuoteSaved(const QString& file, const storage::QuoteHeader& header,
                                const storage::StoredValues& saved) {
-    if (!m_valuesAside)
-        m_valuesAside = saved;
+    if (!m_valuesAside) {
+        calc::CalcInputs empty = m_state.Inputs;
+        ResetInputs(empty, true);
+        const auto priceList = saved.find(kPriceListProperty);
+        m_valuesAside = ValuesOf(empty, priceList != saved.end() ? priceList->second : PriceListShown());
+    }
     m_quote = ShownQuote{file, header, saved};
 }
 
 void MainFormModel::NewCalculation() {
-    ResetInputs(true);
+    ResetInputs(m_state.Inputs, true);
     if (m_valuesAside) {
         const auto it = m_valuesAside->find(kPriceListProperty);
         LoadPricesExactly(it != m_valuesAside->end() ? it->second : std::string());

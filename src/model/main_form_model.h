@@ -106,6 +106,11 @@ class MainFormModel {
     // Whether the shown quote has changed since it was opened or saved, a price still being typed
     // included; false without one. Changes nothing.
     bool QuoteChanged() const;
+    // Whether the car's inputs hold anything: a dimension, a chosen material, a door count or an option.
+    bool HasCarInputs() const;
+    // Whether leaving what the window shows would lose work: a shown quote changed since it was saved,
+    // or a new calculation (no quote shown) whose car's inputs are filled.
+    bool UnsavedWork() const { return m_quote ? QuoteChanged() : HasCarInputs(); }
     // Shows a quote as it was saved: its inputs, choices and its own prices (a price it does not hold is
     // empty). Properties it does not hold take their constructed values. Needs the opening finished.
     void OpenQuote(const QString& file, const storage::Quote& quote);
@@ -113,7 +118,9 @@ class MainFormModel {
     // nothing stored, then the quote opened. A stored dimension that is no number ends the
     // recalculation with calc::ConversionError.
     void OpenOnlyQuote(const QString& file, const storage::Quote& quote);
-    // The values shown were saved as the quote `file` with `header` (ValuesNow() as `saved`).
+    // The values shown were saved as the quote `file` with `header` (ValuesNow() as `saved`). A new
+    // calculation saved so is that quote from now on: what closing stores meanwhile is a new
+    // calculation's empty car with the prices, so the car never comes back as a calculation not saved.
     void QuoteSaved(const QString& file, const storage::QuoteHeader& header,
                     const storage::StoredValues& saved);
     // A new calculation: the car's inputs emptied as clearing does, the prices those new calculations
@@ -130,10 +137,10 @@ class MainFormModel {
     void AnnounceInputs();
     // The price list of the sheet's rows as the grid shows them, a row still in edit as it is typed.
     std::string PriceListShown() const;
-    // The stored values of the inputs with `priceList` as the price list.
-    storage::StoredValues ValuesWith(const std::string& priceList) const;
+    // The stored values of the inputs `in` with `priceList` as the price list.
+    static storage::StoredValues ValuesOf(const calc::CalcInputs& in, const std::string& priceList);
     // The car's inputs to their constructed values (selectors on their empty item when `chooseEmpty`).
-    void ResetInputs(bool chooseEmpty);
+    static void ResetInputs(calc::CalcInputs& in, bool chooseEmpty);
     // Every row's prices from a stored price list, a missing or zero value emptying the price; the price
     // rules stand aside (the recalculation that follows resolves a row holding both).
     void LoadPricesExactly(const std::string& priceList);

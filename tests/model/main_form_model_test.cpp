@@ -5,6 +5,7 @@
 
 #include <QDate>
 
+#include <functional>
 #include <limits>
 
 #include <optional>
@@ -585,5 +586,128 @@ TEST_F(Quotes, ANewCalculationWithoutAQuoteKeepsThePrices) {
     ExpectSameInputs(model.Inputs(), cleared.Inputs());
     EXPECT_EQ(model.WeightTotalText(), "0.000");
 }
+
+} // namespace
+
+namespace {
+
+// A quote written by hand: the header and `values`, nothing else.
+QString WriteQuoteWith(const QString& file, const StoredValues& values) {
+    storage::QuoteHeader header;
+    header.present = true;
+    header.number = QStringLiteral("2026-007");
+    header.date = QDate(2026, 12, 12);
+    storage::WriteQuote(file, {header, values});
+    return file;
+}
+
+struct ShownBefore {
+    const char* name;
+    std::optional<double> priceS; // row 0's prices in the window before the quote is opened
+    std::optional<double> priceN;
+};
+
+class BothPricesQuote : public Quotes, public ::testing::WithParamInterface<ShownBefore> {};
+
+// A row the quote holds with both prices resolves as it does when the window opens with them (per
+// sheet), whatever the window showed in that row before: the prices load with the rules aside.
+TEST_P(BothPricesQuote, OpensTheSameWhateverTheWindowShowedBefore) {
+    const QString file =
+        WriteQuoteWith(File("both.raschet"), {{"StStorePrice.Caption", "10:20;"}, {"EdRoofL.Text", "1500"}});
+    MainFormModel model;
+    testhelpers::OpenEmpty(model);
+    if (GetParam().priceS)
+        testhelpers::TypePrice(model, 0, Field::PriceS, GetParam().priceS);
+    if (GetParam().priceN)
+        testhelpers::TypePrice(model, 0, Field::PriceN, GetParam().priceN);
+    model.OpenQuote(file, storage::ReadQuote(file));
+    EXPECT_FALSE(model.Sheet().Row(0).PriceS.has_value());
+    EXPECT_EQ(model.Sheet().Row(0).PriceN, 20.0);
+
+    MainFormModel alone;
+    alone.OpenOnlyQuote(file, storage::ReadQuote(file));
+    ExpectSameSheet(model.Sheet(), alone.Sheet());
+}
+
+INSTANTIATE_TEST_SUITE_P(Quotes, BothPricesQuote,
+                         ::testing::Values(ShownBefore{"NothingPriced", std::nullopt, std::nullopt},
+                                           ShownBefore{"PricedPerSheet", std::nullopt, 5.0},
+                                           ShownBefore{"PricedPerSquareMetre", 7.0, std::nullopt}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Quotes, AQuoteHoldingSomePropertiesOnlyIsNotChangedByOpening) {
+    const QString file = WriteQuoteWith(File("part.raschet"), {{"EdRoofL.Text", "1500"}});
+    MainFormModel model;
+    testhelpers::OpenEmpty(model);
+    model.OpenQuote(file, storage::ReadQuote(file));
+    EXPECT_FALSE(model.QuoteChanged());
+    EXPECT_FALSE(model.UnsavedWork());
+}
+
+TEST_F(Quotes, OpeningASecondQuoteKeepsThePricesOfBeforeTheFirst) {
+    const QString first = WriteQuoteWith(File("a.raschet"), {{"StStorePrice.Caption", "0:0;555:0;"}});
+    const QString second = WriteQuoteWith(File("b.raschet"), {{"StStorePrice.Caption", "0:0;777:0;"}});
+    MainFormModel model;
+    model.RestoreStoredValues({{"StStorePrice.Caption", "0:0;100:0;"}});
+    model.FinishOpening();
+    model.OpenQuote(first, storage::ReadQuote(first));
+    model.OpenQuote(second, storage::ReadQuote(second));
+    EXPECT_EQ(model.Sheet().Row(1).PriceS, 777.0);
+    model.BuildStoredPriceList();
+    EXPECT_EQ(model.StoredProperties().at("StStorePrice.Caption"), "0:0;100:0;" + Repeat("0:0;", 16));
+    model.NewCalculation();
+    EXPECT_EQ(model.Sheet().Row(1).PriceS, 100.0);
+}
+
+// A new calculation saved as a quote is that quote: closing keeps the prices with an empty car, so the
+// car never comes back after a restart as a calculation not saved (which saving would then duplicate).
+TEST_F(Quotes, ANewCalculationSavedAsAQuoteLeavesAnEmptyCarToStore) {
+    MainFormModel model;
+    testhelpers::OpenEmpty(model);
+    FillEverything(model);
+    EXPECT_TRUE(model.UnsavedWork());
+    Save(model, "new.raschet");
+    EXPECT_FALSE(model.UnsavedWork());
+    model.BuildStoredPriceList();
+    const StoredValues stored = model.StoredProperties();
+    MainFormModel empty;
+    testhelpers::OpenEmpty(empty);
+    empty.ClearInputs();
+    for (const auto& [name, text] : stored) {
+        SCOPED_TRACE(name);
+        if (name == "StStorePrice.Caption")
+            EXPECT_EQ(text, model.ValuesNow().at(name)) << "the prices stay";
+        else
+            EXPECT_EQ(text, empty.ValuesNow().at(name));
+    }
+}
+
+struct CarInput {
+    const char* name;
+    std::function<void(MainFormModel&)> fill;
+};
+
+class UnsavedNewCalculation : public ::testing::TestWithParam<CarInput> {};
+
+TEST_P(UnsavedNewCalculation, IsAnyCarInputButNotAPrice) {
+    MainFormModel model;
+    testhelpers::OpenEmpty(model);
+    testhelpers::TypePrice(model, 2, Field::PriceN, 40); // the shop's prices are no car
+    EXPECT_FALSE(model.UnsavedWork());
+    GetParam().fill(model);
+    EXPECT_TRUE(model.HasCarInputs());
+    EXPECT_TRUE(model.UnsavedWork());
+    model.NewCalculation();
+    EXPECT_FALSE(model.UnsavedWork());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Quotes, UnsavedNewCalculation,
+    ::testing::Values(CarInput{"Dimension",
+                               [](MainFormModel& m) { m.SetDimensionText(DimensionId::FloorW, "900  "); }},
+                      CarInput{"Material", [](MainFormModel& m) { m.ChooseItem(SelectorId::DoorHeat, 1); }},
+                      CarInput{"Doors", [](MainFormModel& m) { m.SetNumDoors(2); }},
+                      CarInput{"Option", [](MainFormModel& m) { m.SetOption(OptionId::Seal, true); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
