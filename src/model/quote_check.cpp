@@ -1,0 +1,34 @@
+#include "model/quote_check.h"
+
+#include <QStringList>
+
+#include "calc/calculation.h"
+#include "model/main_form_model.h"
+
+namespace model {
+
+std::optional<QString> QuoteTotalsDiffer(const storage::Quote& quote) {
+    const storage::QuoteHeader& h = quote.header;
+    if (!h.present || (h.totalCost.isEmpty() && h.totalWeight.isEmpty()))
+        return std::nullopt;
+    MainFormModel recomputed(h.decimalSeparator);
+    try {
+        recomputed.OpenOnlyQuote(QString(), quote);
+    } catch (const calc::ConversionError& error) {
+        return QStringLiteral("Итоги расчета не пересчитываются по его значениям: %1.")
+            .arg(QString::fromUtf8(error.what()));
+    }
+    QStringList differences;
+    const QString cost = QString::fromStdString(recomputed.CostTotalText());
+    const QString weight = QString::fromStdString(recomputed.WeightTotalText());
+    if (h.totalCost != cost)
+        differences << QStringLiteral("стоимость %1, по его значениям %2").arg(h.totalCost, cost);
+    if (h.totalWeight != weight)
+        differences << QStringLiteral("вес %1 кг, по его значениям %2 кг").arg(h.totalWeight, weight);
+    if (differences.isEmpty())
+        return std::nullopt;
+    return QStringLiteral("Итоги, записанные в расчете, не совпадают с итогами по его значениям: %1.")
+        .arg(differences.join(QStringLiteral("; ")));
+}
+
+} // namespace model

@@ -1,0 +1,90 @@
+// A quote's recorded totals against the ones its values give.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include "model/main_form_model.h"
+#include "model/quote_check.h"
+#include "support/model_helpers.h"
+#include "support/sheet_fixtures.h"
+
+namespace {
+
+using calc::DimensionId;
+using calc::Field;
+using model::MainFormModel;
+
+// A quote as the window saves it: a roof of 1500 by 1180 in "КД plus 2" at 420 a sheet, with its totals.
+storage::Quote SavedQuote(char separator) {
+    MainFormModel model(separator);
+    testhelpers::OpenEmpty(model);
+    model.SetDimensionText(DimensionId::RoofL, "1500");
+    model.SetDimensionText(DimensionId::RoofW, "1180");
+    testhelpers::Choose(model, calc::SelectorId::RoofVibro, "КД plus 2");
+    testhelpers::TypePrice(model, 1, Field::PriceN, 420.5);
+    storage::Quote quote;
+    quote.header.present = true;
+    quote.header.number = QStringLiteral("2026-001");
+    quote.header.totalCost = QString::fromStdString(model.CostTotalText());
+    quote.header.totalWeight = QString::fromStdString(model.WeightTotalText());
+    quote.header.decimalSeparator = separator;
+    quote.values = model.ValuesNow();
+    return quote;
+}
+
+struct Case {
+    const char* name;
+    std::function<void(storage::Quote&)> change;
+    // Words the message holds; empty: the quote agrees with its totals.
+    std::vector<QString> said;
+    friend void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+};
+
+class QuoteTotals : public ::testing::TestWithParam<Case> {};
+
+TEST_P(QuoteTotals, DifferOnlyWhereTheValuesGiveOthers) {
+    for (char separator : {'.', ','}) {
+        SCOPED_TRACE(separator);
+        storage::Quote quote = SavedQuote(separator);
+        GetParam().change(quote);
+        const std::optional<QString> differs = model::QuoteTotalsDiffer(quote);
+        if (GetParam().said.empty()) {
+            EXPECT_FALSE(differs.has_value()) << differs.value_or(QString()).toStdString();
+            continue;
+        }
+        ASSERT_TRUE(differs.has_value());
+        for (const QString& word : GetParam().said)
+            EXPECT_TRUE(differs->contains(word)) << differs->toStdString() << " lacks " << word.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QuoteTotals,
+    ::testing::Values(
+        Case{"AsSaved", [](storage::Quote&) {}, {}},
+        Case{"AWidthCut",
+             [](storage::Quote& q) { q.values["EdRoofW.Text"] = "118"; },
+             {QStringLiteral("стоимость 1860.71, по его значениям 186.28"),
+              QStringLiteral("вес 6.638 кг, по его значениям 0.664 кг")}},
+        Case{"APriceLost",
+             [](storage::Quote& q) { q.values.erase("StStorePrice.Caption"); },
+             {QStringLiteral("стоимость 1860.71, по его значениям 0.00")}},
+        Case{"TheTotalEditedByHand",
+             [](storage::Quote& q) { q.header.totalCost = QStringLiteral("1000.00"); },
+             {QStringLiteral("стоимость 1000.00, по его значениям 1860.71")}},
+        Case{"ADimensionNoNumber",
+             [](storage::Quote& q) { q.values["EdRoofL.Text"] = "15x0"; },
+             {QStringLiteral("не пересчитываются")}},
+        Case{"NoTotalsRecorded",
+             [](storage::Quote& q) {
+                 q.header.totalCost.clear();
+                 q.header.totalWeight.clear();
+             },
+             {}},
+        Case{"ASettingsFile", [](storage::Quote& q) { q.header = storage::QuoteHeader{}; }, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
