@@ -131,6 +131,16 @@ bool HasContent(const QString& fileName) {
     return false;
 }
 
+// Whether a file that could be read holds neither a quote's header nor a stored value.
+bool HoldsNothingStored(const QString& fileName) {
+    try {
+        const storage::FormStorage stored(fileName);
+        return stored.Restore().empty() && stored.Section(QStringLiteral("Quote")).isEmpty();
+    } catch (const storage::StorageError&) {
+        return false;
+    }
+}
+
 // One file to show: named as an argument or with --settings (which names a settings file in the
 // messages, as it always did).
 struct Input {
@@ -156,10 +166,7 @@ std::optional<storage::Quote> ReadNamed(const Input& input,
         } catch (const storage::StorageError& e) {
             // A file with neither a quote header nor a stored value is no quote; as a settings file it
             // is an empty sheet when blank, and refused below otherwise. Every other fault stands.
-            if (e.Fault() == storage::StorageFault::NewerFormat)
-                throw;
-            quote.values = storage::FormStorage(input.file).Restore();
-            if (!quote.values.empty())
+            if (e.Fault() != storage::StorageFault::Damaged || !HoldsNothingStored(input.file))
                 throw;
         }
         if (!quote.header.present && !model::HoldsAStoredProperty(quote.values) && HasContent(input.file)) {
@@ -343,7 +350,7 @@ int main(int argc, char** argv) {
         "остальные файлы все равно выводятся; код выхода - код первого файла с ошибкой.\n"
         "\n"
         "Коды выхода: 0 - готово; 1 - сохраненный размер не число; 2 - неверный параметр, файл\n"
-        "не читается, поврежден, сохранен более новой версией программы или не содержит\n"
+        "не читается, поврежден, создан более новой версией программы или не содержит\n"
         "сохраненных значений, PDF не удается записать; 3 - не удается записать в стандартный вывод."));
     const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
                                         QStringLiteral("Показать эту справку."));
