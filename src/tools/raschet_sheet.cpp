@@ -268,7 +268,7 @@ int Show(const std::optional<Input>& input, const Outputs& outputs, bool named =
         QString error;
         if (!outputs.pdfDir.isEmpty()) {
             if (!print::WriteSpecificationPdf(pages, QDir(outputs.pdfDir).filePath(PdfName(input->file)),
-                                              &error, title)) {
+                                              &error, title, print::PdfLinks::Replace)) {
                 report(error);
                 return kExitUsage;
             }
@@ -313,7 +313,8 @@ std::optional<QString> PdfDirProblem(const QString& dir, const std::vector<Input
             return QStringLiteral("у файлов '%1' и '%2' PDF с одним именем '%3': ничего не записано")
                 .arg(*it, input.file, name);
         byName.insert(key, input.file);
-        const QString target = QFileInfo(QDir(dir).filePath(name)).canonicalFilePath();
+        // The name's own entry: a link there is replaced, never written through.
+        const QString target = QFileInfo(QDir(folder.canonicalFilePath()).filePath(name)).absoluteFilePath();
         if (const auto replaced = byPath.constFind(target); !target.isEmpty() && replaced != byPath.cend())
             return QStringLiteral("PDF для '%1' заменил бы файл '%2': ничего не записано")
                 .arg(input.file, *replaced);

@@ -305,6 +305,26 @@ TEST_F(SheetToolQuote, SeveralFilesGiveOnePdfEachNamedAfterTheFile) {
               QStringLiteral("Стоимость материалов ООО 'ТОРМЕЛЬ' на ваш автомобиль"));
 }
 
+// A link in the output folder under a PDF's name, to a file elsewhere or to nothing: the link itself is
+// replaced by the PDF; nothing outside the folder is written or created.
+TEST_F(SheetToolQuote, PdfDirNeverWritesThroughALink) {
+    const QString first = Quote(QStringLiteral("first.raschet"));
+    const QString second = Quote(QStringLiteral("second.raschet"));
+    WriteAll(Path("precious.txt"), "not to be overwritten");
+    ASSERT_TRUE(QFile::link(Path("precious.txt"), Path("out/first.pdf")));
+    ASSERT_TRUE(QFile::link(Path("created.pdf"), Path("out/second.pdf")));
+
+    const ToolRun run = Run({QStringLiteral("--pdf-dir"), Path("out"), first, second});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(ReadAll(Path("precious.txt")), "not to be overwritten");
+    EXPECT_FALSE(QFileInfo::exists(Path("created.pdf")));
+    for (const char* pdf : {"out/first.pdf", "out/second.pdf"}) {
+        EXPECT_FALSE(QFileInfo(Path(pdf)).isSymLink()) << pdf;
+        EXPECT_TRUE(ReadAll(Path(pdf)).startsWith("%PDF")) << pdf;
+    }
+    EXPECT_EQ(OutFiles(), (QStringList{QStringLiteral("first.pdf"), QStringLiteral("second.pdf")}));
+}
+
 // ---------------------------------------------------------------------------------------------------
 // A file that fails among several is named on stderr and left as it was; the others are written, and
 // the exit code is the failing file's.
