@@ -1,5 +1,7 @@
 #include "print/page_renderer.h"
 
+#include "storage/file_write.h"
+#include "storage/form_storage.h"
 #include "typefaces/typefaces.h"
 
 #include <QBuffer>
@@ -199,13 +201,26 @@ bool WriteSpecificationPdf(const PreparedPages& pages, QIODevice& output, QStrin
 }
 
 bool WriteSpecificationPdf(const PreparedPages& pages, const QString& fileName, QString* error,
-                           const QString& title) {
+                           const QString& title, PdfLinks links) {
     auto fail = [error](const QString& message) {
         if (error)
             *error = message;
         return false;
     };
     const QFileInfo target(fileName);
+    if (links == PdfLinks::Replace && (target.isSymLink() || !target.exists() || target.isFile())) {
+        // Made in memory and written beside, then renamed over the name: a link there is replaced.
+        QBuffer document;
+        document.open(QIODevice::WriteOnly);
+        if (!WriteSpecificationPdf(pages, document, error, title))
+            return false;
+        try {
+            storage::ReplaceFile(fileName, document.data());
+        } catch (const storage::StorageError& e) {
+            return fail(QString::fromStdString(e.what()));
+        }
+        return true;
+    }
     if (target.exists() && !target.isFile()) {
         // A device, a FIFO or a socket is no file to replace: it is written in place. The document is
         // made in memory first, so that nothing half-made goes out when drawing fails.

@@ -37,17 +37,6 @@ QString QuoteName(const model::MainFormModel::ShownQuote& quote) {
     return QStringLiteral("«%1»").arg(QFileInfo(quote.file).fileName());
 }
 
-// A file name in `folder` for `name` that no file has yet ("name (2).raschet", ... when taken).
-QString FreeFileName(const QString& folder, const QString& name) {
-    const QDir dir(folder);
-    QString candidate = dir.filePath(name);
-    const QString base = QFileInfo(name).completeBaseName();
-    const QString suffix = QFileInfo(name).suffix();
-    for (int n = 2; QFileInfo::exists(candidate); ++n)
-        candidate = dir.filePath(QStringLiteral("%1 (%2).%3").arg(base).arg(n).arg(suffix));
-    return candidate;
-}
-
 // The quote in `file`; nothing, after a message headed by `failure`, when it cannot be read.
 std::optional<storage::Quote> ReadOrSay(const QString& file, const QString& failure) {
     try {
@@ -130,22 +119,21 @@ bool TMainForm::SaveQuote() {
         header.present = true;
         QString file;
         try {
-            if (shown && shown->header.present) {
-                file = shown->file; // saved again in its own file, under its number and date
-            } else {                // a new quote (also for a settings file that was opened as one)
-                if (!QDir().mkpath(QuoteFolder()))
-                    throw storage::StorageError(storage::StorageFault::Inaccessible,
-                                                "Не удается создать папку " + QuoteFolder().toStdString());
-                header.number = storage::TakeNextQuoteNumber(QuoteFolder(), QDate::currentDate());
-                header.date = QDate::currentDate();
-                file = FreeFileName(QuoteFolder(),
-                                    storage::QuoteFileName(header.number, header.customer, header.car));
-            }
             header.totalCost = QString::fromStdString(m_model.CostTotalText());
             header.totalWeight = QString::fromStdString(m_model.WeightTotalText());
             header.decimalSeparator = m_model.DecimalSeparator();
             const storage::StoredValues values = m_model.ValuesNow();
-            storage::WriteQuote(file, {header, values});
+            if (shown && shown->header.present) {
+                // saved again in its own file, under its number and date
+                file = storage::SaveQuoteAgain(shown->file, {header, values});
+            } else { // a new quote (also for a settings file that was opened as one)
+                const storage::SavedQuote saved =
+                    storage::SaveNewQuote(QuoteFolder(), {header, values}, QDate::currentDate());
+                file = saved.file;
+                header = saved.header;
+                if (!saved.notice.isEmpty())
+                    ShowError(saved.notice);
+            }
             m_model.QuoteSaved(file, header, values);
             saved = true;
         } catch (const storage::StorageError& error) {

@@ -3,16 +3,11 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
-#include <QSysInfo>
-#include <QTemporaryFile>
 
-#ifdef Q_OS_UNIX
-#include <cerrno>
-#include <csignal>
-#endif
+#include "storage/folder_lock.h"
+#include "storage/ini_text.h"
 
 namespace storage {
 
@@ -26,13 +21,17 @@ std::string Utf8(const QString& text) {
     return text.toStdString();
 }
 
-StorageError Damaged(const QString& file, const char* why) {
-    return StorageError(StorageFault::Damaged, "Файл настроек " + Utf8(file) + " поврежден (" + why + ")");
+StorageError Damaged(StoredFileKind kind, const QString& file, const char* why) {
+    return StorageError(StorageFault::Damaged,
+                        (kind == StoredFileKind::Quote ? "Расчет " : "Файл настроек ") + Utf8(file) +
+                            " поврежден (" + why + ")");
 }
 
-StorageError Inaccessible(const QString& file, const char* what) {
-    return StorageError(StorageFault::Inaccessible,
-                        "Нет доступа к файлу настроек " + Utf8(file) + " (" + what + ")");
+StorageError Inaccessible(StoredFileKind kind, const QString& file, const char* what) {
+    return StorageError(
+        StorageFault::Inaccessible,
+        (kind == StoredFileKind::Quote ? "Нет доступа к файлу расчета " : "Нет доступа к файлу настроек ") +
+            Utf8(file) + " (" + what + ")");
 }
 
 bool IsUtf8Text(const QByteArray& bytes) {
@@ -43,35 +42,11 @@ bool IsUtf8Text(const QByteArray& bytes) {
     return !decoder.hasError();
 }
 
-// Whether Qt's INI reader takes the bytes without a format error. Qt keeps each file it parsed cached
-// under its name and reports a format error only at the first parse in a process, so the verdict is
-// taken from a private copy of the bytes that nothing has parsed before.
-bool IniSyntaxOk(const QByteArray& bytes) {
-    QTemporaryFile copy;
-    if (!copy.open() || copy.write(bytes) != bytes.size() || !copy.flush())
-        return true; // no verdict to be had: the file's own reading still reports what it finds
-    QSettings settings(copy.fileName(), QSettings::IniFormat);
-    for (const QString& key : settings.allKeys())
-        settings.value(key); // every section is parsed, and its lines checked, on first use
-    return settings.status() != QSettings::FormatError;
-}
-
 // A stored value as text. An unquoted comma in a hand-written INI file makes a list of the value: it
 // is taken whole.
 QString TextOf(const QVariant& value) {
     return value.typeId() == QMetaType::QStringList ? value.toStringList().join(QLatin1Char(','))
                                                     : value.toString();
-}
-
-// Whether the process that wrote a lock file is gone. A lock from another machine is taken as live.
-bool LockOwnerGone(qint64 pid, const QString& host) {
-    if (host != QSysInfo::machineHostName())
-        return false;
-#ifdef Q_OS_UNIX
-    return pid <= 0 || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
-#else
-    return false; // Qt's own stale-lock rules apply
-#endif
 }
 } // namespace
 
@@ -87,35 +62,37 @@ FormStorage::FormStorage() {
 #endif
 }
 
-FormStorage::FormStorage(const QString& iniFile) : m_fileName(iniFile) {}
+FormStorage::FormStorage(const QString& iniFile, StoredFileKind kind) : m_fileName(iniFile), m_kind(kind) {}
 
 FormStorage::~FormStorage() = default;
 
-void FormStorage::CheckFile() const {
+QByteArray FormStorage::CheckedBytes() const {
     if (m_native)
-        return;
+        return {};
     const QFileInfo info(m_fileName);
     if (!info.exists())
-        return; // nothing stored yet
+        return {}; // nothing stored yet
     if (!info.isFile())
         throw StorageError(StorageFault::Inaccessible,
-                           "Файл настроек " + Utf8(m_fileName) + " не является обычным файлом");
+                           (m_kind == StoredFileKind::Quote ? "Файл расчета " : "Файл настроек ") +
+                               Utf8(m_fileName) + " не является обычным файлом");
     if (info.size() > kMaxSettingsFileSize)
-        throw Damaged(m_fileName, "больше 1 МБ");
+        throw Damaged(m_kind, m_fileName, "больше 1 МБ");
     QFile file(m_fileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw Inaccessible(m_fileName, "чтение");
+        throw Inaccessible(m_kind, m_fileName, "чтение");
     const QByteArray bytes = file.read(kMaxSettingsFileSize + 1);
     if (file.error() != QFileDevice::NoError)
-        throw Inaccessible(m_fileName, "чтение");
+        throw Inaccessible(m_kind, m_fileName, "чтение");
     if (bytes.size() > kMaxSettingsFileSize)
-        throw Damaged(m_fileName, "больше 1 МБ");
+        throw Damaged(m_kind, m_fileName, "больше 1 МБ");
     if (!IsUtf8Text(bytes))
-        throw Damaged(m_fileName, "не текстовый файл");
+        throw Damaged(m_kind, m_fileName, "не текстовый файл");
     if (bytes.contains(kSerializedObjectMark))
-        throw Damaged(m_fileName, "содержит сериализованные объекты");
+        throw Damaged(m_kind, m_fileName, "содержит сериализованные объекты");
     if (!IniSyntaxOk(bytes))
-        throw Damaged(m_fileName, "ошибка формата");
+        throw Damaged(m_kind, m_fileName, "ошибка формата");
+    return bytes;
 }
 
 QSettings& FormStorage::Settings() const {
@@ -127,15 +104,15 @@ QSettings& FormStorage::Settings() const {
     case QSettings::NoError:
         break;
     case QSettings::AccessError:
-        throw Inaccessible(m_fileName, "чтение");
+        throw Inaccessible(m_kind, m_fileName, "чтение");
     case QSettings::FormatError:
-        throw Damaged(m_fileName, "ошибка формата");
+        throw Damaged(m_kind, m_fileName, "ошибка формата");
     }
     return *m_settings;
 }
 
 StoredValues FormStorage::Restore() const {
-    CheckFile();
+    CheckedBytes();
     QSettings& settings = Settings();
     StoredValues values;
     for (const QString& key : settings.childKeys()) // the top level: [General]
@@ -144,12 +121,12 @@ StoredValues FormStorage::Restore() const {
 }
 
 QByteArray FormStorage::Placement() const {
-    CheckFile();
+    CheckedBytes();
     return Settings().value(QString::fromLatin1(kPlacementKey)).toByteArray();
 }
 
 QMap<QString, QString> FormStorage::Section(const QString& section) const {
-    CheckFile();
+    CheckedBytes();
     QSettings& settings = Settings();
     QMap<QString, QString> texts;
     settings.beginGroup(section);
@@ -159,26 +136,30 @@ QMap<QString, QString> FormStorage::Section(const QString& section) const {
     return texts;
 }
 
-void FormStorage::Sync() {
+void FormStorage::Write(const std::function<void(QSettings&)>& fill) {
+    CheckedBytes();
+    // QSettings waits for its lock without a bound, and one holding changes writes them when it is
+    // destroyed: the lock is made free before anything is set, or the user is told and nothing waits.
     if (!m_native)
-        RemoveStaleLock(m_fileName);
-    m_settings->sync();
-    if (m_settings->status() != QSettings::NoError)
-        throw Inaccessible(m_fileName, "запись");
+        WaitForSettingsLock(m_fileName);
+    QSettings& settings = Settings();
+    fill(settings);
+    settings.sync();
+    if (settings.status() != QSettings::NoError)
+        throw Inaccessible(m_kind, m_fileName, "запись");
 }
 
 void FormStorage::Store(const StoredValues& values) {
-    CheckFile();
-    QSettings& settings = Settings();
-    for (const auto& [key, text] : values)
-        settings.setValue(QString::fromStdString(key), QString::fromStdString(text));
-    Sync();
+    Write([&values](QSettings& settings) {
+        for (const auto& [key, text] : values)
+            settings.setValue(QString::fromStdString(key), QString::fromStdString(text));
+    });
 }
 
 void FormStorage::StorePlacement(const QByteArray& geometry) {
-    CheckFile();
-    Settings().setValue(QString::fromLatin1(kPlacementKey), geometry);
-    Sync();
+    Write([&geometry](QSettings& settings) {
+        settings.setValue(QString::fromLatin1(kPlacementKey), geometry);
+    });
 }
 
 QString FormStorage::SetDamagedFileAside() {
@@ -225,22 +206,6 @@ OpenedState OpenStoredState(FormStorage& storage) {
         QStringLiteral("\nСохраненные значения не загружены. Файл не будет перезаписан: введенные "
                        "сейчас данные при закрытии окна не сохранятся.");
     return state;
-}
-
-bool RemoveStaleLock(const QString& settingsFile) {
-    const QString lockName = settingsFile + QStringLiteral(".lock");
-    const QFileInfo info(lockName);
-    if (!info.exists() && !info.isSymLink())
-        return false;
-    const qint64 age = info.lastModified().msecsTo(QDateTime::currentDateTime());
-    if (qAbs(age) < 1000)
-        return false; // may be a lock being taken this very moment
-    qint64 pid = 0;
-    QString host;
-    QString application;
-    if (QLockFile(lockName).getLockInfo(&pid, &host, &application) && !LockOwnerGone(pid, host))
-        return false;
-    return QFile::remove(lockName);
 }
 
 } // namespace storage

@@ -18,6 +18,7 @@
 #include <QSettings>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -37,7 +38,12 @@ enum class StorageFault {
     Damaged,      // the file is there but is not the program's settings: it may be moved aside
     Inaccessible, // the file (or its folder) cannot be opened: it must be left as it is
     NewerFormat,  // written by a newer version of the program in a format this one does not know
+    Missing,      // there is no such file (a quote deleted meanwhile)
+    Busy,         // another copy of the program holds its lock longer than the program waits
 };
+
+// What a stored file is to the user, for the messages: the settings file or a quote.
+enum class StoredFileKind { Settings, Quote };
 
 class StorageError : public std::runtime_error {
   public:
@@ -53,8 +59,8 @@ class FormStorage {
   public:
     // Over the current user's own stored state.
     FormStorage();
-    // Over an INI file of the same format (the headless command, tests).
-    explicit FormStorage(const QString& iniFile);
+    // Over an INI file of the same format (the headless command, tests), or a quote file.
+    explicit FormStorage(const QString& iniFile, StoredFileKind kind = StoredFileKind::Settings);
     ~FormStorage();
     FormStorage(const FormStorage&) = delete;
     FormStorage& operator=(const FormStorage&) = delete;
@@ -66,7 +72,7 @@ class FormStorage {
     QMap<QString, QString> Section(const QString& section) const;
 
     // Throw StorageError when the values could not be written, and without writing anything when the
-    // file there is damaged or inaccessible.
+    // file there is damaged or inaccessible, or when its lock stays taken (Busy) for kLockWait.
     void Store(const StoredValues& values);
     void StorePlacement(const QByteArray& geometry);
 
@@ -77,13 +83,17 @@ class FormStorage {
 
     QString FileName() const { return m_fileName; }
 
+    // The file's bytes after every check above: throws StorageError when the file there cannot be read
+    // as the program's settings; empty when there is no file.
+    QByteArray CheckedBytes() const;
+
   private:
-    // Throws StorageError when the file there cannot be read as the program's settings.
-    void CheckFile() const;
     QSettings& Settings() const;
-    void Sync();
+    // Sets values through `fill` and writes them out.
+    void Write(const std::function<void(QSettings&)>& fill);
 
     QString m_fileName;
+    StoredFileKind m_kind = StoredFileKind::Settings;
     bool m_native = false; // the registry: no file to check
     mutable std::unique_ptr<QSettings> m_settings;
 };
@@ -99,10 +109,5 @@ struct OpenedState {
     QString problem;
 };
 OpenedState OpenStoredState(FormStorage& storage);
-
-// Removes the lock file that guards `settingsFile` while it is written, when it is left over: it has
-// no owner, or its owner is no longer running, and it is older than a second. A live lock stays. True
-// when a lock file was removed.
-bool RemoveStaleLock(const QString& settingsFile);
 
 } // namespace storage

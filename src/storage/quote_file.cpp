@@ -1,27 +1,52 @@
 #include "storage/quote_file.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QRegularExpression>
-#include <QSaveFile>
-#include <QSettings>
 #include <QStandardPaths>
-#include <QTemporaryDir>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <map>
+
+#include "storage/file_write.h"
+#include "storage/folder_lock.h"
+#include "storage/ini_text.h"
 
 namespace storage {
 
 namespace {
 
 const QString kHeaderSection = QStringLiteral("Quote");
+const QString kEndSection = QStringLiteral("End");
+// The header's keys, in the order they are written; every one must be there.
+const char* const kHeaderKeys[] = {
+    "FormatVersion", "Number", "Date",      "Customer",    "Phone",           "Car",
+    "Plate",         "Note",   "TotalCost", "TotalWeight", "DecimalSeparator"};
+
 // The record of the highest number given per year, kept in the book's folder.
 const QString kNumberRecord = QStringLiteral(".raschet-numbers");
-const QString kNumberSection = QStringLiteral("Numbers");
+const QByteArray kNumberSection = "Numbers";
+// The program's own record holds a line per year; anything this large is no record of ours.
+constexpr qint64 kMaxNumberRecordSize = 64 * 1024;
+
+// Temporary files older than this in the book's folder were left by a program killed while saving.
+constexpr std::chrono::seconds kLeftTemporaryAge{60};
+
+// Most file systems take 255 bytes for a name; a quote's name stays well inside that in UTF-8, with
+// room for " (2)" and the suffix.
+constexpr qsizetype kMaxNameBytes = 180;
 
 std::string Utf8(const QString& text) {
     return text.toStdString();
+}
+
+StorageError QuoteDamaged(const QString& fileName, const QString& why) {
+    return StorageError(StorageFault::Damaged, "Расчет " + Utf8(fileName) + " поврежден (" + Utf8(why) + ")");
 }
 
 StorageError CannotWrite(const QString& fileName, const QString& why) {
@@ -29,104 +54,375 @@ StorageError CannotWrite(const QString& fileName, const QString& why) {
                         "Не удается записать файл " + Utf8(fileName) + ": " + Utf8(why));
 }
 
-// Writes `bytes` aside and renames them over `fileName`.
-void SaveBytes(const QString& fileName, const QByteArray& bytes) {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw CannotWrite(fileName, file.errorString());
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw CannotWrite(fileName, file.errorString());
+// A count of digits, from 1 to kMaxQuoteCount; nothing otherwise (a count too long for any integer
+// is out of range, never wrapped around).
+std::optional<qint64> CountOf(QStringView digits) {
+    if (digits.isEmpty() || digits.size() > 18)
+        return std::nullopt;
+    bool ok = false;
+    const qint64 count = digits.toLongLong(&ok);
+    if (!ok || count < 1 || count > kMaxQuoteCount)
+        return std::nullopt;
+    return count;
 }
 
-// The INI text Qt writes for the keys and texts set by `fill`.
-template <class Fill> QByteArray IniText(Fill&& fill) {
-    QTemporaryDir scratch;
-    if (!scratch.isValid())
-        throw StorageError(StorageFault::Inaccessible,
-                           "Не удается создать временную папку: " + Utf8(scratch.errorString()));
-    const QString path = scratch.filePath(QStringLiteral("quote.ini"));
-    {
-        QSettings ini(path, QSettings::IniFormat);
-        fill(ini);
-        ini.sync();
-        if (ini.status() != QSettings::NoError)
-            throw CannotWrite(path, QStringLiteral("ошибка записи"));
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw CannotWrite(path, file.errorString());
-    return file.readAll();
-}
-
-// "YYYY-NNN" at the start of a text: the year and the number, or 0.
-std::pair<int, int> NumberIn(const QString& text) {
-    static const QRegularExpression pattern(QStringLiteral("^(\\d{4})-(\\d{3,})"));
-    const QRegularExpressionMatch match = pattern.match(text);
+// The number at the start of a file's name ("2026-003 Иванов.raschet"); nothing when the name starts
+// with none or its count is out of range.
+std::optional<QuoteNumber> NumberInFileName(const QString& name) {
+    static const QRegularExpression pattern(QStringLiteral("^([0-9]{4})-([0-9]{3,})(?![0-9])"));
+    const QRegularExpressionMatch match = pattern.match(name);
     if (!match.hasMatch())
-        return {0, 0};
-    return {match.captured(1).toInt(), match.captured(2).toInt()};
+        return std::nullopt;
+    const std::optional<qint64> count = CountOf(match.capturedView(2));
+    if (!count)
+        return std::nullopt;
+    return QuoteNumber{match.capturedView(1).toInt(), *count};
+}
+
+void EnsureFolder(const QString& folder) {
+    if (!QDir().mkpath(folder))
+        throw StorageError(StorageFault::Inaccessible,
+                           "Не удается создать папку расчетов " + Utf8(QDir::toNativeSeparators(folder)));
+}
+
+// The record of numbers as read: the highest count per year, or why it cannot be trusted.
+struct NumberRecord {
+    std::map<int, qint64> counts;
+    QString damage;
+};
+
+NumberRecord ReadNumberRecord(const QString& recordName) {
+    NumberRecord record;
+    const QFileInfo info(recordName);
+    if (!info.exists() && !info.isSymLink())
+        return record;
+    if (info.isSymLink() || !info.isFile()) {
+        record.damage = QStringLiteral("не обычный файл");
+        return record;
+    }
+    if (info.size() > kMaxNumberRecordSize) {
+        record.damage = QStringLiteral("слишком большой");
+        return record;
+    }
+    QFile file(recordName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw StorageError(StorageFault::Inaccessible, "Нет доступа к файлу номеров " + Utf8(recordName) +
+                                                           ": " + Utf8(file.errorString()));
+    const QByteArray bytes = file.read(kMaxNumberRecordSize + 1);
+    bool inSection = false;
+    for (QByteArray line : bytes.split('\n')) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith(';') || line.startsWith('#'))
+            continue;
+        if (line.startsWith('[')) {
+            inSection = line == '[' + kNumberSection + ']';
+            if (!inSection) {
+                record.damage = QStringLiteral("лишняя строка «%1»").arg(QString::fromUtf8(line));
+                return record;
+            }
+            continue;
+        }
+        const qsizetype equals = line.indexOf('=');
+        const QByteArray year = line.left(equals).trimmed();
+        const QByteArray count = line.mid(equals + 1).trimmed();
+        static const QRegularExpression yearPattern(QStringLiteral("^[0-9]{4}$"));
+        static const QRegularExpression countPattern(QStringLiteral("^[0-9]+$"));
+        const QString text = QString::fromUtf8(line);
+        if (!inSection || equals < 0 || !yearPattern.match(QString::fromLatin1(year)).hasMatch()) {
+            record.damage = QStringLiteral("лишняя строка «%1»").arg(text);
+            return record;
+        }
+        if (!countPattern.match(QString::fromLatin1(count)).hasMatch()) {
+            record.damage = QStringLiteral("счет не число: «%1»").arg(text);
+            return record;
+        }
+        const qint64 value = count.size() <= 18 ? count.toLongLong() : -1;
+        if (value < 0 || value > kMaxQuoteCount) {
+            record.damage = QStringLiteral("счет вне диапазона: «%1»").arg(text);
+            return record;
+        }
+        if (!record.counts.emplace(year.toInt(), value).second) {
+            record.damage = QStringLiteral("год %1 записан дважды").arg(QString::fromLatin1(year));
+            return record;
+        }
+    }
+    return record;
+}
+
+// Moves a damaged record aside as "<record>.damaged-YYYYMMDD-HHMMSS" ("-2", ... when taken); its new
+// name. The link itself when the record is a link.
+QString SetRecordAside(const QString& recordName, const QString& damage) {
+    const QString base = recordName + QStringLiteral(".damaged-") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target = base;
+    for (int n = 2; QFileInfo(target).exists() || QFileInfo(target).isSymLink(); ++n)
+        target = base + QLatin1Char('-') + QString::number(n);
+    QFile record(recordName);
+    if (!record.rename(target))
+        throw StorageError(StorageFault::Inaccessible,
+                           "Файл номеров " + Utf8(recordName) + " поврежден (" + Utf8(damage) +
+                               ") и не переносится в сторону: " + Utf8(record.errorString()));
+    return target;
+}
+
+// The highest count of `year` among the names in `folder`.
+qint64 HighestCountInNames(const QString& folder, int year) {
+    qint64 highest = 0;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System);
+    while (it.hasNext()) {
+        it.next();
+        if (const std::optional<QuoteNumber> number = NumberInFileName(it.fileName());
+            number && number->year == year)
+            highest = std::max(highest, number->count);
+    }
+    return highest;
+}
+
+struct GivenNumber {
+    QString number;
+    QString notice;
+};
+
+// The next number of `date`'s year, recorded; the folder's lock is held by the caller.
+GivenNumber GiveNextNumber(const QString& folder, const QDate& date) {
+    const QString recordName = QDir(folder).filePath(kNumberRecord);
+    NumberRecord record = ReadNumberRecord(recordName);
+    QString keptAs;
+    if (!record.damage.isEmpty()) {
+        keptAs = SetRecordAside(recordName, record.damage);
+        record.counts.clear();
+    }
+    const int year = date.year();
+    const qint64 highest = std::max(record.counts[year], HighestCountInNames(folder, year));
+    if (highest >= kMaxQuoteCount)
+        throw StorageError(StorageFault::Damaged,
+                           "Номера расчетов " + std::to_string(year) + " года в папке " +
+                               Utf8(QDir::toNativeSeparators(folder)) + " исчерпаны: последний номер " +
+                               Utf8(QuoteNumberText({year, highest})));
+    const QuoteNumber next{year, highest + 1};
+    record.counts[year] = next.count; // other years' records are kept
+
+    IniSection numbers{QString::fromLatin1(kNumberSection), {}};
+    for (const auto& [y, count] : record.counts)
+        if (count > 0)
+            numbers.entries.emplace_back(QString::number(y), QString::number(count));
+    ReplaceFile(recordName, IniText({numbers}));
+
+    GivenNumber given{QuoteNumberText(next), {}};
+    if (!keptAs.isEmpty())
+        given.notice =
+            QStringLiteral("Файл номеров %1 был поврежден (%2); он сохранен под именем %3. Номер %4 "
+                           "выдан по именам файлов в папке: номер удаленного расчета мог повториться.")
+                .arg(recordName, record.damage, keptAs, given.number);
+    return given;
+}
+
+QString StemOf(const QString& fileName) {
+    return fileName.chopped(qsizetype(qstrlen(kQuoteSuffix)));
+}
+
+// Whether a quote's file named `current` fits the name `wanted`: the same, or its "(2)" form.
+bool NameFits(const QString& current, const QString& wanted) {
+    if (current == wanted)
+        return true;
+    const QString stem = StemOf(wanted);
+    if (!current.startsWith(stem + QStringLiteral(" (")) || !current.endsWith(QLatin1String(kQuoteSuffix)))
+        return false;
+    static const QRegularExpression counter(QStringLiteral("^ \\(([0-9]+)\\)$"));
+    return counter.match(StemOf(current).sliced(stem.size())).hasMatch();
+}
+
+// Creates the quote's file in `folder` under `name` or the first of "name (2)", "name (3)", ... that
+// nothing has; its path.
+QString CreateUnderFreeName(const QString& folder, const QString& name, const QByteArray& text) {
+    const QDir dir(folder);
+    for (int n = 1; n <= 1000; ++n) {
+        const QString candidate = dir.filePath(
+            n == 1 ? name : QStringLiteral("%1 (%2)%3").arg(StemOf(name)).arg(n).arg(kQuoteSuffix));
+        if (CreateNewFile(candidate, text))
+            return candidate;
+    }
+    throw CannotWrite(dir.filePath(name), QStringLiteral("это имя и его варианты «(2)»…«(1000)» заняты"));
+}
+
+Quote AsSaved(const Quote& quote) {
+    Quote saved = quote;
+    saved.header.present = true;
+    saved.header.formatVersion = kQuoteFormatVersion;
+    return saved;
+}
+
+// The number of UTF-8 bytes of `text`.
+qsizetype Utf8Size(QStringView text) {
+    qsizetype size = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x80)
+            size += 1;
+        else if (c < 0x800)
+            size += 2;
+        else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            size += 4, ++i;
+        else
+            size += 3;
+    }
+    return size;
 }
 
 } // namespace
 
+std::optional<QuoteNumber> ParseQuoteNumber(const QString& text) {
+    static const QRegularExpression pattern(QStringLiteral("^([0-9]{4})-([0-9]{3,})$"));
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const std::optional<qint64> count = CountOf(match.capturedView(2));
+    if (!count)
+        return std::nullopt;
+    return QuoteNumber{match.capturedView(1).toInt(), *count};
+}
+
+QString QuoteNumberText(const QuoteNumber& number) {
+    return QStringLiteral("%1-%2")
+        .arg(number.year, 4, 10, QLatin1Char('0'))
+        .arg(number.count, 3, 10, QLatin1Char('0'));
+}
+
+std::set<QString> RepeatedNumbers(const QStringList& numbers) {
+    std::map<QuoteNumber, QStringList> spellings;
+    for (const QString& text : numbers)
+        if (const std::optional<QuoteNumber> number = ParseQuoteNumber(text))
+            spellings[*number] << text;
+    std::set<QString> repeated;
+    for (const auto& [number, texts] : spellings)
+        if (texts.size() > 1)
+            repeated.insert(texts.cbegin(), texts.cend());
+    return repeated;
+}
+
 Quote ReadQuote(const QString& fileName) {
-    const FormStorage storage(fileName);
+    // A quote's file is called a quote in the messages; any other (a copy of the settings file opened
+    // as a quote) a settings file, until its header shows it is a quote.
+    const StoredFileKind kind = fileName.endsWith(QLatin1String(kQuoteSuffix), Qt::CaseInsensitive)
+                                    ? StoredFileKind::Quote
+                                    : StoredFileKind::Settings;
+    if (!QFileInfo(fileName).exists())
+        throw StorageError(StorageFault::Missing, (kind == StoredFileKind::Quote ? "Расчет " : "Файл ") +
+                                                      Utf8(fileName) + " не найден");
+    const FormStorage storage(fileName, kind);
+    const QByteArray bytes = storage.CheckedBytes();
     Quote quote;
     quote.values = storage.Restore();
     const QMap<QString, QString> header = storage.Section(kHeaderSection);
     if (header.isEmpty()) {
         if (quote.values.empty())
-            throw StorageError(StorageFault::Damaged,
-                               "Файл " + Utf8(fileName) +
-                                   " не является расчетом: в нем нет сохраненных значений");
+            throw StorageError(
+                StorageFault::Damaged,
+                "Файл " + Utf8(fileName) +
+                    " не является расчетом: в нем нет ни заголовка расчета, ни сохраненных значений");
         return quote; // a settings file
     }
     QuoteHeader& h = quote.header;
     h.present = true;
+    const auto value = [&header](const char* key) { return header.value(QString::fromLatin1(key)); };
+
+    const QString version = value("FormatVersion").trimmed();
     bool versionRead = false;
-    h.formatVersion = header.value(QStringLiteral("FormatVersion")).trimmed().toInt(&versionRead);
+    h.formatVersion = version.toInt(&versionRead);
+    if (version.isEmpty())
+        throw QuoteDamaged(fileName, QStringLiteral("нет версии формата"));
     if (!versionRead || h.formatVersion < 1)
-        throw StorageError(StorageFault::Damaged,
-                           "Файл расчета " + Utf8(fileName) + " поврежден (нет версии формата)");
+        throw QuoteDamaged(fileName, QStringLiteral("неверная версия формата «%1»").arg(version));
     if (h.formatVersion > kQuoteFormatVersion)
         throw StorageError(StorageFault::NewerFormat,
-                           "Расчет " + Utf8(fileName) + " сохранен более новой версией программы (формат " +
+                           "Расчет " + Utf8(fileName) + " создан более новой версией программы (формат " +
                                std::to_string(h.formatVersion) + "); эта версия читает расчеты формата " +
                                std::to_string(kQuoteFormatVersion));
-    h.number = header.value(QStringLiteral("Number"));
-    h.date = QDate::fromString(header.value(QStringLiteral("Date")), Qt::ISODate);
-    h.customer = header.value(QStringLiteral("Customer"));
-    h.phone = header.value(QStringLiteral("Phone"));
-    h.car = header.value(QStringLiteral("Car"));
-    h.plate = header.value(QStringLiteral("Plate"));
-    h.note = header.value(QStringLiteral("Note"));
-    h.totalCost = header.value(QStringLiteral("TotalCost"));
-    h.totalWeight = header.value(QStringLiteral("TotalWeight"));
-    const QString separator = header.value(QStringLiteral("DecimalSeparator"));
-    h.decimalSeparator = separator == QLatin1String(",") ? ',' : '.';
+
+    // Written header first, the file ends with its end section; the older layout has none.
+    if (FirstIniSection(bytes) == kHeaderSection.toLatin1() &&
+        !bytes.trimmed().endsWith("\n[" + kEndSection.toLatin1() + ']'))
+        throw QuoteDamaged(fileName, QStringLiteral("файл обрезан: нет его конца"));
+    for (const char* key : kHeaderKeys)
+        if (!header.contains(QString::fromLatin1(key)))
+            throw QuoteDamaged(fileName,
+                               QStringLiteral("в заголовке нет ключа %1").arg(QString::fromLatin1(key)));
+
+    h.number = value("Number");
+    if (!ParseQuoteNumber(h.number))
+        throw QuoteDamaged(fileName, QStringLiteral("неверный номер «%1»").arg(h.number));
+    h.date = QDate::fromString(value("Date"), Qt::ISODate);
+    if (!h.date.isValid() && !value("Date").isEmpty()) // a quote may have no date
+        throw QuoteDamaged(fileName, QStringLiteral("неверная дата «%1»").arg(value("Date")));
+    const QString separator = value("DecimalSeparator");
+    if (separator != QLatin1String(".") && separator != QLatin1String(","))
+        throw QuoteDamaged(fileName, QStringLiteral("неверный десятичный разделитель «%1»").arg(separator));
+    h.decimalSeparator = separator.at(0).toLatin1();
+    h.customer = value("Customer");
+    h.phone = value("Phone");
+    h.car = value("Car");
+    h.plate = value("Plate");
+    h.note = value("Note");
+    h.totalCost = value("TotalCost");
+    h.totalWeight = value("TotalWeight");
     return quote;
 }
 
-void WriteQuote(const QString& fileName, const Quote& quote) {
+QByteArray QuoteText(const Quote& quote) {
     const QuoteHeader& h = quote.header;
-    const QByteArray text = IniText([&](QSettings& ini) {
-        for (const auto& [key, text] : quote.values)
-            ini.setValue(QString::fromStdString(key), QString::fromStdString(text));
-        ini.beginGroup(kHeaderSection);
-        ini.setValue(QStringLiteral("FormatVersion"), kQuoteFormatVersion);
-        ini.setValue(QStringLiteral("Number"), h.number);
-        ini.setValue(QStringLiteral("Date"), h.date.toString(Qt::ISODate));
-        ini.setValue(QStringLiteral("Customer"), h.customer);
-        ini.setValue(QStringLiteral("Phone"), h.phone);
-        ini.setValue(QStringLiteral("Car"), h.car);
-        ini.setValue(QStringLiteral("Plate"), h.plate);
-        ini.setValue(QStringLiteral("Note"), h.note);
-        ini.setValue(QStringLiteral("TotalCost"), h.totalCost);
-        ini.setValue(QStringLiteral("TotalWeight"), h.totalWeight);
-        ini.setValue(QStringLiteral("DecimalSeparator"), QString(QLatin1Char(h.decimalSeparator)));
-        ini.endGroup();
-    });
-    SaveBytes(fileName, text);
+    IniSection header{kHeaderSection,
+                      {{QStringLiteral("FormatVersion"), QString::number(kQuoteFormatVersion)},
+                       {QStringLiteral("Number"), h.number},
+                       {QStringLiteral("Date"), h.date.toString(Qt::ISODate)},
+                       {QStringLiteral("Customer"), h.customer},
+                       {QStringLiteral("Phone"), h.phone},
+                       {QStringLiteral("Car"), h.car},
+                       {QStringLiteral("Plate"), h.plate},
+                       {QStringLiteral("Note"), h.note},
+                       {QStringLiteral("TotalCost"), h.totalCost},
+                       {QStringLiteral("TotalWeight"), h.totalWeight},
+                       {QStringLiteral("DecimalSeparator"), QString(QLatin1Char(h.decimalSeparator))}}};
+    IniSection values{QStringLiteral("General"), {}};
+    for (const auto& [key, text] : quote.values)
+        values.entries.emplace_back(QString::fromStdString(key), QString::fromStdString(text));
+    return IniText({header, values, IniSection{kEndSection, {}}});
+}
+
+void WriteQuote(const QString& fileName, const Quote& quote) {
+    ReplaceFile(fileName, QuoteText(AsSaved(quote)));
+}
+
+SavedQuote SaveNewQuote(const QString& folder, const Quote& quote, const QDate& date) {
+    EnsureFolder(folder);
+    const QuoteFolderLock lock(folder);
+    RemoveLeftTemporaryFiles(folder, kLeftTemporaryAge);
+    const GivenNumber given = GiveNextNumber(folder, date);
+    Quote saved = AsSaved(quote);
+    saved.header.number = given.number;
+    saved.header.date = date;
+    const QString name = QuoteFileName(saved.header.number, saved.header.customer, saved.header.car);
+    const QString file = CreateUnderFreeName(folder, name, QuoteText(saved));
+    return {file, saved.header, given.notice};
+}
+
+QString SaveQuoteAgain(const QString& file, const Quote& quote) {
+    const QFileInfo info(file);
+    const QString folder = info.absolutePath();
+    const QuoteFolderLock lock(folder);
+    const Quote saved = AsSaved(quote);
+    const QString wanted = QuoteFileName(saved.header.number, saved.header.customer, saved.header.car);
+    if (NameFits(info.fileName(), wanted)) {
+        ReplaceFile(file, QuoteText(saved));
+        return file;
+    }
+    const QString moved = CreateUnderFreeName(folder, wanted, QuoteText(saved));
+    if (!QFile::remove(file) && (QFileInfo::exists(file) || QFileInfo(file).isSymLink())) {
+        QFile::remove(moved);
+        throw CannotWrite(
+            file, QStringLiteral("старый файл расчета не удается удалить, чтобы дать ему новое имя %1")
+                      .arg(QFileInfo(moved).fileName()));
+    }
+    return moved;
 }
 
 QString QuoteBookFolder() {
@@ -143,33 +439,9 @@ QStringList QuoteFiles(const QString& folder) {
 }
 
 QString TakeNextQuoteNumber(const QString& folder, const QDate& date) {
-    if (!QDir().mkpath(folder))
-        throw CannotWrite(folder, QStringLiteral("папку не удается создать"));
-    const QString recordName = QDir(folder).filePath(kNumberRecord);
-    const QString year = QString::number(date.year());
-
-    // The record is read with the settings file's checks; one that cannot be read is not trusted, and
-    // the file names alone decide.
-    QMap<QString, QString> record;
-    try {
-        record = FormStorage(recordName).Section(kNumberSection);
-    } catch (const StorageError&) {
-    }
-    int highest = record.value(year).toInt();
-    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
-        const auto [y, n] = NumberIn(name);
-        if (y == date.year())
-            highest = std::max(highest, n);
-    }
-    const int next = highest + 1;
-    record.insert(year, QString::number(next)); // other years' records are kept
-    SaveBytes(recordName, IniText([&](QSettings& ini) {
-                  ini.beginGroup(kNumberSection);
-                  for (auto it = record.cbegin(); it != record.cend(); ++it)
-                      ini.setValue(it.key(), it.value());
-                  ini.endGroup();
-              }));
-    return QStringLiteral("%1-%2").arg(year).arg(next, 3, 10, QLatin1Char('0'));
+    EnsureFolder(folder);
+    const QuoteFolderLock lock(folder);
+    return GiveNextNumber(folder, date).number;
 }
 
 QString QuoteFileName(const QString& number, const QString& customer, const QString& car) {
@@ -178,19 +450,35 @@ QString QuoteFileName(const QString& number, const QString& customer, const QStr
         base += QLatin1Char(' ') + customer.trimmed();
     if (!car.trimmed().isEmpty())
         base += QStringLiteral(" - ") + car.trimmed();
+    static const QString refused = QStringLiteral("\\/:*?\"<>|");
     QString safe;
-    for (const QChar c : base) {
-        if (c.isSpace())
-            safe += QChar(u' ');
-        else if (c.unicode() < 0x20 || c.unicode() == 0x7f || QStringLiteral("\\/:*?\"<>|").contains(c))
-            safe += QChar(u'_');
-        else
+    safe.reserve(base.size());
+    for (qsizetype i = 0; i < base.size(); ++i) {
+        const QChar c = base.at(i);
+        if (c.isHighSurrogate() && i + 1 < base.size() && base.at(i + 1).isLowSurrogate()) {
             safe += c;
+            safe += base.at(++i);
+        } else if (c.isSpace()) {
+            safe += QChar(u' ');
+        } else if (c.unicode() < 0x20 || c.unicode() == 0x7f || c.isSurrogate() || refused.contains(c)) {
+            safe += QChar(u'_');
+        } else {
+            safe += c;
+        }
     }
     safe = safe.simplified();
-    // Most file systems take 255 bytes for a name; stay well inside that in UTF-8.
-    while (safe.toUtf8().size() > 180)
-        safe.chop(1);
+    // Cut after the last whole character (a letter with its accents, an emoji with its modifiers) that
+    // still fits.
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, safe);
+    qsizetype end = 0;
+    qsizetype bytes = 0;
+    for (qsizetype next = characters.toNextBoundary(); next != -1; next = characters.toNextBoundary()) {
+        bytes += Utf8Size(QStringView(safe).sliced(end, next - end));
+        if (bytes > kMaxNameBytes)
+            break;
+        end = next;
+    }
+    safe.truncate(end);
     while (safe.endsWith(QLatin1Char('.')) || safe.endsWith(QLatin1Char(' ')))
         safe.chop(1);
     if (safe.isEmpty())

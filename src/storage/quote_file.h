@@ -4,17 +4,30 @@
 // keys and value formats at the top level (so whatever reads one reads the other), plus a section
 // [Quote] with the header below. A plain copy of the settings file is a quote without a header.
 //
-// Quotes are written aside and renamed, and read with every rule of the settings file: a damaged file
-// is reported and left as it is (never moved aside: it is the user's document), and a file of a newer
-// format than this program's is refused.
+// The header is written first and the file ends with an empty section [End], so that a quote cut short
+// anywhere is known: its header is kept (a cut inside the header leaves a key missing or a number or
+// date that is no number or date) and the end is missing. Quotes written before (the values first, the
+// header last, no end) are read as they always were.
 //
-// The quote book is the folder «Расчёты» in the user's documents. Numbers are "YYYY-NNN", counted per
-// year; the highest number given is recorded in the folder, so a deleted quote's number is never given
-// again.
+// Quotes are read with every rule of the settings file: a damaged file is reported and left as it is
+// (never moved aside: it is the user's document), and a file of a newer format than this program's is
+// refused. A header missing one of its keys, with a format version below 1, a number that is not
+// "YYYY-NNN" (a count from 1 to kMaxQuoteCount) or a date that is no date (it may be empty: a quote
+// without a date) is damage.
+//
+// The quote book is the folder «Расчёты» in the user's documents, which several copies of the program
+// (on several computers) may share. Giving a number and writing a quote hold the folder's lock
+// (QuoteFolderLock). Numbers are "YYYY-NNN", counted per year; the highest number given is recorded in
+// the folder, so a deleted quote's number is never given again. Files are written beside and renamed,
+// never through a symbolic link (storage/file_write.h).
 
 #include <QDate>
 #include <QString>
 #include <QStringList>
+
+#include <compare>
+#include <optional>
+#include <set>
 
 #include "storage/form_storage.h"
 
@@ -23,6 +36,9 @@ namespace storage {
 inline constexpr int kQuoteFormatVersion = 1;
 inline constexpr const char* kQuoteSuffix = ".raschet";
 inline constexpr const char* kQuoteMimeType = "application/x-raschet";
+// The highest count of a year's numbers; a count beyond it (a file brought from elsewhere, a damaged
+// record) is no number of this program.
+inline constexpr qint64 kMaxQuoteCount = 999999;
 
 struct QuoteHeader {
     bool present = false; // false: a settings file opened as a quote
@@ -47,13 +63,57 @@ struct Quote {
     StoredValues values;
 };
 
-// Throws StorageError: Damaged or Inaccessible as for the settings file; Damaged too for a file that
-// holds neither a header nor any stored value; NewerFormat for a format this program does not know.
+// A quote's number: its year and its count in that year. Ordered by year, then count, as numbers
+// (2026-999 before 2026-1000).
+struct QuoteNumber {
+    int year = 0;
+    qint64 count = 0;
+    auto operator<=>(const QuoteNumber&) const = default;
+};
+
+// "YYYY-NNN": four digits of the year, a dash, at least three digits of a count from 1 to
+// kMaxQuoteCount; nothing else around it. Nothing for any other text.
+std::optional<QuoteNumber> ParseQuoteNumber(const QString& text);
+// "2026-007", "2026-1000".
+QString QuoteNumberText(const QuoteNumber& number);
+// The numbers that more than one of `numbers` carries (a quote copied in the file manager keeps its
+// number), in their own spelling; texts that are no number are left out.
+std::set<QString> RepeatedNumbers(const QStringList& numbers);
+
+// Throws StorageError: Missing when there is no such file; Damaged or Inaccessible as for the settings
+// file, Damaged too for a file that holds neither a header nor any stored value and for the header's
+// faults above; NewerFormat for a format this program does not know. Never changes the file.
 Quote ReadQuote(const QString& fileName);
 
-// Writes the quote (header.present is taken as true) aside and renames it over `fileName`. Throws
-// StorageError (Inaccessible) with a message for the user when it cannot be written.
+// The file's text for a quote: the header (header.present is taken as true), the values, the end.
+QByteArray QuoteText(const Quote& quote);
+
+// Writes the quote aside and renames it over `fileName` (a link there is replaced, not written
+// through). No lock is taken: quotes of a shared folder are saved with SaveNewQuote / SaveQuoteAgain.
+// Throws StorageError (Inaccessible) with a message for the user when it cannot be written.
 void WriteQuote(const QString& fileName, const Quote& quote);
+
+struct SavedQuote {
+    QString file;       // the quote's file
+    QuoteHeader header; // as saved, with its number and date
+    // Something the user should know that did not stop the save (a damaged record of numbers set
+    // aside); empty otherwise.
+    QString notice;
+};
+
+// A new quote in `folder` (made if missing): under the folder's lock, the next number of `date`'s year,
+// header.number, date and present filled, the file created exclusively under QuoteFileName() ("name
+// (2).raschet", ... when that name is taken by any file, folder or link). Throws StorageError (Busy
+// when the folder's lock stays taken, Inaccessible when the folder or file cannot be written, Damaged
+// when the year's numbers are used up); nothing is written then but, perhaps, the record of numbers.
+SavedQuote SaveNewQuote(const QString& folder, const Quote& quote, const QDate& date);
+
+// The quote saved again in its file `file` under its folder's lock. When QuoteFileName() of the new
+// details differs from the file's name (its "(2)" form aside), the quote moves to a file of the new
+// name, created as SaveNewQuote creates one, and the old file is removed, within the same lock.
+// Returns the saved file's (possibly new) path. Throws StorageError as SaveNewQuote does; the old file
+// is then as it was.
+QString SaveQuoteAgain(const QString& file, const Quote& quote);
 
 // The quote book's folder: «Расчёты» in the user's documents.
 QString QuoteBookFolder();
@@ -61,13 +121,15 @@ QString QuoteBookFolder();
 // The quote files of a folder (full paths), by name.
 QStringList QuoteFiles(const QString& folder);
 
-// Gives the next number of `date`'s year in the book `folder` and records it there: one more than the
-// highest number ever given in that year (recorded, or found in the names of the files there). Throws
-// StorageError when the record cannot be written.
+// Gives the next number of `date`'s year in the book `folder` (made if missing) under the folder's
+// lock and records it there: one more than the highest number ever given in that year (recorded, or
+// found in the names of the files there; counts out of range are no numbers). A damaged record is set
+// aside as ".raschet-numbers.damaged-YYYYMMDD-HHMMSS" and the file names decide. Throws StorageError
+// when the record cannot be written or the year's numbers are used up.
 QString TakeNextQuoteNumber(const QString& folder, const QDate& date);
 
 // A file name for a quote, safe on any file system: "<number> <customer> - <car>.raschet" without the
-// characters that some file systems refuse, and short enough for all of them.
+// characters that some file systems refuse, cut by whole characters to a length all of them take.
 QString QuoteFileName(const QString& number, const QString& customer, const QString& car);
 
 } // namespace storage

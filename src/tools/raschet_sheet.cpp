@@ -131,6 +131,16 @@ bool HasContent(const QString& fileName) {
     return false;
 }
 
+// Whether a file that could be read holds neither a quote's header nor a stored value.
+bool HoldsNothingStored(const QString& fileName) {
+    try {
+        const storage::FormStorage stored(fileName);
+        return stored.Restore().empty() && stored.Section(QStringLiteral("Quote")).isEmpty();
+    } catch (const storage::StorageError&) {
+        return false;
+    }
+}
+
 // One file to show: named as an argument or with --settings (which names a settings file in the
 // messages, as it always did).
 struct Input {
@@ -156,10 +166,7 @@ std::optional<storage::Quote> ReadNamed(const Input& input,
         } catch (const storage::StorageError& e) {
             // A file with neither a quote header nor a stored value is no quote; as a settings file it
             // is an empty sheet when blank, and refused below otherwise. Every other fault stands.
-            if (e.Fault() == storage::StorageFault::NewerFormat)
-                throw;
-            quote.values = storage::FormStorage(input.file).Restore();
-            if (!quote.values.empty())
+            if (e.Fault() != storage::StorageFault::Damaged || !HoldsNothingStored(input.file))
                 throw;
         }
         if (!quote.header.present && !model::HoldsAStoredProperty(quote.values) && HasContent(input.file)) {
@@ -261,7 +268,7 @@ int Show(const std::optional<Input>& input, const Outputs& outputs, bool named =
         QString error;
         if (!outputs.pdfDir.isEmpty()) {
             if (!print::WriteSpecificationPdf(pages, QDir(outputs.pdfDir).filePath(PdfName(input->file)),
-                                              &error, title)) {
+                                              &error, title, print::PdfLinks::Replace)) {
                 report(error);
                 return kExitUsage;
             }
@@ -306,7 +313,8 @@ std::optional<QString> PdfDirProblem(const QString& dir, const std::vector<Input
             return QStringLiteral("у файлов '%1' и '%2' PDF с одним именем '%3': ничего не записано")
                 .arg(*it, input.file, name);
         byName.insert(key, input.file);
-        const QString target = QFileInfo(QDir(dir).filePath(name)).canonicalFilePath();
+        // The name's own entry: a link there is replaced, never written through.
+        const QString target = QFileInfo(QDir(folder.canonicalFilePath()).filePath(name)).absoluteFilePath();
         if (const auto replaced = byPath.constFind(target); !target.isEmpty() && replaced != byPath.cend())
             return QStringLiteral("PDF для '%1' заменил бы файл '%2': ничего не записано")
                 .arg(input.file, *replaced);
@@ -343,7 +351,7 @@ int main(int argc, char** argv) {
         "остальные файлы все равно выводятся; код выхода - код первого файла с ошибкой.\n"
         "\n"
         "Коды выхода: 0 - готово; 1 - сохраненный размер не число; 2 - неверный параметр, файл\n"
-        "не читается, поврежден, сохранен более новой версией программы или не содержит\n"
+        "не читается, поврежден, создан более новой версией программы или не содержит\n"
         "сохраненных значений, PDF не удается записать; 3 - не удается записать в стандартный вывод."));
     const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
                                         QStringLiteral("Показать эту справку."));

@@ -39,6 +39,7 @@
 #include "support/cases.h"
 #include "support/modal.h"
 #include "support/poppler.h"
+#include "support/scoped_env.h"
 #include "support/sheet_fixtures.h"
 
 namespace {
@@ -397,8 +398,7 @@ TEST_F(PreviewWindow, WithoutAPrinterTheDialogWritesThePdfFile) {
     if (!QPrinterInfo::availablePrinters().isEmpty())
         GTEST_SKIP() << "a printer is installed: the dialog would print on it";
     QTemporaryDir home;
-    const QByteArray oldHome = qgetenv("HOME");
-    qputenv("HOME", QFile::encodeName(home.path()));
+    std::optional<testsupport::ScopedEnv> homeSet(std::in_place, "HOME", QFile::encodeName(home.path()));
     Preview([&] {
         testsupport::ModalAnswer answer([](QWidget* window) {
             if (auto* dialog = qobject_cast<QPrintDialog*>(window))
@@ -410,7 +410,7 @@ TEST_F(PreviewWindow, WithoutAPrinterTheDialogWritesThePdfFile) {
         EXPECT_TRUE(answer.Answered());
         EXPECT_TRUE(form.isVisible()) << "printing leaves the preview open";
     });
-    qputenv("HOME", oldHome);
+    homeSet.reset();
 
     const QString file = QDir(home.path()).filePath(print::TitleText() + QStringLiteral(".pdf"));
     ASSERT_TRUE(QFileInfo::exists(file))

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include "shell/common.h"
 #include "shell/main_form.h"
@@ -36,6 +37,7 @@
 #include "support/files.h"
 #include "support/modal.h"
 #include "support/qt_print.h"
+#include "support/scoped_env.h"
 
 namespace {
 
@@ -59,8 +61,7 @@ class QuoteBookTest : public ::testing::Test {
         ASSERT_TRUE(QDir().mkpath(m_documents));
         testsupport::WriteAll(m_config.Path() + QStringLiteral("/user-dirs.dirs"),
                               ("XDG_DOCUMENTS_DIR=\"" + m_documents + "\"\n").toUtf8());
-        m_oldData = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_DATA_HOME", (m_config.Path() + QStringLiteral("/data")).toUtf8());
+        m_data.emplace("XDG_DATA_HOME", (m_config.Path() + QStringLiteral("/data")).toUtf8());
         ASSERT_TRUE(QDir().mkpath(m_config.Path() + QStringLiteral("/data")));
         ASSERT_EQ(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), m_documents);
         m_folder = m_documents + QStringLiteral("/Расчёты");
@@ -71,7 +72,7 @@ class QuoteBookTest : public ::testing::Test {
         shell::SetErrorPresenter(m_previousPresenter);
         if (m_form)
             delete m_form.data();
-        qputenv("XDG_DATA_HOME", m_oldData);
+        m_data.reset();
     }
 
     TMainForm* Open(const QString& quoteToOpen = {}) {
@@ -151,7 +152,7 @@ class QuoteBookTest : public ::testing::Test {
     testsupport::ScopedConfigDir m_config;
     QString m_documents;
     QString m_folder;
-    QByteArray m_oldData;
+    std::optional<testsupport::ScopedEnv> m_data; // the user's data folder, where the trash is
     QStringList m_errors;
     shell::ErrorPresenter m_previousPresenter;
     QPointer<TMainForm> m_form;

@@ -9,11 +9,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
-#include <QProcess>
 #include <QSettings>
 #include <QString>
-#include <QSysInfo>
 
 #include <string>
 #include <sys/stat.h>
@@ -329,77 +326,103 @@ TEST_F(Storage, AFileAnEarlierVersionWroteIsRead) {
     EXPECT_EQ(opened.placement, QByteArray("\x01\xd9\xd0\xcb\x00\x03\x00\x00\x00\x00\x00\x31", 12));
 }
 
-// Lock files beside the settings file, as a save that was killed may leave them.
+// Lock files beside the settings file, as a save that was killed may leave them (every kind of lock
+// is in folder_lock_test.cpp; here the way a store goes through them).
 QString LockOf(const QString& file) {
     return file + QStringLiteral(".lock");
 }
 
-void AgeFile(const QString& name, int seconds) {
-    QFile file(name);
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite)) << name.toStdString();
-    ASSERT_TRUE(
-        file.setFileTime(QDateTime::currentDateTime().addSecs(-seconds), QFileDevice::FileModificationTime));
-}
-
-// The process id of a process that has ended.
-qint64 EndedProcessId() {
-    QProcess process;
-    process.start(QStringLiteral("true"), {});
-    EXPECT_TRUE(process.waitForFinished(5000));
-    return process.processId() != 0 ? process.processId() : 999999;
-}
-
-struct LockCase {
+struct LeftLockCase {
     const char* name;
-    QByteArray (*content)(); // nullptr: a lock held by this very process
     int ageSeconds;
-    bool removed;
 };
 
-QByteArray LockBy(qint64 pid, const QString& host) {
-    return QByteArray::number(pid) + "\nraschet\n" + host.toUtf8() + "\n";
-}
+class LeftSettingsLock : public Storage, public ::testing::WithParamInterface<LeftLockCase> {};
 
-const LockCase kLocks[] = {
-    {"EmptyAndOld", [] { return QByteArray(); }, 10, true},
-    {"EmptyAndFresh", [] { return QByteArray(); }, 0, false},
-    {"OwnerEndedAndOld", [] { return LockBy(EndedProcessId(), QSysInfo::machineHostName()); }, 10, true},
-    {"OwnerOnAnotherMachine", [] { return LockBy(EndedProcessId(), QStringLiteral("elsewhere.invalid")); },
-     10, false},
-    {"HeldByARunningProcess", nullptr, 10, false},
-};
-
-class LeftLock : public Storage, public ::testing::WithParamInterface<LockCase> {};
-
-TEST_P(LeftLock, IsRemovedOnlyWhenNobodyHoldsIt) {
-    std::unique_ptr<QLockFile> held;
-    if (GetParam().content == nullptr) {
-        held = std::make_unique<QLockFile>(LockOf(File()));
-        ASSERT_TRUE(held->tryLock(0));
-    } else {
-        WriteAll(LockOf(File()), GetParam().content());
-    }
-    if (GetParam().ageSeconds > 0)
-        AgeFile(LockOf(File()), GetParam().ageSeconds);
-    EXPECT_EQ(storage::RemoveStaleLock(File()), GetParam().removed);
-    EXPECT_EQ(QFile::exists(LockOf(File())), !GetParam().removed);
-}
-
-INSTANTIATE_TEST_SUITE_P(Kinds, LeftLock, ::testing::ValuesIn(kLocks), testsupport::CaseName{});
-
-TEST_F(Storage, AnEmptyLockLeftByAKilledSaveDoesNotHoldUpStoring) {
+// Qt itself would wait for its stale-lock time (30 s) with the window frozen.
+TEST_P(LeftSettingsLock, AnEmptyLockLeftByAKilledSaveDoesNotHoldUpStoring) {
     FormStorage(File()).Store(AllValues());
     WriteAll(LockOf(File()), QByteArray());
-    AgeFile(LockOf(File()), 5);
+    if (GetParam().ageSeconds > 0) {
+        QFile lock(LockOf(File()));
+        ASSERT_TRUE(lock.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(lock.setFileTime(QDateTime::currentDateTime().addSecs(-GetParam().ageSeconds),
+                                     QFileDevice::FileModificationTime));
+    }
     QElapsedTimer clock;
     clock.start();
     StoredValues changed = AllValues();
     changed["EdRoofL.Text"] = "1234";
     FormStorage(File()).Store(changed);
-    // Qt itself would wait for its stale-lock time (30 s) with the window frozen.
-    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_LT(clock.elapsed(), 2000);
     EXPECT_EQ(FormStorage(File()).Restore(), changed);
     EXPECT_FALSE(QFile::exists(LockOf(File())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ages, LeftSettingsLock,
+                         ::testing::Values(LeftLockCase{"Old", 5}, LeftLockCase{"Fresh", 0}),
+                         testsupport::CaseName{});
+
+// A lock that cannot be removed (a folder of that name) is reported within a few seconds, and the file
+// is left as it was: closing the window never hangs on it.
+TEST_F(Storage, ALockThatCannotBeRemovedIsReportedAndNothingIsWritten) {
+    FormStorage(File()).Store(AllValues());
+    const QByteArray before = ReadAll(File());
+    ASSERT_TRUE(QDir().mkpath(LockOf(File())));
+    QElapsedTimer clock;
+    clock.start();
+    StoredValues changed = AllValues();
+    changed["EdRoofL.Text"] = "1234";
+    try {
+        FormStorage(File()).Store(changed);
+        ADD_FAILURE() << "stored";
+    } catch (const storage::StorageError& e) {
+        EXPECT_EQ(e.Fault(), storage::StorageFault::Busy);
+        EXPECT_NE(std::string(e.what()).find(LockOf(File()).toStdString()), std::string::npos) << e.what();
+    }
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_EQ(ReadAll(File()), before);
+}
+
+// A file of exactly the size limit is still the program's (the limit is what is allowed).
+TEST_F(Storage, AFileOfExactlyTheSizeLimitIsRead) {
+    QByteArray bytes("[General]\nEdRoofL.Text=1500\n");
+    bytes += ';';
+    bytes += QByteArray(storage::kMaxSettingsFileSize - bytes.size() - 1, 'x');
+    bytes += '\n';
+    ASSERT_EQ(bytes.size(), storage::kMaxSettingsFileSize);
+    WriteAll(File(), bytes);
+    EXPECT_EQ(FormStorage(File()).Restore(), (StoredValues{{"EdRoofL.Text", "1500"}}));
+    WriteAll(File(), bytes + "\n");
+    EXPECT_THROW(FormStorage(File()).Restore(), storage::StorageError);
+}
+
+// The file's folder lets anybody add files but only their owners replace them (as /tmp does), and the
+// settings file belongs to somebody else: the new file is written aside but cannot be renamed over it.
+// The store must say so rather than let the window close as if it had been saved.
+TEST_F(Storage, AStoreThatCannotReplaceTheFileIsReported) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs a settings file of another user";
+    FormStorage(File()).Store(AllValues());
+    const QByteArray before = ReadAll(File());
+    ASSERT_EQ(::chmod(QFile::encodeName(config.Path()).constData(), 01777), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(File()).constData(), 0666), 0);
+    const int result = testsupport::RunAsOrdinaryUser([this] {
+        StoredValues changed = AllValues();
+        changed["EdRoofL.Text"] = "1234";
+        FormStorage storage(File());
+        try {
+            if (storage.Restore() != AllValues())
+                return 3;
+            storage.Store(changed);
+            return 1;
+        } catch (const storage::StorageError& e) {
+            return e.Fault() == storage::StorageFault::Inaccessible ? 0 : 2;
+        }
+    });
+    EXPECT_EQ(result, 0) << "1: reported as stored, 2: reported as something else, 3: not readable";
+    EXPECT_EQ(ReadAll(File()), before);
+    ::chmod(QFile::encodeName(config.Path()).constData(), 0700);
 }
 
 } // namespace

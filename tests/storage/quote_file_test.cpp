@@ -1,17 +1,28 @@
 // Quote files: what is saved comes back, a settings file opens as a quote and a quote as settings,
-// damaged and newer files are refused and left as they are, numbers are never given twice, and file
-// names are safe on any file system.
+// damaged and newer files are refused and left as they are, numbers are never given twice (not even to
+// several copies of the program saving into one folder at once), files are never written through links,
+// and file names are safe on any file system.
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QString>
+#include <QTemporaryDir>
 
+#include <set>
 #include <string>
+#include <sys/mount.h>
+#include <sys/stat.h>
 
+#include "storage/file_write.h"
+#include "storage/folder_lock.h"
 #include "storage/form_storage.h"
 #include "storage/quote_file.h"
 #include "support/as_nobody.h"
@@ -19,6 +30,7 @@
 #include "support/config_dir.h"
 #include "support/files.h"
 #include "support/qt_print.h"
+#include "support/scoped_env.h"
 
 namespace {
 
@@ -56,14 +68,21 @@ QuoteHeader SomeHeader() {
     return h;
 }
 
-StorageFault FaultOf(const QString& file) {
+StorageFault FaultOf(const QString& file, std::string* message = nullptr) {
     try {
         storage::ReadQuote(file);
     } catch (const StorageError& e) {
+        if (message != nullptr)
+            *message = e.what();
         return e.Fault();
     }
     ADD_FAILURE() << "read without an error: " << file.toStdString();
-    return StorageFault::Damaged;
+    return StorageFault::Missing;
+}
+
+// The files of a folder, hidden ones too.
+QStringList FilesIn(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
 }
 
 class QuoteFile : public ::testing::Test {
@@ -109,13 +128,11 @@ TEST_F(QuoteFile, ANewerFormatIsRefusedAndLeftAsItIs) {
     QByteArray bytes = ReadAll(Path("a.raschet"));
     bytes.replace("FormatVersion=1", "FormatVersion=2");
     WriteAll(Path("a.raschet"), bytes);
-    try {
-        storage::ReadQuote(Path("a.raschet"));
-        ADD_FAILURE() << "read a newer format";
-    } catch (const StorageError& e) {
-        EXPECT_EQ(e.Fault(), StorageFault::NewerFormat);
-        EXPECT_NE(std::string(e.what()).find("более новой версией"), std::string::npos) << e.what();
-    }
+    std::string message;
+    EXPECT_EQ(FaultOf(Path("a.raschet"), &message), StorageFault::NewerFormat);
+    EXPECT_EQ(message, "Расчет " + Path("a.raschet").toStdString() +
+                           " создан более новой версией программы (формат 2); эта версия читает расчеты "
+                           "формата 1");
     EXPECT_EQ(ReadAll(Path("a.raschet")), bytes);
 }
 
@@ -199,6 +216,529 @@ TEST_F(QuoteFile, ADamagedNumberRecordLeavesTheFileNamesToDecide) {
     EXPECT_EQ(storage::TakeNextQuoteNumber(folder, QDate(2026, 5, 1)), "2026-011");
 }
 
+// ---------------------------------------------------------------------------------------------------
+// The layout: the header first, the end last, so that a quote cut anywhere is known.
+
+TEST_F(QuoteFile, TheHeaderComesFirstAndTheFileEndsWithItsEnd) {
+    storage::WriteQuote(Path("a.raschet"), {SomeHeader(), SomeValues()});
+    const QByteArray text = ReadAll(Path("a.raschet"));
+    EXPECT_TRUE(text.startsWith("[Quote]\nFormatVersion=1\nNumber=2026-007\n")) << text.toStdString();
+    EXPECT_TRUE(text.endsWith("\n[End]\n")) << text.toStdString();
+    EXPECT_LT(text.indexOf("[Quote]"), text.indexOf("[General]"));
+}
+
+// A quote as the program wrote it before: the values first, the header last, no end.
+TEST_F(QuoteFile, AQuoteWrittenTheOlderWayOpensAsBefore) {
+    const QuoteHeader h = SomeHeader();
+    {
+        QSettings ini(Path("old.raschet"), QSettings::IniFormat);
+        for (const auto& [key, text] : SomeValues())
+            ini.setValue(QString::fromStdString(key), QString::fromStdString(text));
+        ini.beginGroup(QStringLiteral("Quote"));
+        ini.setValue(QStringLiteral("FormatVersion"), 1);
+        ini.setValue(QStringLiteral("Number"), h.number);
+        ini.setValue(QStringLiteral("Date"), h.date.toString(Qt::ISODate));
+        ini.setValue(QStringLiteral("Customer"), h.customer);
+        ini.setValue(QStringLiteral("Phone"), h.phone);
+        ini.setValue(QStringLiteral("Car"), h.car);
+        ini.setValue(QStringLiteral("Plate"), h.plate);
+        ini.setValue(QStringLiteral("Note"), h.note);
+        ini.setValue(QStringLiteral("TotalCost"), h.totalCost);
+        ini.setValue(QStringLiteral("TotalWeight"), h.totalWeight);
+        ini.setValue(QStringLiteral("DecimalSeparator"), QStringLiteral(","));
+        ini.endGroup();
+    }
+    ASSERT_TRUE(ReadAll(Path("old.raschet")).startsWith("[General]"));
+    const Quote read = storage::ReadQuote(Path("old.raschet"));
+    EXPECT_EQ(read.header, h);
+    EXPECT_EQ(read.values, SomeValues());
+}
+
+TEST_F(QuoteFile, AQuoteWithoutADateIsNoDamage) {
+    QuoteHeader h = SomeHeader();
+    h.date = {};
+    storage::WriteQuote(Path("a.raschet"), {h, SomeValues()});
+    EXPECT_EQ(storage::ReadQuote(Path("a.raschet")).header, h);
+}
+
+// Every cut of a quote's file, at any byte but the last line break, is damage, and reading it changes
+// nothing.
+TEST_F(QuoteFile, ACutAnywhereIsReportedAndTheFileLeftAsItIs) {
+    const QByteArray text = storage::QuoteText({SomeHeader(), SomeValues()});
+    for (qsizetype size = 0; size < text.size() - 1; ++size) {
+        const QByteArray cut = text.left(size);
+        WriteAll(Path("cut.raschet"), cut);
+        std::string message;
+        ASSERT_EQ(FaultOf(Path("cut.raschet"), &message), StorageFault::Damaged)
+            << "cut after " << size << " bytes: " << message;
+        ASSERT_EQ(ReadAll(Path("cut.raschet")), cut);
+    }
+    WriteAll(Path("cut.raschet"), text.chopped(1));
+    EXPECT_EQ(storage::ReadQuote(Path("cut.raschet")).values, SomeValues());
+    EXPECT_EQ(FilesIn(config.Path()), QStringList{"cut.raschet"});
+}
+
+TEST_F(QuoteFile, ACutInTheValuesIsCalledSo) {
+    const QByteArray text = storage::QuoteText({SomeHeader(), SomeValues()});
+    WriteAll(Path("cut.raschet"), text.left(text.indexOf("EdRoofW.Text=") + 16)); // width 1200 cut to 12
+    std::string message;
+    EXPECT_EQ(FaultOf(Path("cut.raschet"), &message), StorageFault::Damaged);
+    EXPECT_EQ(message,
+              "Расчет " + Path("cut.raschet").toStdString() + " поврежден (файл обрезан: нет его конца)");
+}
+
+// A header changed so that it cannot be the program's: every fault reported, the file left byte for
+// byte as it was.
+struct HeaderFault {
+    const char* name;
+    QByteArray from;
+    QByteArray to;
+    const char* why;
+};
+
+const HeaderFault kHeaderFaults[] = {
+    {"FormatVersionZero", "FormatVersion=1", "FormatVersion=0", "неверная версия формата «0»"},
+    {"FormatVersionNegative", "FormatVersion=1", "FormatVersion=-1", "неверная версия формата"},
+    {"FormatVersionText", "FormatVersion=1", "FormatVersion=one", "неверная версия формата"},
+    {"FormatVersionEmpty", "FormatVersion=1", "FormatVersion=", "нет версии формата"},
+    {"NumberBeyondAnyInteger", "Number=2026-007", "Number=2026-99999999999999999999", "неверный номер"},
+    {"NumberBeyond32Bits", "Number=2026-007", "Number=2026-2147483648", "неверный номер"},
+    {"NumberBeyondTheLimit", "Number=2026-007", "Number=2026-1000000", "неверный номер"},
+    {"NumberNegative", "Number=2026-007", "Number=2026--49", "неверный номер «2026--49»"},
+    {"NumberZero", "Number=2026-007", "Number=2026-000", "неверный номер"},
+    {"NumberOfTwoDigits", "Number=2026-007", "Number=2026-07", "неверный номер"},
+    {"NumberWithAShortYear", "Number=2026-007", "Number=26-007", "неверный номер"},
+    {"NumberWithMore", "Number=2026-007", "Number=2026-007a", "неверный номер"},
+    {"NumberOfOtherDigits", "Number=2026-007", "Number=\xd9\xa2\xd9\xa0\xd9\xa2\xd9\xa6-007",
+     "неверный номер"},
+    {"NumberEmpty", "Number=2026-007", "Number=", "неверный номер"},
+    {"DateNoDate", "Date=2026-12-12", "Date=2026-13-45", "неверная дата «2026-13-45»"},
+    {"DateCut", "Date=2026-12-12", "Date=2026-1", "неверная дата"},
+    {"SeparatorOther", "DecimalSeparator=\",\"", "DecimalSeparator=x", "неверный десятичный разделитель"},
+    {"NoEnd", "\n[End]\n", "\n", "файл обрезан"},
+    {"ValuesAfterTheEnd", "\n[End]\n", "\n[End]\nEdRoofL.Text=1\n", "файл обрезан"},
+};
+
+class DamagedHeader : public QuoteFile, public ::testing::WithParamInterface<HeaderFault> {};
+
+TEST_P(DamagedHeader, IsReportedAndTheFileLeftAsItIs) {
+    QByteArray bytes = storage::QuoteText({SomeHeader(), SomeValues()});
+    ASSERT_TRUE(bytes.contains(GetParam().from));
+    bytes.replace(GetParam().from, GetParam().to);
+    WriteAll(Path("bad.raschet"), bytes);
+    std::string message;
+    EXPECT_EQ(FaultOf(Path("bad.raschet"), &message), StorageFault::Damaged);
+    EXPECT_EQ(message.rfind("Расчет " + Path("bad.raschet").toStdString() + " поврежден (", 0), 0u)
+        << message;
+    EXPECT_NE(message.find(GetParam().why), std::string::npos) << message;
+    EXPECT_EQ(ReadAll(Path("bad.raschet")), bytes);
+    EXPECT_EQ(FilesIn(config.Path()), QStringList{"bad.raschet"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, DamagedHeader, ::testing::ValuesIn(kHeaderFaults), testsupport::CaseName{});
+
+// A header without one of its keys, each in turn, in a quote written either way.
+TEST_F(QuoteFile, AHeaderMissingAnyKeyIsDamage) {
+    const QByteArray text = storage::QuoteText({SomeHeader(), SomeValues()});
+    const QByteArray header = text.left(text.indexOf("\n\n[General]") + 1);
+    int keys = 0;
+    for (const QByteArray& line : header.split('\n')) {
+        if (!line.contains('='))
+            continue;
+        ++keys;
+        QByteArray bytes = text;
+        bytes.replace(line + '\n', "");
+        WriteAll(Path("bad.raschet"), bytes);
+        std::string message;
+        EXPECT_EQ(FaultOf(Path("bad.raschet"), &message), StorageFault::Damaged) << line.toStdString();
+        const std::string key = line.left(line.indexOf('=')).toStdString();
+        if (key != "FormatVersion") {
+            EXPECT_NE(message.find("в заголовке нет ключа " + key), std::string::npos) << message;
+        }
+        EXPECT_EQ(ReadAll(Path("bad.raschet")), bytes);
+    }
+    EXPECT_EQ(keys, 11);
+}
+
+TEST_F(QuoteFile, AMissingQuoteIsNotFound) {
+    std::string message;
+    EXPECT_EQ(FaultOf(Path("gone.raschet"), &message), StorageFault::Missing);
+    EXPECT_EQ(message, "Расчет " + Path("gone.raschet").toStdString() + " не найден");
+    EXPECT_TRUE(FilesIn(config.Path()).isEmpty());
+}
+
+// A damaged quote is called a quote; a damaged copy of the settings file opened as one, a settings
+// file.
+TEST_F(QuoteFile, MessagesNameAQuoteAQuote) {
+    WriteAll(Path("bad.raschet"), "[General\nEdRoofL.Text=1500\n");
+    WriteAll(Path("bad.ini"), "[General\nEdRoofL.Text=1500\n");
+    std::string message;
+    FaultOf(Path("bad.raschet"), &message);
+    EXPECT_EQ(message, "Расчет " + Path("bad.raschet").toStdString() + " поврежден (ошибка формата)");
+    FaultOf(Path("bad.ini"), &message);
+    EXPECT_EQ(message, "Файл настроек " + Path("bad.ini").toStdString() + " поврежден (ошибка формата)");
+}
+
+// A customer's note can never make the quote look like a file of serialized objects.
+TEST_F(QuoteFile, ANoteThatLooksLikeASerializedObjectIsKept) {
+    QuoteHeader h = SomeHeader();
+    h.note = QStringLiteral("@Variant(\\0\\0\\0\\x7f) и почта a@Variant(");
+    h.customer = QStringLiteral("@Иванов");
+    storage::WriteQuote(Path("a.raschet"), {h, SomeValues()});
+    EXPECT_EQ(storage::ReadQuote(Path("a.raschet")).header, h);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Numbers.
+
+TEST(QuoteNumber, IsTheYearAndACountFromOne) {
+    EXPECT_EQ(storage::ParseQuoteNumber(QStringLiteral("2026-001")), (storage::QuoteNumber{2026, 1}));
+    EXPECT_EQ(storage::ParseQuoteNumber(QStringLiteral("2026-1000")), (storage::QuoteNumber{2026, 1000}));
+    EXPECT_EQ(storage::ParseQuoteNumber(QStringLiteral("2026-999999")), (storage::QuoteNumber{2026, 999999}));
+    for (const char* bad : {"2026-000", "2026-01", "2026--49", "2026-1000000", "2026-2147483648",
+                            "2026-99999999999999999999", "26-001", " 2026-001", "2026-001 ", ""})
+        EXPECT_EQ(storage::ParseQuoteNumber(QString::fromLatin1(bad)), std::nullopt) << bad;
+    EXPECT_EQ(storage::QuoteNumberText({2026, 7}), QStringLiteral("2026-007"));
+    EXPECT_EQ(storage::QuoteNumberText({2026, 12345}), QStringLiteral("2026-12345"));
+}
+
+TEST(QuoteNumber, SortsByYearThenCountAsNumbers) {
+    std::vector<storage::QuoteNumber> numbers;
+    for (const char* text : {"2026-1001", "2026-999", "2025-5000", "2026-1000", "2026-998"})
+        numbers.push_back(*storage::ParseQuoteNumber(QString::fromLatin1(text)));
+    std::sort(numbers.begin(), numbers.end());
+    QStringList sorted;
+    for (const storage::QuoteNumber& number : numbers)
+        sorted << storage::QuoteNumberText(number);
+    EXPECT_EQ(sorted, (QStringList{"2025-5000", "2026-998", "2026-999", "2026-1000", "2026-1001"}));
+}
+
+TEST(QuoteNumber, RepeatedNumbersAreFound) {
+    EXPECT_EQ(
+        storage::RepeatedNumbers({"2026-005", "2026-006", "2026-005", "2026-0007", "2026-007", "x", "x"}),
+        (std::set<QString>{"2026-005", "2026-0007", "2026-007"}));
+    EXPECT_TRUE(storage::RepeatedNumbers({"2026-005", "2027-005"}).empty());
+}
+
+// Numbers in file names that are out of range are no numbers of the program: never counted on from.
+TEST_F(QuoteFile, ANumberOutOfRangeInTheFolderGivesNoNumber) {
+    const QString folder = Path("book");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const char* name : {"2026-2147483647 Петров.raschet", "2026-99999999999999999999 x.raschet",
+                             "2026-1000000 y.raschet", "2026-004 Сидоров.raschet"})
+        WriteAll(folder + QLatin1Char('/') + QString::fromUtf8(name), "x");
+    EXPECT_EQ(storage::TakeNextQuoteNumber(folder, QDate(2026, 5, 1)), "2026-005");
+}
+
+// A record of numbers that cannot be the program's is set aside as it is, the user told, and the
+// numbers taken from the files' names.
+struct RecordFault {
+    const char* name;
+    QByteArray content;
+    const char* why;
+};
+
+const RecordFault kRecordFaults[] = {
+    {"NegativeCount", "[Numbers]\n2026=-50\n", "счет не число"},
+    {"CountBeyondAnyInteger", "[Numbers]\n2026=99999999999999999999\n", "счет вне диапазона"},
+    {"CountBeyond32Bits", "[Numbers]\n2026=2147483647\n", "счет вне диапазона"},
+    {"CountNoNumber", "[Numbers]\n2026=abc\n", "счет не число"},
+    {"YearTwice", "[Numbers]\n2026=5\n2026=9\n", "год 2026 записан дважды"},
+    {"FormatError", "[Numbers\n2026=40\n", "лишняя строка"},
+    {"OtherSection", "[Other]\n2026=3\n", "лишняя строка"},
+};
+
+class DamagedNumberRecord : public QuoteFile, public ::testing::WithParamInterface<RecordFault> {};
+
+TEST_P(DamagedNumberRecord, IsSetAsideAndTheNamesDecide) {
+    const QString folder = Path("book");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    WriteAll(folder + QStringLiteral("/.raschet-numbers"), GetParam().content);
+    WriteAll(folder + QStringLiteral("/2026-009 x.raschet"), "x");
+    const storage::SavedQuote saved =
+        storage::SaveNewQuote(folder, {SomeHeader(), SomeValues()}, QDate(2026, 5, 1));
+    EXPECT_EQ(saved.header.number, "2026-010");
+    EXPECT_TRUE(saved.notice.contains(QString::fromUtf8(GetParam().why))) << saved.notice.toStdString();
+    const QStringList kept =
+        QDir(folder).entryList({".raschet-numbers.damaged-*"}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_TRUE(saved.notice.contains(kept.first())) << saved.notice.toStdString();
+    EXPECT_EQ(ReadAll(folder + QLatin1Char('/') + kept.first()), GetParam().content);
+    EXPECT_EQ(storage::TakeNextQuoteNumber(folder, QDate(2026, 5, 1)), "2026-011") << "the new record counts";
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, DamagedNumberRecord, ::testing::ValuesIn(kRecordFaults),
+                         testsupport::CaseName{});
+
+TEST_F(QuoteFile, AYearsNumbersUsedUpAreReportedAndNothingIsSaved) {
+    const QString folder = Path("book");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    WriteAll(folder + QStringLiteral("/2026-999999 x.raschet"), "x");
+    try {
+        storage::SaveNewQuote(folder, {SomeHeader(), SomeValues()}, QDate(2026, 5, 1));
+        ADD_FAILURE() << "saved";
+    } catch (const StorageError& e) {
+        EXPECT_NE(std::string(e.what()).find("исчерпаны"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(FilesIn(folder), QStringList{"2026-999999 x.raschet"});
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Saving new quotes and saving them again.
+
+TEST_F(QuoteFile, ANewQuoteGetsTheNextNumberAndAFileOfItsOwn) {
+    const QString folder = Path("Документы/Расчёты"); // made when missing
+    QuoteHeader h = SomeHeader();
+    h.number.clear();
+    h.date = {};
+    h.present = false;
+    const storage::SavedQuote first = storage::SaveNewQuote(folder, {h, SomeValues()}, QDate(2026, 12, 12));
+    QuoteHeader expected = SomeHeader();
+    expected.number = QStringLiteral("2026-001");
+    EXPECT_EQ(first.header, expected);
+    EXPECT_EQ(first.file,
+              folder + QStringLiteral("/2026-001 Иванов, _Иван_ Иванович - Лада Веста; седан.raschet"));
+    EXPECT_TRUE(first.notice.isEmpty());
+    const storage::SavedQuote second = storage::SaveNewQuote(folder, {h, SomeValues()}, QDate(2026, 12, 12));
+    EXPECT_EQ(second.header.number, "2026-002");
+    const Quote read = storage::ReadQuote(second.file);
+    EXPECT_EQ(read.header, second.header);
+    EXPECT_EQ(read.values, SomeValues());
+    EXPECT_EQ(storage::QuoteFiles(folder).size(), 2);
+}
+
+// Whatever has a new quote's name already (a file, a folder, a link, even one pointing nowhere) is
+// left alone: the quote takes the next free name, and nothing appears where a link points.
+TEST_F(QuoteFile, ANewQuoteNeverTakesANameThatIsThere) {
+    const QString folder = Path("book");
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/2026-001 А.raschet")));
+    ASSERT_TRUE(QFile::link(Path("outside.raschet"), folder + QStringLiteral("/2026-001 А (2).raschet")));
+    WriteAll(folder + QStringLiteral("/2026-001 А (3).raschet"), "someone else's");
+    WriteAll(folder + QStringLiteral("/.raschet-numbers"), "[Numbers]\n2025=4\n"); // 2026 counts from 1
+    QuoteHeader h = SomeHeader();
+    h.customer = QStringLiteral("А");
+    h.car.clear();
+    const storage::SavedQuote saved = storage::SaveNewQuote(folder, {h, SomeValues()}, QDate(2026, 1, 5));
+    EXPECT_EQ(saved.header.number, "2026-002") << "the folder's name shows 2026-001";
+    const storage::SavedQuote next = storage::SaveNewQuote(folder, {h, SomeValues()}, QDate(2026, 1, 5));
+    EXPECT_EQ(QFileInfo(saved.file).fileName(), "2026-002 А.raschet");
+    h.number = QStringLiteral("2026-001");
+    storage::SaveQuoteAgain(next.file, {h, SomeValues()}); // now named 2026-001 А: every variant is taken
+    EXPECT_FALSE(QFileInfo::exists(Path("outside.raschet"))) << "written through a dangling link";
+    EXPECT_EQ(ReadAll(folder + QStringLiteral("/2026-001 А (3).raschet")), "someone else's");
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/2026-001 А (4).raschet")));
+}
+
+TEST_F(QuoteFile, SavingAgainKeepsTheFileWhileItsNameFits) {
+    const QString folder = Path("book");
+    const storage::SavedQuote saved =
+        storage::SaveNewQuote(folder, {SomeHeader(), SomeValues()}, QDate(2026, 2, 3));
+    StoredValues changed = SomeValues();
+    changed["EdRoofL.Text"] = " 1600";
+    QuoteHeader h = saved.header;
+    h.note = QStringLiteral("другая заметка");
+    EXPECT_EQ(storage::SaveQuoteAgain(saved.file, {h, changed}), saved.file);
+    EXPECT_EQ(storage::ReadQuote(saved.file).header, h);
+    EXPECT_EQ(storage::ReadQuote(saved.file).values, changed);
+    // A "(2)" name of the same details fits too.
+    const QString second = saved.file.chopped(8) + QStringLiteral(" (2).raschet");
+    ASSERT_TRUE(QFile::rename(saved.file, second));
+    EXPECT_EQ(storage::SaveQuoteAgain(second, {h, changed}), second);
+    EXPECT_EQ(storage::QuoteFiles(folder), QStringList{second});
+}
+
+// Another customer for an opened quote: the file's name follows, under the same number; a file that
+// has the new name already is never replaced.
+TEST_F(QuoteFile, SavingAgainWithOtherDetailsRenamesTheFile) {
+    const QString folder = Path("book");
+    QuoteHeader h = SomeHeader();
+    h.customer = QStringLiteral("Петров");
+    h.car = QStringLiteral("Нива");
+    const storage::SavedQuote saved = storage::SaveNewQuote(folder, {h, SomeValues()}, QDate(2026, 2, 3));
+    ASSERT_EQ(QFileInfo(saved.file).fileName(), "2026-001 Петров - Нива.raschet");
+    WriteAll(folder + QStringLiteral("/2026-001 Сидоров - Нива.raschet"), "a copy made by hand");
+    h = saved.header;
+    h.customer = QStringLiteral("Сидоров");
+    const QString moved = storage::SaveQuoteAgain(saved.file, {h, SomeValues()});
+    EXPECT_EQ(QFileInfo(moved).fileName(), "2026-001 Сидоров - Нива (2).raschet");
+    EXPECT_FALSE(QFileInfo::exists(saved.file));
+    EXPECT_EQ(storage::ReadQuote(moved).header, h);
+    EXPECT_EQ(ReadAll(folder + QStringLiteral("/2026-001 Сидоров - Нива.raschet")), "a copy made by hand");
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Links and temporary files.
+
+// A link planted in place of the record of numbers or of a quote: replaced, its target never written.
+TEST_F(QuoteFile, ALinkInPlaceOfTheNumberRecordIsNotWrittenThrough) {
+    const QString folder = Path("book");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    WriteAll(Path("precious.txt"), "[Numbers]\n2026=3\n");
+    ASSERT_TRUE(QFile::link(Path("precious.txt"), folder + QStringLiteral("/.raschet-numbers")));
+    const storage::SavedQuote saved =
+        storage::SaveNewQuote(folder, {SomeHeader(), SomeValues()}, QDate(2026, 1, 1));
+    EXPECT_EQ(saved.header.number, "2026-001") << "the link's target is not the folder's record";
+    EXPECT_EQ(ReadAll(Path("precious.txt")), "[Numbers]\n2026=3\n");
+    EXPECT_FALSE(QFileInfo(folder + QStringLiteral("/.raschet-numbers")).isSymLink());
+    EXPECT_FALSE(saved.notice.isEmpty());
+}
+
+TEST_F(QuoteFile, ADanglingLinkInPlaceOfTheNumberRecordCreatesNothingElsewhere) {
+    const QString folder = Path("book");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::link(Path("created.txt"), folder + QStringLiteral("/.raschet-numbers")));
+    EXPECT_EQ(storage::TakeNextQuoteNumber(folder, QDate(2026, 1, 1)), "2026-001");
+    EXPECT_FALSE(QFileInfo::exists(Path("created.txt")));
+}
+
+TEST_F(QuoteFile, ALinkInPlaceOfAQuoteIsReplacedNotWrittenThrough) {
+    const QString folder = Path("book");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    WriteAll(Path("precious.txt"), "not a quote");
+    const QString quote =
+        folder + QStringLiteral("/2026-007 Иванов, _Иван_ Иванович - Лада Веста; седан.raschet");
+    ASSERT_TRUE(QFile::link(Path("precious.txt"), quote));
+    EXPECT_EQ(storage::SaveQuoteAgain(quote, {SomeHeader(), SomeValues()}), quote);
+    EXPECT_EQ(ReadAll(Path("precious.txt")), "not a quote");
+    EXPECT_FALSE(QFileInfo(quote).isSymLink());
+    EXPECT_EQ(storage::ReadQuote(quote).header, SomeHeader());
+
+    ASSERT_TRUE(QFile::link(Path("nowhere.txt"), Path("link.raschet")));
+    storage::WriteQuote(Path("link.raschet"), {SomeHeader(), SomeValues()});
+    EXPECT_FALSE(QFileInfo::exists(Path("nowhere.txt")));
+    EXPECT_EQ(storage::ReadQuote(Path("link.raschet")).header, SomeHeader());
+}
+
+// Temporary files go beside the quote, never to $TMPDIR (which may be full, or shared with others):
+// a save works with $TMPDIR unusable and leaves nothing behind.
+TEST_F(QuoteFile, NothingGoesToTheTemporaryFolderAndNothingIsLeftBeside) {
+    const testsupport::ScopedEnv tmpdir("TMPDIR", Path("no-such-folder").toUtf8());
+    const QString folder = Path("book");
+    const storage::SavedQuote saved =
+        storage::SaveNewQuote(folder, {SomeHeader(), SomeValues()}, QDate(2026, 1, 1));
+    storage::SaveQuoteAgain(saved.file, {saved.header, SomeValues()});
+    storage::WriteQuote(saved.file, {saved.header, SomeValues()});
+    EXPECT_EQ(FilesIn(folder), (QStringList{".raschet-numbers", QFileInfo(saved.file).fileName()}));
+    EXPECT_FALSE(QFileInfo::exists(Path("no-such-folder")));
+}
+
+// A save killed while writing leaves its temporary file; the next save removes it once it is old.
+TEST_F(QuoteFile, TemporaryFilesLeftByAKilledSaveAreRemoved) {
+    const QString folder = Path("book");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString old = folder + QLatin1Char('/') + QLatin1String(storage::kTemporaryFilePrefix) + "old12345";
+    const QString fresh =
+        folder + QLatin1Char('/') + QLatin1String(storage::kTemporaryFilePrefix) + "new12345";
+    WriteAll(old, "customer data");
+    WriteAll(fresh, "being written");
+    QFile file(old);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(
+        file.setFileTime(QDateTime::currentDateTime().addSecs(-600), QFileDevice::FileModificationTime));
+    file.close();
+    storage::SaveNewQuote(folder, {SomeHeader(), SomeValues()}, QDate(2026, 1, 1));
+    EXPECT_FALSE(QFileInfo::exists(old));
+    EXPECT_TRUE(QFileInfo::exists(fresh)) << "a save of another copy may be writing it";
+}
+
+// The folder lets anybody add files but only their owners replace them (as /tmp does), and the quote
+// belongs to somebody else: the new text is written aside but cannot take the quote's name. The save
+// must say so, and the quote stays as it was.
+TEST_F(QuoteFile, ASaveThatCannotReplaceTheQuoteIsReported) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs a quote of another user";
+    const QuoteHeader h = SomeHeader();
+    const QString quote = Path("") + storage::QuoteFileName(h.number, h.customer, h.car); // keeps its name
+    storage::WriteQuote(quote, {h, SomeValues()});
+    const QByteArray before = ReadAll(quote);
+    ASSERT_EQ(::chmod(QFile::encodeName(config.Path()).constData(), 01777), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(quote).constData(), 0666), 0);
+    const int result = testsupport::RunAsOrdinaryUser([&] {
+        StoredValues changed = SomeValues();
+        changed["EdRoofL.Text"] = " 1600";
+        for (const bool again : {true, false}) {
+            try {
+                if (again)
+                    storage::SaveQuoteAgain(quote, {h, changed});
+                else
+                    storage::WriteQuote(quote, {h, changed});
+                return 1;
+            } catch (const StorageError& e) {
+                if (std::string(e.what()).find("Не удается записать файл " + quote.toStdString()) != 0)
+                    return 2;
+            }
+        }
+        return 0;
+    });
+    EXPECT_EQ(result, 0) << "1: reported as saved, 2: no message naming the quote";
+    EXPECT_EQ(ReadAll(quote), before);
+    EXPECT_EQ(FilesIn(config.Path()), QStringList{QFileInfo(quote).fileName()}) << "left beside";
+    ::chmod(QFile::encodeName(config.Path()).constData(), 0700);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Several copies of the program saving into one folder at once.
+
+class SharedFolder : public QuoteFile {
+  protected:
+    // Two copies saving `count` quotes each at once; every quote gets a number of its own and a file.
+    void SaveFromTwoCopiesAtOnce(const QString& folder, int count) {
+        QProcess copies[2];
+        for (QProcess& copy : copies)
+            copy.start(QStringLiteral(QUOTE_SAVER), {folder, QString::number(count), QStringLiteral("2026")});
+        QStringList numbers;
+        for (QProcess& copy : copies) {
+            ASSERT_TRUE(copy.waitForFinished(120000));
+            ASSERT_EQ(copy.exitCode(), 0) << copy.readAllStandardError().toStdString();
+            numbers +=
+                QString::fromUtf8(copy.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        }
+        ASSERT_EQ(numbers.size(), 2 * count);
+        const std::set<QString> distinct(numbers.cbegin(), numbers.cend());
+        EXPECT_EQ(distinct.size(), std::size_t(2 * count)) << "a number was given twice";
+        EXPECT_EQ(*distinct.rbegin(), storage::QuoteNumberText({2026, 2 * count}));
+        const QStringList files = storage::QuoteFiles(folder);
+        ASSERT_EQ(files.size(), 2 * count) << "a quote was overwritten";
+        std::set<QString> inFiles;
+        for (const QString& file : files)
+            inFiles.insert(storage::ReadQuote(file).header.number);
+        EXPECT_EQ(inFiles, distinct);
+        EXPECT_EQ(FilesIn(folder).size(), 2 * count + 1)
+            << "left beside: " << FilesIn(folder).join(' ').toStdString();
+    }
+};
+
+TEST_F(SharedFolder, TwoCopiesSavingAtOnceGiveEveryQuoteItsOwnNumber) {
+    SaveFromTwoCopiesAtOnce(Path("book"), 200);
+}
+
+// The same on a folder of another file system (a mount of its own, as a network share is).
+TEST_F(SharedFolder, OnAFolderOfAnotherFileSystemToo) {
+    const QString mountPoint = Path("mounted");
+    ASSERT_TRUE(QDir().mkpath(mountPoint));
+    if (::mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=16m,mode=0700") != 0)
+        GTEST_SKIP() << "no right to mount a file system here";
+    SaveFromTwoCopiesAtOnce(mountPoint + QStringLiteral("/book"), 100);
+    ::umount2(QFile::encodeName(mountPoint).constData(), MNT_DETACH);
+}
+
+// A lock that cannot be removed is reported within a few seconds; nothing is saved or numbered.
+TEST_F(SharedFolder, AnUndeletableLockIsReportedWithinSeconds) {
+    const QString folder = Path("book");
+    ASSERT_TRUE(QDir().mkpath(storage::QuoteFolderLock::LockFileName(folder) + QStringLiteral("/x")));
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        storage::SaveNewQuote(folder, {SomeHeader(), SomeValues()}, QDate(2026, 1, 1));
+        ADD_FAILURE() << "saved";
+    } catch (const StorageError& e) {
+        EXPECT_EQ(e.Fault(), StorageFault::Busy);
+        EXPECT_NE(std::string(e.what()).find("Папка расчетов"), std::string::npos) << e.what();
+    }
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_EQ(FilesIn(folder), QStringList());
+}
+
 struct NameCase {
     const char* name;
     QString customer;
@@ -224,7 +764,30 @@ INSTANTIATE_TEST_SUITE_P(
                  "2026-001 Петров Пётр - ВАЗ_.raschet"},
         NameCase{"NoCustomerNoCar", "", "", "2026-001.raschet"},
         NameCase{"TrailingDots", "ООО Ромашка...", "", "2026-001 ООО Ромашка.raschet"},
-        NameCase{"VeryLong", QString(300, u'Ж'), "", "2026-001 " + QString(85, u'Ж') + ".raschet"}),
+        NameCase{"VeryLong", QString(300, u'Ж'), "", "2026-001 " + QString(85, u'Ж') + ".raschet"},
+        // Four bytes each: 42 fit after the number.
+        NameCase{"Emoji", QStringLiteral("😀").repeated(100), "",
+                 "2026-001 " + QStringLiteral("😀").repeated(42) + ".raschet"},
+        // A family is one character of 18 bytes: never cut inside.
+        NameCase{"JoinedEmoji", QStringLiteral("👨‍👩‍👧").repeated(20), "",
+                 "2026-001 " + QStringLiteral("👨‍👩‍👧").repeated(9) + ".raschet"},
+        // "й" as a letter and its mark: never cut between them.
+        NameCase{"LetterAndMark", QStringLiteral("и\u0306").repeated(100), "",
+                 "2026-001 " + QStringLiteral("и\u0306").repeated(42) + ".raschet"},
+        NameCase{"LoneSurrogate", QString(QChar(0xd83d)) + QStringLiteral("Петров"), "",
+                 "2026-001 _Петров.raschet"}),
     testsupport::CaseName{});
+
+// A customer of a hundred thousand characters (a paste gone wrong): a name of whole characters,
+// quickly (the time is in bench/storage_bench.cpp).
+TEST(QuoteName, AHundredThousandCharactersGiveAWholeName) {
+    const QString customer = QStringLiteral("Ёлкин😀").repeated(20000) + QStringLiteral("!");
+    ASSERT_GE(customer.size(), 100000);
+    const QString name = storage::QuoteFileName(QStringLiteral("2026-001"), customer, QStringLiteral("Нива"));
+    EXPECT_LE(name.toUtf8().size(), 200);
+    EXPECT_TRUE(name.startsWith(QStringLiteral("2026-001 Ёлкин😀Ёлкин😀"))) << name.toStdString();
+    EXPECT_EQ(QString::fromUtf8(name.toUtf8()), name) << "half a character";
+    EXPECT_FALSE(name.contains(QChar::ReplacementCharacter));
+}
 
 } // namespace

@@ -1,11 +1,17 @@
 #pragma once
 // A private configuration directory for one test: XDG_CONFIG_HOME and QSettings' user INI path point
-// into a fresh temporary folder for the fixture's life.
+// into a fresh temporary folder for the fixture's life, and back as they were afterwards (unset again
+// when they were unset).
 
 #include <QByteArray>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QString>
 #include <QTemporaryDir>
+
+#include <optional>
+
+#include "support/scoped_env.h"
 
 namespace testsupport {
 
@@ -16,8 +22,14 @@ inline void PointSettingsAt(const QString& dir) {
 
 class ScopedConfigDir {
   public:
-    ScopedConfigDir() : m_old(qgetenv("XDG_CONFIG_HOME")) { PointSettingsAt(m_dir.path()); }
-    ~ScopedConfigDir() { PointSettingsAt(QString::fromUtf8(m_old)); }
+    ScopedConfigDir() : m_env(std::in_place, "XDG_CONFIG_HOME", m_dir.path().toUtf8()) {
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.path());
+    }
+    ~ScopedConfigDir() {
+        m_env.reset();
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                           QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    }
     ScopedConfigDir(const ScopedConfigDir&) = delete;
     ScopedConfigDir& operator=(const ScopedConfigDir&) = delete;
 
@@ -27,7 +39,7 @@ class ScopedConfigDir {
 
   private:
     QTemporaryDir m_dir;
-    QByteArray m_old;
+    std::optional<ScopedEnv> m_env;
 };
 
 } // namespace testsupport

@@ -54,6 +54,10 @@ int main(int argc, char** argv) {
     // A process-wide fallback; tests that store settings take their own ScopedConfigDir.
     QTemporaryDir fallbackConfig;
     testsupport::PointSettingsAt(fallbackConfig.path());
+    // The user's data folder, where the desktop's trash is: never the user's own. Without one (no
+    // ~/.local/share) Qt puts a trash's files/ and info/ into the working directory.
+    QTemporaryDir fallbackData;
+    qputenv("XDG_DATA_HOME", fallbackData.path().toUtf8());
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -305,6 +305,26 @@ TEST_F(SheetToolQuote, SeveralFilesGiveOnePdfEachNamedAfterTheFile) {
               QStringLiteral("Стоимость материалов ООО 'ТОРМЕЛЬ' на ваш автомобиль"));
 }
 
+// A link in the output folder under a PDF's name, to a file elsewhere or to nothing: the link itself is
+// replaced by the PDF; nothing outside the folder is written or created.
+TEST_F(SheetToolQuote, PdfDirNeverWritesThroughALink) {
+    const QString first = Quote(QStringLiteral("first.raschet"));
+    const QString second = Quote(QStringLiteral("second.raschet"));
+    WriteAll(Path("precious.txt"), "not to be overwritten");
+    ASSERT_TRUE(QFile::link(Path("precious.txt"), Path("out/first.pdf")));
+    ASSERT_TRUE(QFile::link(Path("created.pdf"), Path("out/second.pdf")));
+
+    const ToolRun run = Run({QStringLiteral("--pdf-dir"), Path("out"), first, second});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(ReadAll(Path("precious.txt")), "not to be overwritten");
+    EXPECT_FALSE(QFileInfo::exists(Path("created.pdf")));
+    for (const char* pdf : {"out/first.pdf", "out/second.pdf"}) {
+        EXPECT_FALSE(QFileInfo(Path(pdf)).isSymLink()) << pdf;
+        EXPECT_TRUE(ReadAll(Path(pdf)).startsWith("%PDF")) << pdf;
+    }
+    EXPECT_EQ(OutFiles(), (QStringList{QStringLiteral("first.pdf"), QStringLiteral("second.pdf")}));
+}
+
 // ---------------------------------------------------------------------------------------------------
 // A file that fails among several is named on stderr and left as it was; the others are written, and
 // the exit code is the failing file's.
@@ -350,11 +370,30 @@ INSTANTIATE_TEST_SUITE_P(
                         "[General]\nEdRoofL.Text=1500\n[Quote]\nNumber=2026-002\n", 2, "нет версии формата"},
         FailingFileCase{"NewerFormat", "2026-002 Сидоров.raschet",
                         "[General]\nEdRoofL.Text=1500\n[Quote]\nFormatVersion=2\nNumber=2026-002\n", 2,
-                        "сохранен более новой версией программы"},
-        FailingFileCase{"DimensionNoNumber", "2026-002 Сидоров.raschet",
-                        "[General]\nEdRoofL.Text=15a0\nEdRoofW.Text=1200\nCbRoofVibro.Text=КД plus 2\n"
-                        "[Quote]\nFormatVersion=1\nNumber=2026-002\n",
-                        1, "is not a valid integer value"},
+                        "создан более новой версией программы"},
+        // Cut short: inside the values (roof width 1200 become 12), inside the header.
+        FailingFileCase{
+            "CutValues", "2026-002 Сидоров.raschet",
+            "[Quote]\nFormatVersion=1\nNumber=2026-002\nDate=2026-03-14\nCustomer=Сидоров\nPhone=\n"
+            "Car=\nPlate=\nNote=\nTotalCost=2270.70\nTotalWeight=8.100\nDecimalSeparator=.\n\n"
+            "[General]\nCbRoofVibro.Text=КД plus 2\nEdRoofL.Text=1800\nEdRoofW.Text=12",
+            2, "поврежден (файл обрезан"},
+        FailingFileCase{"CutHeader", "2026-002 Сидоров.raschet",
+                        "[Quote]\nFormatVersion=1\nNumber=2026-002\nDate=2026-0", 2,
+                        "поврежден (файл обрезан"},
+        FailingFileCase{
+            "NumberOutOfRange", "2026-002 Сидоров.raschet",
+            "[Quote]\nFormatVersion=1\nNumber=2026-2147483648\nDate=2026-03-14\nCustomer=Сидоров\n"
+            "Phone=\nCar=\nPlate=\nNote=\nTotalCost=2270.70\nTotalWeight=8.100\nDecimalSeparator=.\n\n"
+            "[General]\nCbRoofVibro.Text=КД plus 2\nEdRoofL.Text=1800\nEdRoofW.Text=1200\n\n[End]\n",
+            2, "поврежден (неверный номер «2026-2147483648»)"},
+        // Written before the header came first: values, then the header, no end.
+        FailingFileCase{
+            "DimensionNoNumber", "2026-002 Сидоров.raschet",
+            "[General]\nEdRoofL.Text=15a0\nEdRoofW.Text=1200\nCbRoofVibro.Text=КД plus 2\n"
+            "[Quote]\nFormatVersion=1\nNumber=2026-002\nDate=2026-03-14\nCustomer=\nPhone=\nCar=\n"
+            "Plate=\nNote=\nTotalCost=\nTotalWeight=\nDecimalSeparator=.\n",
+            1, "is not a valid integer value"},
         FailingFileCase{"Missing", "2026-002 Сидоров.raschet", {}, 2, "не удается прочитать файл"}),
     testsupport::CaseName{});
 
@@ -376,7 +415,7 @@ TEST_P(SheetToolNewerQuote, ExitsWithTwoAndTheStoragesMessage) {
         args << arg.replace(QStringLiteral("%OUT%"), Path("out"));
     const ToolRun run = Run(args);
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_TRUE(run.err.contains(QStringLiteral("сохранен более новой версией программы (формат 7)")))
+    EXPECT_TRUE(run.err.contains(QStringLiteral("создан более новой версией программы (формат 7)")))
         << run.err.toStdString();
     EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
     EXPECT_EQ(OutFiles(), QStringList());

@@ -1,0 +1,167 @@
+#include "storage/file_write.h"
+
+#include <QDateTime>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstring>
+
+#include "storage/form_storage.h"
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace storage {
+
+namespace {
+
+StorageError CannotWrite(const QString& fileName, const QString& why) {
+    return StorageError(StorageFault::Inaccessible,
+                        "Не удается записать файл " + fileName.toStdString() + ": " + why.toStdString());
+}
+
+QString SystemError(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+bool NameTaken(const QString& fileName) {
+    const QFileInfo info(fileName);
+    return info.exists() || info.isSymLink();
+}
+
+// Flushes what was written to `file` to the disk, so that the rename that follows never shows an
+// empty file after a power cut. A file system without the call counts as done.
+bool SyncToDisk(QFile& file, QString* error) {
+#ifdef Q_OS_WIN
+    if (FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(file.handle()))))
+        return true;
+    *error = QStringLiteral("ошибка записи на диск");
+    return false;
+#else
+    if (::fsync(file.handle()) == 0 || errno == EINVAL || errno == ENOTSUP)
+        return true;
+    *error = SystemError(errno);
+    return false;
+#endif
+}
+
+// Writes `bytes` to the new file `name`, which is removed again when that fails. An empty error when
+// written; the system's reason otherwise.
+QString WriteWhole(QFile& file, const QByteArray& bytes) {
+    QString error;
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        error = file.errorString();
+    else
+        SyncToDisk(file, &error);
+    file.close();
+    if (error.isEmpty() && file.error() != QFileDevice::NoError)
+        error = file.errorString();
+    if (!error.isEmpty())
+        QFile::remove(file.fileName());
+    return error;
+}
+
+// A temporary file beside `target` holding `bytes`; its name. Made with the permissions a new file
+// gets (the user's umask applies), never over anything.
+QString WriteTemporaryBeside(const QString& target, const QByteArray& bytes) {
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    const QString folder = QFileInfo(target).absolutePath();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QString name = folder + QLatin1Char('/') + QLatin1String(kTemporaryFilePrefix);
+        for (int i = 0; i < 8; ++i)
+            name += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(36)]);
+        QFile file(name);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            if (NameTaken(name))
+                continue;
+            throw CannotWrite(target, file.errorString());
+        }
+        if (const QString error = WriteWhole(file, bytes); !error.isEmpty())
+            throw CannotWrite(target, error);
+        return name;
+    }
+    throw CannotWrite(target, QStringLiteral("не удается создать временный файл рядом с ним"));
+}
+
+// Renames `from` over `to`, replacing the name `to` itself (a link there is replaced, not followed).
+bool RenameOver(const QString& from, const QString& to, QString* error) {
+#ifdef Q_OS_WIN
+    if (MoveFileExW(reinterpret_cast<const wchar_t*>(from.utf16()),
+                    reinterpret_cast<const wchar_t*>(to.utf16()),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    *error = QStringLiteral("не удается переименовать временный файл");
+    return false;
+#else
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return true;
+    *error = SystemError(errno);
+    return false;
+#endif
+}
+
+} // namespace
+
+void ReplaceFile(const QString& fileName, const QByteArray& bytes) {
+    const QString temporary = WriteTemporaryBeside(fileName, bytes);
+    const QFileInfo target(fileName);
+    if (target.isFile() && !target.isSymLink())
+        QFile::setPermissions(temporary, target.permissions());
+    QString error;
+    if (!RenameOver(temporary, fileName, &error)) {
+        QFile::remove(temporary);
+        throw CannotWrite(fileName, error);
+    }
+}
+
+bool CreateNewFile(const QString& fileName, const QByteArray& bytes) {
+    if (NameTaken(fileName))
+        return false;
+#ifndef Q_OS_WIN
+    {
+        // Written beside and linked under its name: link() never replaces anything, and the file
+        // appears whole.
+        const QString temporary = WriteTemporaryBeside(fileName, bytes);
+        const int linked =
+            ::link(QFile::encodeName(temporary).constData(), QFile::encodeName(fileName).constData());
+        const int error = linked == 0 ? 0 : errno;
+        QFile::remove(temporary);
+        if (linked == 0)
+            return true;
+        if (error == EEXIST)
+            return false;
+        if (error != EPERM && error != ENOTSUP && error != EOPNOTSUPP && error != ENOSYS && error != EMLINK)
+            throw CannotWrite(fileName, SystemError(error));
+        // A file system without hard links: created exclusively below.
+    }
+#endif
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (NameTaken(fileName))
+            return false;
+        throw CannotWrite(fileName, file.errorString());
+    }
+    if (const QString error = WriteWhole(file, bytes); !error.isEmpty())
+        throw CannotWrite(fileName, error);
+    return true;
+}
+
+void RemoveLeftTemporaryFiles(const QString& folder, std::chrono::seconds age) {
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-age.count());
+    QDirIterator it(folder, {QLatin1String(kTemporaryFilePrefix) + QLatin1Char('*')},
+                    QDir::Files | QDir::Hidden | QDir::System);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        if (info.lastModified().toUTC() < before)
+            QFile::remove(info.filePath());
+    }
+}
+
+} // namespace storage

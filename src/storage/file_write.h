@@ -1,0 +1,35 @@
+#pragma once
+// Files written as a careful program writes them: the bytes go to a temporary file beside the target
+// (never to $TMPDIR), are flushed to the disk, and only then take the target's name, so that a write
+// cut short never leaves half a file under it. A symbolic link in the target's place is replaced as a
+// name, never written through (a link planted in a shared folder cannot make the program overwrite or
+// create a file elsewhere).
+//
+// Why not QSaveFile, as the rest of the program uses: QSaveFile writes to a link's target (a dangling
+// link creates a file wherever it points), and it cannot create a file only while its name is free.
+
+#include <QByteArray>
+#include <QString>
+
+#include <chrono>
+
+namespace storage {
+
+// Temporary files are named so, in the target's folder.
+inline constexpr const char* kTemporaryFilePrefix = ".raschet-tmp-";
+
+// Writes `bytes` as the file `fileName`, replacing whatever file or link has that name (a regular file
+// replaced keeps its permissions). Throws StorageError (Inaccessible) naming `fileName` when it cannot
+// be written; the target is then as it was and no temporary file is left.
+void ReplaceFile(const QString& fileName, const QByteArray& bytes);
+
+// Creates the file `fileName` with `bytes` only while nothing (a file, a folder, a link, even a
+// dangling one) has that name: false, with nothing written, when something has. Where the file system
+// allows, the file appears whole in one step; elsewhere (FAT memory sticks) it is created exclusively
+// and then written. Throws StorageError (Inaccessible) when it cannot be written.
+bool CreateNewFile(const QString& fileName, const QByteArray& bytes);
+
+// Removes temporary files left in `folder` by a program killed while writing, once older than `age`.
+void RemoveLeftTemporaryFiles(const QString& folder, std::chrono::seconds age);
+
+} // namespace storage

@@ -1,0 +1,41 @@
+#pragma once
+// INI text in Qt's format, written and checked without a file.
+//
+// Why the program keeps its own writer beside QSettings: QSettings writes only through a file of its
+// own, places the top-level keys before every other section and takes an unbounded lock beside that
+// file. A quote has to put its header first (a quote cut short keeps it), and its text is made before
+// it goes to its place, so it is assembled here instead. What is written here reads back through
+// QSettings to the same texts: keys, sections and values are escaped as QSettings escapes them.
+//
+// IniSyntaxOk gives QSettings' own verdict on a text (the two things its reader calls a format error)
+// without parsing it through QSettings, whose cache keeps a verdict per file name and reports it only
+// the first time a file is read in a process.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <utility>
+#include <vector>
+
+namespace storage {
+
+// One [section] with its keys and texts in the order they are written. The name "General" stands for
+// the top level.
+struct IniSection {
+    QString name;
+    std::vector<std::pair<QString, QString>> entries;
+};
+
+// The sections in the order given, separated by blank lines, "\n" line ends.
+QByteArray IniText(const std::vector<IniSection>& sections);
+
+// False when Qt's INI reader would report a format error for `text`: a section line without its "]",
+// or a line that is neither a comment nor a "key=value".
+bool IniSyntaxOk(QByteArrayView text);
+
+// The name of the first section of `text`, as written between the brackets ("" when the text starts
+// with keys of the top level before any section, or holds nothing).
+QByteArray FirstIniSection(QByteArrayView text);
+
+} // namespace storage

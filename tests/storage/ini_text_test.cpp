@@ -1,0 +1,206 @@
+// INI text made without QSettings: what it writes, QSettings reads back to the same texts, byte for
+// byte as QSettings would have written it; its syntax check gives QSettings' own verdict.
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSettings>
+#include <QString>
+#include <QTemporaryDir>
+
+#include "storage/form_storage.h"
+#include "storage/ini_text.h"
+#include "support/cases.h"
+#include "support/files.h"
+#include "support/qt_print.h"
+
+namespace {
+
+using testsupport::PrintTo;
+
+struct ValueCase {
+    const char* name;
+    QString value;
+};
+
+const ValueCase kValues[] = {
+    {"Plain", QStringLiteral("1500")},
+    {"Empty", QString()},
+    {"Cyrillic", QStringLiteral("КД plus 2")},
+    {"Separators", QStringLiteral("0:0;12,5:0;a=b")},
+    {"QuotesAndBackslashes", QStringLiteral("\"Шумоff\" \\ \\\\ \"")},
+    {"LeadingAndTrailingBlanks", QStringLiteral("  1500  ")},
+    {"LineBreaksAndTabs", QStringLiteral("одна\nдругая\r\nтретья\tконец")},
+    {"ControlFollowedByHexDigits", QStringLiteral("\x01"
+                                                  "abc\x1f"
+                                                  "F0")},
+    {"Nul", QString::fromUtf16(u"a\0b1", 4)},
+    {"StartsWithAt", QStringLiteral("@ByteArray(x)")},
+    {"Emoji", QStringLiteral("Ёлкин 😀👍🏽 👨‍👩‍👧")},
+    {"Delete", QStringLiteral("a\x7f"
+                              "b")},
+    {"CommentMarks", QStringLiteral("; not a comment # either")},
+    {"SectionLike", QStringLiteral("[Quote]")},
+};
+
+class IniValue : public ::testing::TestWithParam<ValueCase> {
+  protected:
+    QTemporaryDir dir;
+};
+
+// Read back through QSettings (as the settings file and quotes are read), the text is the one written,
+// and no serialized object can be made to appear in the file.
+TEST_P(IniValue, ReadsBackThroughQSettings) {
+    const QString file = dir.filePath(QStringLiteral("values.ini"));
+    const QByteArray text =
+        storage::IniText({{QStringLiteral("Quote"), {{QStringLiteral("Note"), GetParam().value}}},
+                          {QStringLiteral("General"), {{QStringLiteral("EdRoofL.Text"), GetParam().value}}}});
+    testsupport::WriteAll(file, text);
+    QSettings read(file, QSettings::IniFormat);
+    EXPECT_EQ(read.status(), QSettings::NoError);
+    EXPECT_EQ(read.value(QStringLiteral("EdRoofL.Text")), QVariant(GetParam().value)) << text.toStdString();
+    EXPECT_EQ(read.value(QStringLiteral("Quote/Note")), QVariant(GetParam().value)) << text.toStdString();
+    EXPECT_FALSE(text.contains("@Variant(")) << text.toStdString();
+    EXPECT_TRUE(storage::IniSyntaxOk(text));
+}
+
+// What QSettings writes for a text, the program writes too: files look as they always did.
+TEST_P(IniValue, IsWrittenAsQSettingsWritesIt) {
+    const QString file = dir.filePath(QStringLiteral("qt.ini"));
+    {
+        QSettings qt(file, QSettings::IniFormat);
+        qt.setValue(QStringLiteral("EdRoofL.Text"), GetParam().value);
+        qt.setValue(QStringLiteral("Quote/Note"), GetParam().value);
+    }
+    EXPECT_EQ(
+        storage::IniText({{QStringLiteral("General"), {{QStringLiteral("EdRoofL.Text"), GetParam().value}}},
+                          {QStringLiteral("Quote"), {{QStringLiteral("Note"), GetParam().value}}}}),
+        testsupport::ReadAll(file));
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, IniValue, ::testing::ValuesIn(kValues), testsupport::CaseName{});
+
+// The one thing written otherwise than QSettings writes it: the "@" of "@Variant(" inside a text, as an
+// escape, so that a customer's note never makes the quote a file of serialized objects (refused when
+// read). It reads back as the same text.
+TEST(IniText, TheAtOfASerializedObjectIsAnEscape) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("qt.ini"));
+    const QStringList texts{QStringLiteral("почта @Variant(\\0\\0\\0\\x7f) и @Variant("),
+                            QStringLiteral("@Variant(\\0\\0\\0\\x7f)")};
+    for (const QString& text : texts) {
+        {
+            QSettings qt(file, QSettings::IniFormat);
+            qt.setValue(QStringLiteral("Note"), text);
+        }
+        const QByteArray ours =
+            storage::IniText({{QStringLiteral("General"), {{QStringLiteral("Note"), text}}}});
+        EXPECT_FALSE(ours.contains("@Variant(")) << ours.toStdString();
+        EXPECT_EQ(QByteArray(ours).replace("\\x40Variant(", "@Variant("), testsupport::ReadAll(file));
+        const QString ourFile = dir.filePath(QStringLiteral("ours-%1.ini").arg(texts.indexOf(text)));
+        testsupport::WriteAll(ourFile, ours);
+        EXPECT_EQ(QSettings(ourFile, QSettings::IniFormat).value(QStringLiteral("Note")).toString(), text);
+    }
+}
+
+TEST(IniText, KeysAndSectionsAreEscapedAsQSettingsEscapesThem) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("qt.ini"));
+    const QStringList keys{QStringLiteral("a b"), QStringLiteral("ключ"), QStringLiteral("50%"),
+                           QStringLiteral("x=y;z"), QStringLiteral("[s]")};
+    {
+        QSettings qt(file, QSettings::IniFormat);
+        for (const QString& key : keys)
+            qt.setValue(QStringLiteral("Раздел 1/") + key, key);
+    }
+    storage::IniSection section{QStringLiteral("Раздел 1"), {}};
+    QStringList sorted = keys;
+    sorted.sort();
+    for (const QString& key : sorted)
+        section.entries.emplace_back(key, key);
+    EXPECT_EQ(storage::IniText({section}), testsupport::ReadAll(file));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The syntax check against QSettings' own verdict, each text read by a fresh QSettings from a file of
+// its own name (QSettings reports a format error only the first time it reads a file).
+
+bool QSettingsTakes(const QString& file, const QByteArray& text) {
+    testsupport::WriteAll(file, text);
+    QSettings settings(file, QSettings::IniFormat);
+    for (const QString& key : settings.allKeys())
+        if (!key.isEmpty())
+            settings.value(key);
+    return settings.status() != QSettings::FormatError;
+}
+
+struct SyntaxCase {
+    const char* name;
+    QByteArray text;
+    bool ok;
+};
+
+const SyntaxCase kSyntax[] = {
+    {"Empty", "", true},
+    {"Sections", "[General]\na=1\n\n[Quote]\nb=2\n", true},
+    {"SectionWithoutBracket", "[General\na=1\n", false},
+    {"LineWithoutEquals", "[General]\nabc\n", false},
+    {"CommentLine", "; comment\n[General]\n;x\na=1\n", true},
+    {"CommentAfterValue", "a=1 ; comment without equals\n", true},
+    {"QuotedLineBreak", "a=\"one\ntwo\"\n", true},
+    {"UnclosedQuoteSwallowsTheRest", "a=\"one\n[Broken\nb\n", true},
+    {"BackslashJoinsLines", "a=one\\\ntwo\n", true},
+    {"CrLf", "[General]\r\na=1\r\nb=2\r\n", true},
+    {"KeysBeforeAnySection", "a=1\nlonely\n", false},
+    {"BracketLaterInLine", "[General x]y\na=1\n", true},
+    {"CutInsideAKey", "[Quote]\nFormatVersion=1\nNum", false},
+};
+
+class IniSyntax : public ::testing::TestWithParam<SyntaxCase> {};
+
+TEST_P(IniSyntax, AgreesWithQSettings) {
+    QTemporaryDir dir;
+    EXPECT_EQ(storage::IniSyntaxOk(GetParam().text), GetParam().ok);
+    EXPECT_EQ(QSettingsTakes(dir.filePath(QStringLiteral("case.ini")), GetParam().text), GetParam().ok);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, IniSyntax, ::testing::ValuesIn(kSyntax), testsupport::CaseName{});
+
+// Texts made of the characters that matter to the reader, many of them.
+TEST(IniSyntax, AgreesWithQSettingsOnMixedTexts) {
+    static const char kAlphabet[] = "[]=;\"\\\n\r\t a#%";
+    QRandomGenerator random(20261212);
+    QTemporaryDir dir;
+    for (int n = 0; n < 3000; ++n) {
+        QByteArray text;
+        const int size = random.bounded(1, 24);
+        for (int i = 0; i < size; ++i)
+            text += kAlphabet[random.bounded(int(sizeof(kAlphabet) - 1))];
+        const bool qt = QSettingsTakes(dir.filePath(QStringLiteral("%1.ini").arg(n)), text);
+        ASSERT_EQ(storage::IniSyntaxOk(text), qt) << testing::PrintToString(text.toStdString());
+    }
+}
+
+struct FirstSectionCase {
+    const char* name;
+    QByteArray text;
+    QByteArray section;
+};
+
+class IniFirstSection : public ::testing::TestWithParam<FirstSectionCase> {};
+
+TEST_P(IniFirstSection, IsTheFirstLinesSection) {
+    EXPECT_EQ(storage::FirstIniSection(GetParam().text), GetParam().section);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, IniFirstSection,
+    ::testing::Values(FirstSectionCase{"HeaderFirst", "[Quote]\nNumber=1\n[General]\na=1\n", "Quote"},
+                      FirstSectionCase{"ValuesFirst", "[General]\na=1\n[Quote]\nNumber=1\n", "General"},
+                      FirstSectionCase{"AfterCommentsAndBlanks", "\n; c\n\n [Quote]\n", "Quote"},
+                      FirstSectionCase{"KeysFirst", "a=1\n[Quote]\n", ""},
+                      FirstSectionCase{"Nothing", "", ""}),
+    testsupport::CaseName{});
+
+} // namespace
