@@ -15,12 +15,15 @@
 
 #include "prices/decimal_separator.h"
 #include "print/fprint_form.h"
+#include "quotes/quote_session.h"
 #include "screen/screen_fit.h"
 #include "shell/artwork.h"
 #include "shell/common.h"
 #include "shell/help_form.h"
 #include "shell/main_form_widgets.h"
 #include "shell/mes_form.h"
+#include "shell/quotebook/quote_book.h"
+#include "shell/quotebook/quote_commands.h"
 #include "shell/sheet_table_model.h"
 #include "shell/stdbuilder.h"
 #include "shell/ui_style.h"
@@ -85,12 +88,15 @@ const QString kNoteSeal = QStringLiteral(
 
 } // namespace
 
-TMainForm::TMainForm(QWidget* owner) : QDialog(owner), m_model(prices::UserDecimalSeparator()) {
+TMainForm::TMainForm(QWidget* owner)
+    : QDialog(owner), m_model(prices::UserDecimalSeparator()),
+      m_session(std::make_unique<quotes::QuoteSession>(m_model, storage::QuoteBookFolder())) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
-    setWindowTitle(
-        BuildVersionCaption(QCoreApplication::applicationFilePath(), QString::fromUtf8(kMainCaptionBase)));
+    m_captionBase =
+        BuildVersionCaption(QCoreApplication::applicationFilePath(), QString::fromUtf8(kMainCaptionBase));
+    setWindowTitle(m_captionBase);
     setWindowIcon(shell::CalculatorIcon());
     BuildLayout();
     WireInputs();
@@ -109,6 +115,7 @@ TMainForm::TMainForm(QWidget* owner) : QDialog(owner), m_model(prices::UserDecim
 // The widgets and the grid's adapter belong to m_content, which goes before the model it shows.
 TMainForm::~TMainForm() {
     qApp->removeEventFilter(this);
+    delete m_quoteBook.data(); // before the session it shows
 }
 
 void TMainForm::BuildLayout() {
@@ -134,7 +141,6 @@ void TMainForm::BuildLayout() {
         title->setPalette(p);
     }
     title->setText(QStringLiteral("РАСЧЕТ СТОИМОСТИ И РАСХОДА МАТЕРИАЛОВ  \"ТОРМЕЛЬ\" НА ВАШ АВТОМОБИЛЬ"));
-    WireQuoteCommands(title);
 
     QFrame* inputSide = MakePanel(&m_content, {0, 41, 553, 518}, true);
     inputSide->setObjectName(QStringLiteral("Panel2"));
@@ -299,6 +305,7 @@ void TMainForm::BuildLayout() {
     m_stSumma =
         MakeLabel(totals, QString::fromStdString(m_model.CostTotalText()), 428, 8, totalValue, shell::kRed);
     m_stSumma->setObjectName(QStringLiteral("StSumma"));
+    WireQuoteCommands(title, totals);
 
     QFrame* notes = MakePanel(resultSide, {0, 365, 648, 153}, true);
     notes->setObjectName(QStringLiteral("Panel5"));
@@ -447,7 +454,7 @@ void TMainForm::ShowTotals() {
     m_stSumma->adjustSize();
     m_stAllWeight->setText(QString::fromStdString(m_model.WeightTotalText()));
     m_stAllWeight->adjustSize();
-    emit quoteStateChanged(); // a shown quote may have changed with the totals
+    m_session->NoteChange(); // a shown quote may have changed with the totals
 }
 
 void TMainForm::Guarded(const std::function<void()>& handler) {
@@ -466,7 +473,9 @@ void TMainForm::Timer1Timer() {
     ShowInputs();
     ShowTotals();
     if (!m_quoteToOpen.isEmpty())
-        OpenQuote(std::exchange(m_quoteToOpen, QString()));
+        shell::ShowQuoteFile(*m_session, std::exchange(m_quoteToOpen, QString()), this);
+    else if (!m_quoteToReopen.isEmpty())
+        ReopenQuote(std::exchange(m_quoteToReopen, QString()));
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
@@ -501,6 +510,11 @@ void TMainForm::RestoreStoredState() {
         if (!opened.placement.isEmpty())
             screen::RestorePlacement(this, opened.placement);
         m_model.RestoreStoredValues(opened.values);
+        if (opened.problem.isEmpty()) {
+            m_quoteToReopen = storage.Section(QStringLiteral("MainForm")).value(QStringLiteral("OpenQuote"));
+            m_quoteBookPlacement = QByteArray::fromBase64(
+                storage.Section(QStringLiteral("QuoteBook")).value(QStringLiteral("Placement")).toLatin1());
+        }
     });
 }
 
@@ -520,12 +534,21 @@ void TMainForm::StoreState() {
     shell::RunGuarded([this] {
         storage::FormStorage storage;
         storage.StorePlacement(saveGeometry());
-        storage.Store(m_model.StoredProperties());
+        storage::StoredValues values = m_model.StoredProperties();
+        // The quote shown comes back with the window; the book opens where it stood.
+        const auto& quote = m_session->Quote();
+        values["MainForm/OpenQuote"] = quote ? quote->file.toStdString() : std::string();
+        if (m_quoteBook)
+            m_quoteBookPlacement = m_quoteBook->Placement();
+        if (!m_quoteBookPlacement.isEmpty())
+            values["QuoteBook/Placement"] = m_quoteBookPlacement.toBase64().toStdString();
+        storage.Store(values);
     });
 }
 
 void TMainForm::done(int result) {
-    if (!m_stored && !LeaveQuote())
+    // A changed quote is asked about; a new calculation is stored for the next run as it is.
+    if (!m_stored && m_session->Quote() && !shell::LeaveShownWork(*m_session, this))
         return; // the user stays with the changed quote
     if (!m_stored) {
         m_stored = true;

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 #include "model/main_form_model.h"
 #include "shell/help_form.h"
@@ -17,6 +18,9 @@
 class QCheckBox;
 class QLabel;
 class QPushButton;
+namespace quotes {
+class QuoteSession;
+}
 namespace shell {
 class QuoteBook;
 class DimensionEdit;
@@ -41,24 +45,11 @@ class TMainForm : public QDialog {
     // The help window BuHelp keeps open, if any.
     THelpForm* HelpForm() const { return m_helpForm.data(); }
 
-    // --- quotes: the book «Журнал расчётов» (main_form_quotes.cpp) ---
-    // The book's folder: «Расчёты» in the user's documents.
-    QString QuoteFolder() const;
+    // --- quotes: the book «Журнал расчетов» (main_form_quotes.cpp) ---
+    // The window's quote session: what it shows as a quote, and every command on the book's quotes.
+    quotes::QuoteSession& Session() { return *m_session; }
     // The book this window keeps open, if any (one at a time, modeless).
     shell::QuoteBook* QuoteBookWindow() const;
-    // Each of these asks first, where a changed quote would be left, whether to save it; they tell the
-    // user what went wrong, and lose nothing: false when cancelled or failed.
-    // «Сохранить», Ctrl+S: asks for the customer and car, then saves the shown calculation as a new
-    // quote, or the shown quote again in its file.
-    bool SaveQuote();
-    // «Новый»: the car's inputs emptied, the prices those new calculations start from.
-    bool NewCalculation();
-    // «Открыть»: shows the quote `file` as it was saved, with its own prices.
-    bool OpenQuote(const QString& file);
-    // «PDF…»: the page of the quote `file` as a PDF in `pdfFile`.
-    bool ExportQuotePdf(const QString& file, const QString& pdfFile);
-    // «Удалить»: the quote `file` to the desktop's trash, after a question.
-    bool DeleteQuote(const QString& file);
     // Shows the quote `file` once the window has opened (a quote named on the command line).
     void OpenQuoteWhenOpened(const QString& file) { m_quoteToOpen = file; }
 
@@ -68,12 +59,8 @@ class TMainForm : public QDialog {
     void BuHelpClick();
     void BuClearClick();
     void BuPrintClick();
-    // Ctrl+J and the heading band's menu: opens the quote book, or brings it to the front.
+    // «Журнал», Ctrl+J and the heading band's menu: opens the quote book, or brings it to the front.
     void BuQuoteBookClick();
-
-  signals:
-    // The shown quote, or whether it has changed, may be other than before.
-    void quoteStateChanged();
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -93,9 +80,11 @@ class TMainForm : public QDialog {
     void FollowSheetRow(int row);
     // Runs a handler; an exception is shown in the application's error box and the window goes on.
     void Guarded(const std::function<void()>& handler);
-    // Where a changed quote would be left: asks whether to save it; false when the user cancels.
-    bool LeaveQuote();
-    void WireQuoteCommands(QWidget* heading);
+    void WireQuoteCommands(QWidget* heading, QWidget* totals);
+    // The caption: the version caption, and the quote shown ("… — № 2026-002", "*" while changed).
+    void ShowQuoteInCaption();
+    // The quote that was shown when the window last closed, shown again (quietly skipped when gone).
+    void ReopenQuote(const QString& file);
 
     model::MainFormModel m_model;
     // Everything the window shows, the grid's adapter of the model included. Declared after the model,
@@ -113,10 +102,15 @@ class TMainForm : public QDialog {
     QPushButton* m_buHelp = nullptr;
     QPushButton* m_buClear = nullptr;
     QPushButton* m_buPrint = nullptr;
+    QPushButton* m_buQuoteBook = nullptr;
     QTimer m_timer1{this}; // a child, so it can be found by its name
     QPointer<THelpForm> m_helpForm;
+    std::unique_ptr<quotes::QuoteSession> m_session;
     QPointer<shell::QuoteBook> m_quoteBook;
+    QByteArray m_quoteBookPlacement; // where the book stood when it was last closed
+    QString m_captionBase;
     QString m_quoteToOpen;
+    QString m_quoteToReopen; // the quote shown when the window last closed
     bool m_restored = false;
     bool m_stored = false;
     bool m_storeAllowed = true; // false when the stored file could not be opened

@@ -46,6 +46,7 @@
 #include <vector>
 
 #include "model/main_form_model.h"
+#include "model/quote_check.h"
 #include "model/sheet_text.h"
 #include "model/stored_properties.h"
 #include "prices/decimal_separator.h"
@@ -175,6 +176,13 @@ std::optional<storage::Quote> ReadNamed(const Input& input,
                                "программы, например EdRoofL.Text, в секции [General])")
                     .arg(input.namedBySettings ? QStringLiteral("файле настроек") : QStringLiteral("файле"),
                          input.file));
+            return std::nullopt;
+        }
+        // A quote whose recorded totals its values do not give was changed outside the program or is
+        // damaged inside its values: nothing of it is printed as if it were sound.
+        if (const std::optional<QString> differs = model::QuoteTotalsDiffer(quote)) {
+            report(QStringLiteral("расчет '%1' изменен вне программы или поврежден: %2")
+                       .arg(input.file, *differs));
             return std::nullopt;
         }
         return quote;

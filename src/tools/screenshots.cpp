@@ -34,6 +34,7 @@
 #include <memory>
 
 #include "print/fprint_form.h"
+#include "quotes/quote_session.h"
 #include "screen/virtual_screen.h"
 #include "shell/artwork.h"
 #include "shell/begin_form.h"
@@ -43,7 +44,9 @@
 #include "shell/main_form_widgets.h"
 #include "shell/mes_form.h"
 #include "shell/qt_translations.h"
-#include "shell/quote_book.h"
+#include "shell/quotebook/quote_book.h"
+#include "shell/quotebook/quote_commands.h"
+#include "shell/quotebook/quote_details_dialog.h"
 #include "shell/sheet_table_model.h"
 #include "storage/quote_file.h"
 #include "typefaces/typefaces.h"
@@ -217,7 +220,7 @@ bool SaveAsQuote(TMainForm* calculation, const ExampleCar& car, const QDir& out,
             ok &= Save(dialog, out, "quote_details.png");
         dialog->accept();
     });
-    ok &= calculation->SaveQuote();
+    ok &= shell::SaveShownQuote(calculation->Session(), calculation);
     return ok;
 }
 
@@ -232,7 +235,7 @@ bool SaveQuoteBook(TMainForm* calculation, const QDir& out) {
     bool ok = true;
     for (std::size_t i = 0; i < std::size(kCars); ++i) {
         if (i > 0) {
-            ok &= calculation->NewCalculation();
+            ok &= shell::StartNewCalculation(calculation->Session(), calculation);
             Type(calculation, "EdRoofL", QString::fromUtf8(kCars[i].roofLength));
             Type(calculation, "EdRoofW", QString::fromUtf8(kCars[i].roofWidth));
             Choose(calculation, "CbRoofVibro", 2);
@@ -251,12 +254,12 @@ bool SaveQuoteBook(TMainForm* calculation, const QDir& out) {
         std::fprintf(stderr, "warning: the quote book did not open\n");
         return false;
     }
-    const QStringList quotes = storage::QuoteFiles(calculation->QuoteFolder());
+    const QStringList quotes = storage::QuoteFiles(calculation->Session().Folder());
     if (quotes.size() != static_cast<int>(std::size(kCars))) {
         std::fprintf(stderr, "warning: %d quotes saved\n", static_cast<int>(quotes.size()));
         ok = false;
     }
-    ok &= calculation->OpenQuote(quotes.value(0));
+    ok &= shell::OpenQuoteFile(calculation->Session(), quotes.value(0), book);
     Type(calculation, "EdFloorL", QStringLiteral("2900"));
     Type(calculation, "EdFloorW", QStringLiteral("1500"));
     Choose(calculation, "CbFloorVibro", 1);

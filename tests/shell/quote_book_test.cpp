@@ -1,7 +1,9 @@
-// The quote book «Журнал расчётов» driven through the real windows: opened by Ctrl+J or the heading's
-// menu, a car saved, a new calculation, the car opened again with its prices; a changed quote asked
-// about; damaged quotes, folders that cannot be made and Cyrillic names; deleting to the trash; a PDF of
-// a quote; a quote named on the command line.
+// The quote book «Журнал расчетов» driven through the real windows: opened by its button, Ctrl+J or the
+// heading's menu, a car saved, a new calculation, the car opened again with its prices; save and save
+// as new; unsaved work asked about; the caption; a restart showing the quote again; damaged quotes and
+// ones whose totals differ, folders that cannot be made and Cyrillic names; deleting to the trash; a
+// PDF of a quote; a quote named on the command line; the list's order, search and keys; the list
+// following what other copies of the program save.
 
 #include <QApplication>
 #include <QComboBox>
@@ -16,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTest>
@@ -26,22 +29,28 @@
 #include <functional>
 #include <optional>
 
+#include "quotes/quote_session.h"
 #include "shell/common.h"
 #include "shell/main_form.h"
 #include "shell/main_form_widgets.h"
 #include "shell/mes_form.h"
-#include "shell/quote_book.h"
+#include "shell/quotebook/quote_book.h"
+#include "shell/quotebook/quote_commands.h"
+#include "shell/quotebook/quote_details_dialog.h"
+#include "shell/quotebook/quote_list.h"
 #include "shell/sheet_table_model.h"
 #include "storage/quote_file.h"
 #include "support/config_dir.h"
 #include "support/files.h"
 #include "support/modal.h"
 #include "support/qt_print.h"
+#include "support/sample_quote.h"
 #include "support/scoped_env.h"
 
 namespace {
 
 using shell::QuoteBook;
+using shell::QuoteListModel;
 using shell::SheetTableModel;
 using Col = SheetTableModel::Column;
 
@@ -77,6 +86,7 @@ class QuoteBookTest : public ::testing::Test {
 
     TMainForm* Open(const QString& quoteToOpen = {}) {
         m_form = new TMainForm;
+        m_form->Session().SetToday([] { return QDate(2026, 12, 13); });
         if (!quoteToOpen.isEmpty())
             m_form->OpenQuoteWhenOpened(quoteToOpen);
         m_form->show();
@@ -113,6 +123,8 @@ class QuoteBookTest : public ::testing::Test {
     QString Text(const char* label) const { return Child<QLabel>(m_form, label)->text(); }
 
     QuoteBook* Book() {
+        m_form->activateWindow(); // the window manager's part once a dialog has gone
+        EXPECT_TRUE(QTest::qWaitForWindowActive(m_form));
         QTest::keyClick(m_form, Qt::Key_J, Qt::ControlModifier);
         QuoteBook* book = m_form->QuoteBookWindow();
         EXPECT_NE(book, nullptr);
@@ -138,6 +150,34 @@ class QuoteBookTest : public ::testing::Test {
             QTest::keyClick(dialog->findChild<QLineEdit*>(QStringLiteral("EdPlate")), Qt::Key_Return);
         });
     }
+    // Answers the next question box with the button of that caption; the question's text goes to `text`.
+    std::unique_ptr<testsupport::ModalAnswer> AnswerQuestion(const char* button, QString* text = nullptr) {
+        return std::make_unique<testsupport::ModalAnswer>([button, text](QWidget* window) {
+            auto* box = qobject_cast<QMessageBox*>(window);
+            ASSERT_NE(box, nullptr) << window->metaObject()->className();
+            if (text != nullptr)
+                *text = box->text();
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == QString::fromUtf8(button)) {
+                    b->click();
+                    return;
+                }
+            ADD_FAILURE() << "no button " << button;
+            box->reject();
+        });
+    }
+    // The book's list as the user reads it: one column, top to bottom.
+    QStringList Column(QuoteBook* book, int column) const {
+        QStringList texts;
+        for (int row = 0; row < book->List()->model()->rowCount(); ++row)
+            texts << book->List()->model()->index(row, column).data().toString();
+        return texts;
+    }
+    // Waits until the book has read the folder.
+    void WaitForTheList() {
+        m_form->Session().Index().WaitUntilRead();
+        QApplication::processEvents();
+    }
     // Saves the shown calculation through the book's button.
     void SaveThroughTheBook(QuoteBook* book, const QString& customer, const QString& car) {
         const auto answer = AnswerDetails(customer, car);
@@ -145,9 +185,8 @@ class QuoteBookTest : public ::testing::Test {
         EXPECT_TRUE(answer->Answered());
     }
     QStringList QuoteFiles() const { return storage::QuoteFiles(m_folder); }
-    QString ThisYear(int n) const {
-        return QStringLiteral("%1-%2").arg(QDate::currentDate().year()).arg(n, 3, 10, QLatin1Char('0'));
-    }
+    // The n-th number of the year the tests' quotes are saved in.
+    static QString ThisYear(int n) { return QStringLiteral("2026-%1").arg(n, 3, 10, QLatin1Char('0')); }
 
     testsupport::ScopedConfigDir m_config;
     QString m_documents;
@@ -166,7 +205,7 @@ TEST_F(QuoteBookTest, SavedThenNewThenOpenedBringsTheFirstCarBackWithItsPrices) 
 
     QuoteBook* book = Book();
     ASSERT_NE(book, nullptr);
-    EXPECT_EQ(book->windowTitle(), QStringLiteral("Журнал расчётов"));
+    EXPECT_EQ(book->windowTitle(), QStringLiteral("Журнал расчетов"));
     EXPECT_TRUE(book->Status()->text().startsWith(QStringLiteral("Новый расчет")));
     SaveThroughTheBook(book, QStringLiteral("Иванов Иван"), QStringLiteral("Лада Веста"));
     ASSERT_EQ(QuoteFiles().size(), 1) << m_errors.join('\n').toStdString();
@@ -175,7 +214,7 @@ TEST_F(QuoteBookTest, SavedThenNewThenOpenedBringsTheFirstCarBackWithItsPrices) 
     EXPECT_EQ(book->Status()->text(),
               QStringLiteral("Открыт расчет № %1: Иванов Иван, Лада Веста").arg(ThisYear(1)));
     ASSERT_EQ(book->List()->model()->rowCount(), 1);
-    EXPECT_EQ(book->List()->model()->index(0, QuoteBook::ColTotal).data().toString(), sum);
+    EXPECT_EQ(book->List()->model()->index(0, QuoteListModel::ColTotal).data().toString(), sum);
 
     Click(book, "BuNewQuote");
     EXPECT_EQ(Child<QLineEdit>(m_form, "EdRoofL")->text().trimmed(), QString());
@@ -200,7 +239,7 @@ TEST_F(QuoteBookTest, TheHeadingsMenuOpensTheBookAndOneBookStaysOpen) {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         ASSERT_NE(menu, nullptr);
         ASSERT_FALSE(menu->actions().isEmpty());
-        EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("Журнал расчётов..."));
+        EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("Журнал расчетов..."));
         menu->actions().first()->trigger();
         menu->close();
     });
@@ -223,7 +262,7 @@ TEST_F(QuoteBookTest, CtrlSSavesAndSavingAgainUpdatesTheSameFile) {
     ASSERT_EQ(QuoteFiles().size(), 1);
     const QString file = QuoteFiles().first();
     TypeInto("EdHoodL", QStringLiteral("900"));
-    EXPECT_TRUE(m_form->Model().QuoteChanged());
+    EXPECT_TRUE(m_form->Session().QuoteChanged());
     m_form->activateWindow(); // the window manager's part once the dialog has gone
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_form));
     {
@@ -232,7 +271,7 @@ TEST_F(QuoteBookTest, CtrlSSavesAndSavingAgainUpdatesTheSameFile) {
         EXPECT_TRUE(answer->Answered());
     }
     EXPECT_EQ(QuoteFiles(), QStringList{file});
-    EXPECT_FALSE(m_form->Model().QuoteChanged());
+    EXPECT_FALSE(m_form->Session().QuoteChanged());
     const storage::Quote saved = storage::ReadQuote(file);
     EXPECT_EQ(saved.header.number, ThisYear(1));
     EXPECT_EQ(saved.values.at("EdHoodL.Text"), "900"); // its blanks gone when the focus left it
@@ -261,7 +300,7 @@ TEST_F(QuoteBookTest, APriceBeingTypedIsSavedWithTheQuote) {
     EXPECT_EQ(saved.values.at("StStorePrice.Caption").rfind("0:0;0:555;", 0), 0u)
         << saved.values.at("StStorePrice.Caption");
     EXPECT_EQ(Cell(kRowKdPlus2, SheetTableModel::ColPriceN), QStringLiteral("555"));
-    EXPECT_FALSE(m_form->Model().QuoteChanged());
+    EXPECT_FALSE(m_form->Session().QuoteChanged());
 }
 
 TEST_F(QuoteBookTest, LeavingAChangedQuoteAsksAndCancelKeepsIt) {
@@ -315,11 +354,15 @@ TEST_F(QuoteBookTest, ADamagedQuoteIsListedReportedAndLeftAsItIs) {
     Open();
     TypeInto("EdRoofL", QStringLiteral("777"));
     QuoteBook* book = Book();
-    ASSERT_EQ(book->List()->model()->rowCount(), 1);
-    EXPECT_EQ(book->List()->model()->index(0, QuoteBook::ColCustomer).data().toString(),
-              QStringLiteral("файл поврежден"));
+    ASSERT_TRUE(QTest::qWaitFor([book] { return book->List()->model()->rowCount() == 1; }, 5000));
+    EXPECT_EQ(book->List()->model()->index(0, QuoteListModel::ColCustomer).data().toString(),
+              QStringLiteral("расчет поврежден"));
     book->List()->selectRow(0);
-    Click(book, "BuOpenQuote");
+    {
+        const auto leave = AnswerQuestion("Не сохранять"); // the car typed is no quote
+        Click(book, "BuOpenQuote");
+        EXPECT_TRUE(leave->Answered());
+    }
     ASSERT_EQ(m_errors.size(), 1);
     EXPECT_TRUE(m_errors.first().contains(file)) << m_errors.first().toStdString();
     EXPECT_TRUE(m_errors.first().contains(QStringLiteral("поврежден"))) << m_errors.first().toStdString();
@@ -356,13 +399,19 @@ TEST_F(QuoteBookTest, DeletingMovesTheQuoteToTheTrash) {
     ASSERT_EQ(QuoteFiles().size(), 1);
     const QString name = QFileInfo(QuoteFiles().first()).fileName();
     book->List()->selectRow(0);
-    testsupport::ModalAnswer yes([](QWidget* window) {
-        auto* question = qobject_cast<TMesForm*>(window);
+    QString asked;
+    testsupport::ModalAnswer yes([&asked](QWidget* window) {
+        auto* question = qobject_cast<QMessageBox*>(window);
         ASSERT_NE(question, nullptr);
-        question->findChild<QPushButton*>(QStringLiteral("BuContinue"))->click();
+        asked = question->text();
+        EXPECT_EQ(question->defaultButton()->text(), QStringLiteral("Отмена"));
+        for (QAbstractButton* b : question->buttons())
+            if (b->text() == QStringLiteral("Удалить"))
+                b->click();
     });
     Click(book, "BuDeleteQuote");
     EXPECT_TRUE(yes.Answered());
+    EXPECT_EQ(asked, QStringLiteral("Удалить расчет № %1 (Орлов) в корзину?").arg(ThisYear(1)));
     EXPECT_TRUE(QuoteFiles().isEmpty());
     EXPECT_EQ(book->List()->model()->rowCount(), 0);
     EXPECT_TRUE(QFile::exists(m_config.Path() + QStringLiteral("/data/Trash/files/") + name));
@@ -376,14 +425,14 @@ TEST_F(QuoteBookTest, APdfOfAQuoteHoldsItsBlockAndTitle) {
     QuoteBook* book = Book();
     SaveThroughTheBook(book, QStringLiteral("Фёдоров"), QStringLiteral("Гранта"));
     const QString pdf = m_config.Path() + QStringLiteral("/quote.pdf");
-    ASSERT_TRUE(m_form->ExportQuotePdf(QuoteFiles().first(), pdf)) << m_errors.join('\n').toStdString();
+    ASSERT_TRUE(shell::WriteQuotePdf(m_form->Session(), QuoteFiles().first(), pdf))
+        << m_errors.join('\n').toStdString();
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     ASSERT_TRUE(text.waitForFinished(30000));
     const QString page = QString::fromUtf8(text.readAllStandardOutput());
     EXPECT_TRUE(
-        page.contains(QStringLiteral("Расчет № %1 от %2")
-                          .arg(ThisYear(1), QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")))))
+        page.contains(QStringLiteral("Расчет № %1 от %2").arg(ThisYear(1), QStringLiteral("13.12.2026"))))
         << page.toStdString();
     EXPECT_TRUE(page.contains(QStringLiteral("Заказчик: Фёдоров"))) << page.toStdString();
     EXPECT_TRUE(page.contains(QStringLiteral("1890"))) << page.toStdString();
@@ -402,6 +451,271 @@ TEST_F(QuoteBookTest, AQuoteNamedOnTheCommandLineOpensWithTheWindow) {
     ASSERT_TRUE(m_form->Model().Quote().has_value()) << m_errors.join('\n').toStdString();
     EXPECT_EQ(m_form->Model().Quote()->header.customer, QStringLiteral("Пётр Ёлкин"));
     EXPECT_EQ(Cell(kRowKdPlus2, Col::ColSumma), QStringLiteral("1890"));
+}
+
+TEST_F(QuoteBookTest, TheButtonOpensTheBookAndTheCaptionNamesTheQuoteAndItsChange) {
+    Open();
+    const QString caption = m_form->windowTitle();
+    auto* button = Child<QPushButton>(m_form, "BuQuoteBook");
+    EXPECT_EQ(button->text(), QStringLiteral("Журнал"));
+    EXPECT_TRUE(button->isVisible());
+    QTest::mouseClick(button, Qt::LeftButton);
+    QuoteBook* book = m_form->QuoteBookWindow();
+    ASSERT_NE(book, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(book));
+    RoofExample();
+    SaveThroughTheBook(book, QStringLiteral("Иванов"), QStringLiteral("Нива"));
+    EXPECT_EQ(m_form->windowTitle(), caption + QStringLiteral(" — № %1[*]").arg(ThisYear(1)));
+    EXPECT_FALSE(m_form->isWindowModified());
+    TypeInto("EdHoodL", QStringLiteral("900"));
+    EXPECT_TRUE(m_form->isWindowModified()) << "a changed quote is marked";
+    {
+        const auto leave = AnswerQuestion("Не сохранять");
+        Click(book, "BuNewQuote");
+        EXPECT_TRUE(leave->Answered());
+    }
+    EXPECT_EQ(m_form->windowTitle(), caption) << "a new calculation is no quote";
+}
+
+TEST_F(QuoteBookTest, SaveAsNewGivesTheSameCarANewNumberForTheNextCustomer) {
+    Open();
+    RoofExample();
+    {
+        const auto answer = AnswerDetails(QStringLiteral("Иванов"), QStringLiteral("Нива"));
+        QTest::keyClick(m_form, Qt::Key_S, Qt::ControlModifier);
+    }
+    ASSERT_EQ(QuoteFiles().size(), 1);
+    const QString first = QuoteFiles().first();
+    const QByteArray firstBytes = testsupport::ReadAll(first);
+    TypeInto("EdHoodL", QStringLiteral("900"));
+    m_form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_form));
+    bool asNew = false;
+    testsupport::ModalAnswer answer([&](QWidget* window) {
+        auto* dialog = qobject_cast<shell::QuoteDetailsDialog*>(window);
+        ASSERT_NE(dialog, nullptr);
+        asNew = dialog->windowTitle() == QStringLiteral("Сохранить как новый расчет");
+        EXPECT_EQ(dialog->findChild<QLineEdit*>(QStringLiteral("EdCustomer"))->text(), QString());
+        EXPECT_EQ(dialog->findChild<QLineEdit*>(QStringLiteral("EdCar"))->text(), QStringLiteral("Нива"));
+        dialog->findChild<QLineEdit*>(QStringLiteral("EdCustomer"))->setText(QStringLiteral("Петров"));
+        dialog->accept();
+    });
+    QTest::keyClick(m_form, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(answer.Answered());
+    EXPECT_TRUE(asNew);
+    ASSERT_EQ(QuoteFiles().size(), 2) << m_errors.join('\n').toStdString();
+    EXPECT_EQ(testsupport::ReadAll(first), firstBytes) << "the first customer's quote stays as it was";
+    EXPECT_EQ(m_form->Session().Quote()->header.number, ThisYear(2));
+    EXPECT_EQ(storage::ReadQuote(m_form->Session().Quote()->file).values.at("EdHoodL.Text"), "900");
+}
+
+TEST_F(QuoteBookTest, UnsavedWorkIsAskedAboutBeforeItIsLeft) {
+    ASSERT_TRUE(QDir().mkpath(m_folder));
+    const QString quote = testsupport::WriteSampleQuote(m_folder);
+    Open();
+    TypeInto("EdRoofL", QStringLiteral("1234")); // a new car, not saved
+    QuoteBook* book = Book();
+    WaitForTheList();
+    QString asked;
+    {
+        const auto cancel = AnswerQuestion("Отмена", &asked);
+        Click(book, "BuNewQuote");
+        EXPECT_TRUE(cancel->Answered());
+    }
+    EXPECT_EQ(asked, QStringLiteral("Новый расчет не сохранен в журнале. Сохранить его?"));
+    EXPECT_EQ(Child<QLineEdit>(m_form, "EdRoofL")->text(), QStringLiteral("1234")) << "cancelled: kept";
+    book->List()->selectRow(0);
+    {
+        const auto cancel = AnswerQuestion("Отмена");
+        QTest::keyClick(book->List(), Qt::Key_Return);
+        EXPECT_TRUE(cancel->Answered());
+    }
+    EXPECT_FALSE(m_form->Session().Quote().has_value());
+    {
+        const auto discard = AnswerQuestion("Не сохранять");
+        QTest::keyClick(book->List(), Qt::Key_Return);
+        EXPECT_TRUE(discard->Answered());
+    }
+    ASSERT_TRUE(m_form->Session().Quote().has_value());
+    EXPECT_EQ(m_form->Session().Quote()->file, quote);
+    EXPECT_EQ(Child<QLineEdit>(m_form, "EdRoofL")->text(), QStringLiteral("1500"));
+    EXPECT_TRUE(QuoteFiles() == QStringList{quote}) << "nothing saved";
+}
+
+TEST_F(QuoteBookTest, ARestartShowsTheQuoteThatWasOpenAndSavingUpdatesIt) {
+    Open();
+    RoofExample();
+    {
+        const auto answer = AnswerDetails(QStringLiteral("Иванов"), QStringLiteral("Нива"));
+        QTest::keyClick(m_form, Qt::Key_S, Qt::ControlModifier);
+    }
+    ASSERT_EQ(QuoteFiles().size(), 1);
+    Close();
+
+    Open();
+    ASSERT_TRUE(m_form->Session().Quote().has_value()) << m_errors.join('\n').toStdString();
+    EXPECT_EQ(m_form->Session().Quote()->file, QuoteFiles().first());
+    EXPECT_TRUE(m_form->windowTitle().endsWith(QStringLiteral(" — № %1[*]").arg(ThisYear(1))));
+    EXPECT_EQ(Child<QLineEdit>(m_form, "EdRoofL")->text(), QStringLiteral("1500"));
+    EXPECT_FALSE(m_form->Session().UnsavedWork());
+    TypeInto("EdHoodL", QStringLiteral("900"));
+    {
+        const auto answer = AnswerDetails(QStringLiteral("Иванов"), QStringLiteral("Нива"));
+        QTest::keyClick(m_form, Qt::Key_S, Qt::ControlModifier);
+    }
+    EXPECT_EQ(QuoteFiles().size(), 1) << "saved again, not a second time";
+
+    {
+        const auto answer = AnswerQuestion("Не сохранять");
+        Click(Book(), "BuNewQuote"); // unchanged: nothing to ask
+        EXPECT_FALSE(answer->Answered());
+    }
+    Close();
+    Open();
+    EXPECT_FALSE(m_form->Session().Quote().has_value()) << "a new calculation when it closed";
+}
+
+TEST_F(QuoteBookTest, AQuoteWhoseTotalsDifferIsListedSoAndOpenedOnlyAfterTheQuestion) {
+    ASSERT_TRUE(QDir().mkpath(m_folder));
+    const QString file = testsupport::WriteSampleQuote(m_folder);
+    testsupport::WriteAll(file, testsupport::ReadAll(file).replace("EdRoofW.Text=1200", "EdRoofW.Text=118"));
+    const QByteArray bytes = testsupport::ReadAll(file);
+    Open();
+    QuoteBook* book = Book();
+    WaitForTheList();
+    ASSERT_EQ(book->List()->model()->rowCount(), 1);
+    const QModelIndex row = book->List()->model()->index(0, QuoteListModel::ColNumber);
+    EXPECT_TRUE(
+        row.data(Qt::ToolTipRole).toString().contains(QStringLiteral("изменен вне программы или поврежден")))
+        << row.data(Qt::ToolTipRole).toString().toStdString();
+    EXPECT_TRUE(row.data(Qt::DecorationRole).isValid());
+    book->List()->selectRow(0);
+    QString asked;
+    {
+        const auto cancel = AnswerQuestion("Отмена", &asked);
+        Click(book, "BuOpenQuote");
+        EXPECT_TRUE(cancel->Answered());
+    }
+    EXPECT_TRUE(asked.contains(QStringLiteral("изменен вне программы или поврежден"))) << asked.toStdString();
+    EXPECT_TRUE(asked.contains(QStringLiteral("стоимость"))) << asked.toStdString();
+    EXPECT_FALSE(m_form->Session().Quote().has_value());
+    {
+        const auto open = AnswerQuestion("Открыть");
+        Click(book, "BuOpenQuote");
+        EXPECT_TRUE(open->Answered());
+    }
+    ASSERT_TRUE(m_form->Session().Quote().has_value());
+    EXPECT_EQ(Child<QLineEdit>(m_form, "EdRoofW")->text(), QStringLiteral("118"));
+    EXPECT_EQ(testsupport::ReadAll(file), bytes);
+}
+
+TEST_F(QuoteBookTest, TheListSortsNumbersByCountNamesInRussianOrderAndFindsYoAsE) {
+    ASSERT_TRUE(QDir().mkpath(m_folder));
+    const std::pair<int, const char*> quotes[] = {
+        {998, "Яковлев"}, {999, "Ёлкин"}, {1000, "Елисеев"}, {1001, "Абрамов"}, {5, "Ёлкин"}};
+    for (const auto& [count, customer] : quotes) {
+        testsupport::SampleCar car;
+        car.number = ThisYear(count);
+        car.customer = QString::fromUtf8(customer);
+        testsupport::WriteSampleQuote(m_folder, car);
+    }
+    Open();
+    QuoteBook* book = Book();
+    WaitForTheList();
+    EXPECT_EQ(Column(book, QuoteListModel::ColNumber),
+              (QStringList{ThisYear(1001), ThisYear(1000), ThisYear(999), ThisYear(998), ThisYear(5)}))
+        << "the newest first";
+    book->List()->sortByColumn(QuoteListModel::ColCustomer, Qt::AscendingOrder);
+    EXPECT_EQ(Column(book, QuoteListModel::ColCustomer),
+              (QStringList{QStringLiteral("Абрамов"), QStringLiteral("Елисеев"), QStringLiteral("Ёлкин"),
+                           QStringLiteral("Ёлкин"), QStringLiteral("Яковлев")}));
+    book->Filter()->setText(QStringLiteral("елкин")); // Cyrillic cannot go through QTest::keyClicks
+    EXPECT_EQ(book->List()->model()->rowCount(), 2);
+    book->Filter()->clear();
+    QTest::keyClicks(book->Filter(), QStringLiteral("1234567"));
+    EXPECT_EQ(book->List()->model()->rowCount(), 5) << "the phone's digits";
+}
+
+TEST_F(QuoteBookTest, ANumberTwoFilesShowIsMarkedInBoth) {
+    ASSERT_TRUE(QDir().mkpath(m_folder));
+    testsupport::SampleCar car;
+    car.number = ThisYear(7);
+    const QString first = testsupport::WriteSampleQuote(m_folder, car);
+    ASSERT_TRUE(QFile::copy(first, m_folder + QStringLiteral("/копия.raschet")));
+    Open();
+    QuoteBook* book = Book();
+    WaitForTheList();
+    ASSERT_EQ(book->List()->model()->rowCount(), 2);
+    for (int row = 0; row < 2; ++row) {
+        const QModelIndex index = book->List()->model()->index(row, QuoteListModel::ColNumber);
+        EXPECT_EQ(index.data().toString(), ThisYear(7));
+        EXPECT_TRUE(
+            index.data(Qt::ToolTipRole).toString().contains(QStringLiteral("есть и у другого расчета")));
+    }
+}
+
+TEST_F(QuoteBookTest, KeysOpenDeleteAndClose) {
+    ASSERT_TRUE(QDir().mkpath(m_folder));
+    const QString file = testsupport::WriteSampleQuote(m_folder);
+    Open();
+    QuoteBook* book = Book();
+    WaitForTheList();
+    book->List()->setFocus();
+    book->List()->selectRow(0);
+    QTest::keyClick(book->List(), Qt::Key_Return);
+    ASSERT_TRUE(m_form->Session().Quote().has_value());
+    QString asked;
+    {
+        const auto cancel = AnswerQuestion("Отмена", &asked);
+        QTest::keyClick(book->List(), Qt::Key_Delete);
+        EXPECT_TRUE(cancel->Answered());
+    }
+    EXPECT_EQ(asked, QStringLiteral("Удалить расчет № 2026-001 (Иванов Иван, Лада Веста) в корзину?"));
+    EXPECT_TRUE(QFileInfo::exists(file));
+    book->activateWindow(); // the window manager's part once the question has gone
+    ASSERT_TRUE(QTest::qWaitForWindowActive(book));
+    QTest::keyClick(book->List(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return m_form->QuoteBookWindow() == nullptr; }, 3000));
+}
+
+TEST_F(QuoteBookTest, TheListFollowsWhatAnotherCopySaves) {
+    Open();
+    RoofExample();
+    QuoteBook* book = Book();
+    {
+        // Ctrl+S in the calculation window with the book open: the new quote is listed and selected.
+        const auto answer = AnswerDetails(QStringLiteral("Иванов"), QStringLiteral("Нива"));
+        QTest::keyClick(m_form, Qt::Key_S, Qt::ControlModifier);
+    }
+    ASSERT_EQ(book->List()->model()->rowCount(), 1);
+    EXPECT_EQ(book->SelectedFile(), QuoteFiles().value(0));
+
+    // Another copy of the program, on this computer or another, saves two quotes into the folder.
+    QProcess other;
+    other.start(QString::fromUtf8(QUOTE_SAVER), {m_folder, QStringLiteral("2"), QStringLiteral("2026")});
+    ASSERT_TRUE(other.waitForFinished(30000));
+    ASSERT_EQ(other.exitCode(), 0) << other.readAllStandardError().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([book] { return book->List()->model()->rowCount() == 3; }, 5000))
+        << "the folder's watch";
+    EXPECT_EQ(Column(book, QuoteListModel::ColNumber), (QStringList{ThisYear(3), ThisYear(2), ThisYear(1)}));
+    EXPECT_EQ(book->SelectedFile(), m_form->Session().Quote()->file) << "the selection stays";
+}
+
+TEST_F(QuoteBookTest, TheBookOpensWhereItStoodLast) {
+    Open();
+    QuoteBook* book = Book();
+    const QRect screen = book->screen()->availableGeometry();
+    const QRect placed(screen.left() + 40, screen.top() + 60, 700, 400);
+    book->setGeometry(placed);
+    QApplication::processEvents();
+    const QRect stood = book->geometry();
+    book->close();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_form->QuoteBookWindow() == nullptr; }, 3000));
+    EXPECT_EQ(Book()->geometry(), stood) << "opened again in the same run";
+    Close();
+    Open();
+    EXPECT_EQ(Book()->geometry(), stood) << "and after a restart";
+    EXPECT_TRUE(screen.contains(m_form->QuoteBookWindow()->frameGeometry()));
 }
 
 } // namespace

@@ -387,6 +387,13 @@ INSTANTIATE_TEST_SUITE_P(
             "Phone=\nCar=\nPlate=\nNote=\nTotalCost=2270.70\nTotalWeight=8.100\nDecimalSeparator=.\n\n"
             "[General]\nCbRoofVibro.Text=КД plus 2\nEdRoofL.Text=1800\nEdRoofW.Text=1200\n\n[End]\n",
             2, "поврежден (неверный номер «2026-2147483648»)"},
+        // Whole, but its totals are not what its values give (changed outside the program).
+        FailingFileCase{
+            "TotalsDiffer", "2026-002 Сидоров.raschet",
+            "[Quote]\nFormatVersion=1\nNumber=2026-002\nDate=2026-03-14\nCustomer=Сидоров\n"
+            "Phone=\nCar=\nPlate=\nNote=\nTotalCost=9999.99\nTotalWeight=8.100\nDecimalSeparator=.\n\n"
+            "[General]\nCbRoofVibro.Text=КД plus 2\nEdRoofL.Text=1800\nEdRoofW.Text=1200\n\n[End]\n",
+            2, "изменен вне программы или поврежден: Итоги, записанные в расчете, не совпадают"},
         // Written before the header came first: values, then the header, no end.
         FailingFileCase{
             "DimensionNoNumber", "2026-002 Сидоров.raschet",

@@ -1,0 +1,407 @@
+#include "quotes/quote_index.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDataStream>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <unordered_set>
+
+#include "model/quote_check.h"
+
+namespace quotes {
+
+namespace {
+
+// The cache's own format; a cache of another is not read.
+constexpr quint32 kCacheMagic = 0x52515842; // "RQXB"
+constexpr quint32 kCacheVersion = 1;
+
+// Results go to the book in batches: at most this many, or after this long.
+constexpr int kBatchSize = 200;
+constexpr int kBatchMs = 100;
+
+struct Identity {
+    qint64 size = -1;
+    qint64 modified = 0;
+    qint64 metadataChanged = 0;
+    bool operator==(const Identity&) const = default;
+};
+
+Identity IdentityOf(const QFileInfo& info) {
+    return {info.size(), info.lastModified().toMSecsSinceEpoch(),
+            info.metadataChangeTime().toMSecsSinceEpoch()};
+}
+
+Identity IdentityOf(const QuoteEntry& entry) {
+    return {entry.size, entry.modified, entry.metadataChanged};
+}
+
+QDataStream& operator<<(QDataStream& out, const QuoteEntry& e) {
+    const storage::QuoteHeader& h = e.header;
+    out << e.file << e.size << e.modified << e.metadataChanged << static_cast<qint32>(e.condition)
+        << e.problem << h.present << static_cast<qint32>(h.formatVersion) << h.number << h.date << h.customer
+        << h.phone << h.car << h.plate << h.note << h.totalCost << h.totalWeight
+        << static_cast<qint8>(h.decimalSeparator);
+    return out;
+}
+
+QDataStream& operator>>(QDataStream& in, QuoteEntry& e) {
+    storage::QuoteHeader& h = e.header;
+    qint32 condition = 0;
+    qint32 version = 0;
+    qint8 separator = '.';
+    in >> e.file >> e.size >> e.modified >> e.metadataChanged >> condition >> e.problem >> h.present >>
+        version >> h.number >> h.date >> h.customer >> h.phone >> h.car >> h.plate >> h.note >> h.totalCost >>
+        h.totalWeight >> separator;
+    if (condition < 0 || condition > static_cast<qint32>(QuoteEntry::Condition::TotalsDiffer))
+        in.setStatus(QDataStream::ReadCorruptData);
+    e.condition = static_cast<QuoteEntry::Condition>(condition);
+    h.formatVersion = version;
+    h.decimalSeparator = separator == ',' ? ',' : '.';
+    return in;
+}
+
+} // namespace
+
+std::pair<int, qint64> NumberKey(const QString& number) {
+    static const QRegularExpression pattern(QStringLiteral("^(\\d{4})-(\\d{1,18})$"));
+    const QRegularExpressionMatch match = pattern.match(number);
+    if (!match.hasMatch())
+        return {0, 0};
+    return {match.captured(1).toInt(), match.captured(2).toLongLong()};
+}
+
+QString SearchFolded(const QString& text) {
+    QString folded = text.toLower();
+    folded.replace(QChar(u'ё'), QChar(u'е'));
+    return folded;
+}
+
+namespace {
+QString DigitsOf(const QString& text) {
+    QString digits;
+    for (const QChar c : text)
+        if (c.isDigit())
+            digits += c;
+    return digits;
+}
+} // namespace
+
+bool Matches(const QuoteEntry& entry, const QString& folded) {
+    if (folded.isEmpty())
+        return true;
+    const storage::QuoteHeader& h = entry.header;
+    const QString number = h.number.isEmpty() ? QFileInfo(entry.file).completeBaseName() : h.number;
+    for (const QString& field :
+         {number, h.date.toString(QStringLiteral("dd.MM.yyyy")), h.customer, h.car, h.phone, h.plate, h.note})
+        if (SearchFolded(field).contains(folded))
+            return true;
+    // "9001234567" finds "+7 900 123-45-67"; "123" finds "А123ВС 77".
+    const bool digitsOnly = std::all_of(folded.begin(), folded.end(), [](QChar c) { return c.isDigit(); });
+    if (digitsOnly)
+        for (const QString& field : {h.phone, h.plate})
+            if (DigitsOf(field).contains(folded))
+                return true;
+    return false;
+}
+
+QuoteEntry ReadEntry(const QString& file) {
+    QuoteEntry entry;
+    entry.file = file;
+    const QFileInfo info(file);
+    const Identity identity = IdentityOf(info);
+    entry.size = identity.size;
+    entry.modified = identity.modified;
+    entry.metadataChanged = identity.metadataChanged;
+    try {
+        const storage::Quote quote = storage::ReadQuote(file);
+        entry.header = quote.header;
+        if (const std::optional<QString> differs = model::QuoteTotalsDiffer(quote)) {
+            entry.condition = QuoteEntry::Condition::TotalsDiffer;
+            entry.problem = *differs;
+        }
+    } catch (const storage::StorageError& error) {
+        entry.problem = QString::fromUtf8(error.what());
+        switch (error.Fault()) {
+        case storage::StorageFault::Damaged:
+            entry.condition = QuoteEntry::Condition::Damaged;
+            break;
+        case storage::StorageFault::NewerFormat:
+            entry.condition = QuoteEntry::Condition::Newer;
+            break;
+        case storage::StorageFault::Inaccessible:
+        default:
+            entry.condition = QuoteEntry::Condition::Unreadable;
+            break;
+        }
+    } catch (const std::exception& error) {
+        entry.condition = QuoteEntry::Condition::Damaged;
+        entry.problem = QString::fromUtf8(error.what());
+    }
+    return entry;
+}
+
+// The reading thread: files queued by the book are read one after another, and handed back in batches.
+struct QuoteIndex::Worker {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable idle;
+    std::deque<QString> queue;
+    bool busy = false;
+    bool stop = false;
+    std::thread thread;
+
+    void Run(QuoteIndex* index) {
+        std::vector<QuoteEntry> batch;
+        QElapsedTimer sinceBatch;
+        for (;;) {
+            QString file;
+            {
+                std::unique_lock lock(mutex);
+                if (queue.empty() && !batch.empty()) {
+                    lock.unlock();
+                    Send(index, batch);
+                    lock.lock();
+                }
+                busy = !queue.empty();
+                if (!busy)
+                    idle.notify_all();
+                wake.wait(lock, [this] { return stop || !queue.empty(); });
+                if (stop)
+                    return;
+                file = queue.front();
+                queue.pop_front();
+                busy = true;
+            }
+            if (batch.empty())
+                sinceBatch.start();
+            batch.push_back(ReadEntry(file));
+            if (static_cast<int>(batch.size()) >= kBatchSize || sinceBatch.elapsed() >= kBatchMs)
+                Send(index, batch);
+        }
+    }
+    static void Send(QuoteIndex* index, std::vector<QuoteEntry>& batch) {
+        QMetaObject::invokeMethod(
+            index, [index, read = std::move(batch)]() mutable { index->Take(std::move(read)); },
+            Qt::QueuedConnection);
+        batch.clear();
+    }
+};
+
+QuoteIndex::QuoteIndex(const QString& folder, QObject* parent) : QObject(parent), m_folder(folder) {}
+
+QuoteIndex::~QuoteIndex() {
+    if (m_worker) {
+        {
+            std::lock_guard lock(m_worker->mutex);
+            m_worker->stop = true;
+        }
+        m_worker->wake.notify_all();
+        m_worker->thread.join();
+    }
+    SaveCache();
+}
+
+const QuoteEntry* QuoteIndex::Find(const QString& file) const {
+    const auto it = m_byFile.find(file);
+    return it == m_byFile.end() ? nullptr : &m_entries[it->second];
+}
+
+QString QuoteIndex::CacheFile(const QString& folder) {
+    const QByteArray key =
+        QCryptographicHash::hash(QFileInfo(folder).absoluteFilePath().toUtf8(), QCryptographicHash::Sha1)
+            .toHex()
+            .left(16);
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+           QStringLiteral("/raschet/quote-book-") + QString::fromLatin1(key) + QStringLiteral(".cache");
+}
+
+void QuoteIndex::LoadCache() {
+    m_cacheLoaded = true;
+    QFile file(CacheFile(m_folder));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    QDataStream in(&file);
+    in.setVersion(QDataStream::Qt_6_0);
+    quint32 magic = 0;
+    quint32 version = 0;
+    QString folder;
+    qint32 count = 0;
+    in >> magic >> version >> folder >> count;
+    if (in.status() != QDataStream::Ok || magic != kCacheMagic || version != kCacheVersion ||
+        folder != QFileInfo(m_folder).absoluteFilePath() || count < 0)
+        return;
+    std::vector<QuoteEntry> entries;
+    entries.reserve(static_cast<std::size_t>(std::min(count, 1 << 20)));
+    for (qint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+        QuoteEntry entry;
+        in >> entry;
+        if (in.status() == QDataStream::Ok &&
+            QFileInfo(entry.file).absolutePath() == QFileInfo(m_folder).absoluteFilePath())
+            entries.push_back(std::move(entry));
+    }
+    if (in.status() != QDataStream::Ok)
+        return; // a cache cut short is no cache
+    for (QuoteEntry& entry : entries)
+        Put(std::move(entry));
+}
+
+void QuoteIndex::SaveCache() {
+    if (!m_dirty)
+        return;
+    const QString name = CacheFile(m_folder);
+    if (!QDir().mkpath(QFileInfo(name).absolutePath()))
+        return; // the cache is only a help: without it the book reads the folder
+    QSaveFile file(name);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    QDataStream out(&file);
+    out.setVersion(QDataStream::Qt_6_0);
+    out << kCacheMagic << kCacheVersion << QFileInfo(m_folder).absoluteFilePath()
+        << static_cast<qint32>(m_entries.size());
+    for (const QuoteEntry& entry : m_entries)
+        out << entry;
+    if (out.status() == QDataStream::Ok && file.commit())
+        m_dirty = false;
+}
+
+void QuoteIndex::Put(QuoteEntry entry) {
+    const auto it = m_byFile.find(entry.file);
+    if (it != m_byFile.end()) {
+        m_entries[it->second] = std::move(entry);
+    } else {
+        m_byFile.emplace(entry.file, m_entries.size());
+        m_entries.push_back(std::move(entry));
+    }
+}
+
+bool QuoteIndex::Drop(const QString& file) {
+    const auto it = m_byFile.find(file);
+    if (it == m_byFile.end())
+        return false;
+    const std::size_t at = it->second;
+    m_byFile.erase(it);
+    if (at + 1 != m_entries.size()) {
+        m_entries[at] = std::move(m_entries.back());
+        m_byFile[m_entries[at].file] = at;
+    }
+    m_entries.pop_back();
+    m_dirty = true;
+    return true;
+}
+
+void QuoteIndex::Remove(const QString& file) {
+    m_listed.erase(file);
+    if (!Drop(file))
+        return;
+    MarkDuplicates();
+    emit entriesChanged();
+}
+
+void QuoteIndex::MarkDuplicates() {
+    std::unordered_map<QString, int> seen;
+    for (const QuoteEntry& entry : m_entries)
+        if (!entry.header.number.isEmpty())
+            ++seen[entry.header.number];
+    for (QuoteEntry& entry : m_entries)
+        entry.duplicateNumber = !entry.header.number.isEmpty() && seen[entry.header.number] > 1;
+}
+
+void QuoteIndex::Refresh() {
+    bool changed = false;
+    if (!m_cacheLoaded) {
+        LoadCache();
+        changed = !m_entries.empty();
+    }
+    std::unordered_set<QString> listed;
+    QStringList toRead;
+    QDirIterator it(m_folder, {QStringLiteral("*") + QLatin1String(storage::kQuoteSuffix)},
+                    QDir::Files | QDir::Hidden);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        const QString file = info.filePath();
+        listed.insert(file);
+        const QuoteEntry* known = Find(file);
+        if (known == nullptr || IdentityOf(*known) != IdentityOf(info))
+            toRead << file;
+    }
+    QStringList gone;
+    for (const QuoteEntry& entry : m_entries)
+        if (!listed.count(entry.file))
+            gone << entry.file;
+    for (const QString& file : gone)
+        changed = Drop(file) || changed;
+    m_listed = std::move(listed);
+    if (changed) {
+        MarkDuplicates();
+        emit entriesChanged();
+    }
+    if (toRead.isEmpty())
+        return;
+    if (!m_worker) {
+        m_worker = std::make_unique<Worker>();
+        m_worker->thread = std::thread([worker = m_worker.get(), this] { worker->Run(this); });
+    }
+    {
+        std::lock_guard lock(m_worker->mutex);
+        for (const QString& file : toRead) {
+            if (std::find(m_worker->queue.begin(), m_worker->queue.end(), file) != m_worker->queue.end())
+                continue;
+            m_worker->queue.push_back(file);
+            ++m_pending;
+        }
+    }
+    m_worker->wake.notify_all();
+}
+
+void QuoteIndex::Take(std::vector<QuoteEntry> read) {
+    m_pending = std::max(0, m_pending - static_cast<int>(read.size()));
+    m_filesRead += static_cast<int>(read.size());
+    for (QuoteEntry& entry : read)
+        if (m_listed.count(entry.file))
+            Put(std::move(entry));
+    m_dirty = true;
+    MarkDuplicates();
+    if (m_pending == 0)
+        SaveCache();
+    emit entriesChanged();
+}
+
+void QuoteIndex::Update(const QString& file, const QString& previous) {
+    if (!previous.isEmpty() && previous != file) {
+        m_listed.erase(previous);
+        Drop(previous);
+    }
+    m_listed.insert(file);
+    Put(ReadEntry(file));
+    ++m_filesRead;
+    m_dirty = true;
+    MarkDuplicates();
+    emit entriesChanged();
+}
+
+void QuoteIndex::WaitUntilRead() {
+    if (!m_worker)
+        return;
+    {
+        std::unique_lock lock(m_worker->mutex);
+        m_worker->idle.wait(lock, [this] { return m_worker->queue.empty() && !m_worker->busy; });
+    }
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+}
+
+} // namespace quotes

@@ -1,0 +1,120 @@
+#pragma once
+// The quote book's list: one entry per quote file of the folder, with its header and whether it can
+// be trusted (a damaged quote, one of a newer format, one whose totals its values do not give). The
+// list follows the folder: Refresh() looks at it again (the book does so when the folder reports a
+// change and when its window is activated, since a network share reports none) and reads only the
+// files added or changed since, told apart by their size and times; a file the program has just
+// written is read at once (Update). Reading happens on a worker thread, so a book of many quotes opens
+// at once and fills in as they are read.
+//
+// What was read is kept in the user's cache between runs (by folder), so that opening the book reads
+// only what changed meanwhile, even with thousands of quotes.
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "storage/quote_file.h"
+
+namespace quotes {
+
+struct QuoteEntry {
+    enum class Condition {
+        Good,
+        Damaged,      // not readable as a quote
+        Newer,        // of a format newer than this program's
+        Unreadable,   // cannot be opened (permissions)
+        TotalsDiffer, // changed outside the program or damaged inside its values
+    };
+    QString file; // the full path
+    // What tells a changed file: its size and times as they were when it was read.
+    qint64 size = -1;
+    qint64 modified = 0;
+    qint64 metadataChanged = 0;
+    Condition condition = Condition::Good;
+    QString problem; // for the user, when not Good
+    storage::QuoteHeader header;
+    bool duplicateNumber = false; // another file of the folder shows the same number
+
+    bool Trusted() const { return condition == Condition::Good; }
+    bool operator==(const QuoteEntry&) const = default;
+};
+
+// The year and the count of a quote number "YYYY-NNN", for sorting: {0, 0} for anything else.
+std::pair<int, qint64> NumberKey(const QString& number);
+
+// A text as the book's search compares it: in lower case, with "ё" as "е".
+QString SearchFolded(const QString& text);
+
+// Whether a quote is found by `folded` (a SearchFolded text): in its number, date, customer, car,
+// phone, plate or note; a filter of digits alone also finds a phone or a plate written with spaces
+// and dashes.
+bool Matches(const QuoteEntry& entry, const QString& folded);
+
+class QuoteIndex : public QObject {
+    Q_OBJECT
+  public:
+    // The book of `folder`. Nothing is read until Refresh().
+    explicit QuoteIndex(const QString& folder, QObject* parent = nullptr);
+    ~QuoteIndex() override;
+
+    QString Folder() const { return m_folder; }
+    // The entries, in no particular order.
+    const std::vector<QuoteEntry>& Entries() const { return m_entries; }
+    const QuoteEntry* Find(const QString& file) const;
+    // Whether files are still being read.
+    bool Reading() const { return m_pending > 0; }
+    // How many files are still to be read.
+    int Pending() const { return m_pending; }
+    // How many files were read since the index was made (each read counts).
+    int FilesRead() const { return m_filesRead; }
+
+    // Looks at the folder again: entries of files gone are dropped, files added or changed are read
+    // (on the worker thread; entriesChanged() comes as they are read). The first call takes what the
+    // cache holds from earlier runs.
+    void Refresh();
+    // The quote `file` was written or renamed by this program (from `previous`, when given): its entry
+    // is read now.
+    void Update(const QString& file, const QString& previous = {});
+    // The quote `file` was deleted by this program.
+    void Remove(const QString& file);
+    // Waits until every file has been read (tests, benchmarks, the headless command).
+    void WaitUntilRead();
+    // Writes what was read into the user's cache (also done when the index goes).
+    void SaveCache();
+
+    // Where the cache of `folder` is kept.
+    static QString CacheFile(const QString& folder);
+
+  signals:
+    void entriesChanged();
+
+  private:
+    struct Worker;
+    void LoadCache();
+    // Takes a batch of entries read on the worker thread; those of files no longer listed are dropped.
+    void Take(std::vector<QuoteEntry> read);
+    void Put(QuoteEntry entry);
+    bool Drop(const QString& file);
+    void MarkDuplicates();
+
+    QString m_folder;
+    std::vector<QuoteEntry> m_entries;
+    std::unordered_map<QString, std::size_t> m_byFile; // index into m_entries
+    std::unordered_set<QString> m_listed;              // the files the folder held when last looked at
+    std::unique_ptr<Worker> m_worker;
+    int m_pending = 0;
+    int m_filesRead = 0;
+    bool m_cacheLoaded = false;
+    bool m_dirty = false;
+};
+
+// Reads one quote file into an entry (with its size and times), checking its totals. Never throws.
+QuoteEntry ReadEntry(const QString& file);
+
+} // namespace quotes

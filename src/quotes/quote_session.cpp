@@ -1,0 +1,126 @@
+#include "quotes/quote_session.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "model/quote_check.h"
+
+namespace quotes {
+
+namespace {
+std::string Utf8(const QString& text) {
+    return text.toStdString();
+}
+} // namespace
+
+QuoteSession::QuoteSession(model::MainFormModel& model, const QString& folder, QObject* parent)
+    : QObject(parent), m_model(model), m_index(folder) {}
+
+QString QuoteSession::QuoteName() const {
+    const auto& quote = Quote();
+    if (!quote)
+        return {};
+    if (!quote->header.number.isEmpty())
+        return QStringLiteral("№ %1").arg(quote->header.number);
+    return QStringLiteral("«%1»").arg(QFileInfo(quote->file).fileName());
+}
+
+storage::QuoteHeader QuoteSession::DetailsToSave() const {
+    return Quote() ? Quote()->header : storage::QuoteHeader{};
+}
+
+void QuoteSession::NoteChange() {
+    StateMayHaveChanged();
+}
+
+void QuoteSession::StateMayHaveChanged() {
+    const QString file = Quote() ? Quote()->file : QString();
+    const bool changed = UnsavedWork();
+    if (file == m_toldFile && changed == m_toldChanged)
+        return;
+    m_toldFile = file;
+    m_toldChanged = changed;
+    emit stateChanged();
+}
+
+QString QuoteSession::Save(const storage::QuoteHeader& details) {
+    return SaveShown(details, false);
+}
+
+QString QuoteSession::SaveAsNew(const storage::QuoteHeader& details) {
+    return SaveShown(details, true);
+}
+
+QString QuoteSession::SaveShown(storage::QuoteHeader details, bool asNew) {
+    emit aboutToTake();
+    const auto& shown = Quote();
+    const storage::StoredValues values = m_model.ValuesNow();
+    details.present = true;
+    details.totalCost = QString::fromStdString(m_model.CostTotalText());
+    details.totalWeight = QString::fromStdString(m_model.WeightTotalText());
+    details.decimalSeparator = m_model.DecimalSeparator();
+    QString notice;
+    QString file;
+    QString previous;
+    if (shown && shown->header.present && !asNew) {
+        // The same quote, under its number and date.
+        details.number = shown->header.number;
+        details.date = shown->header.date;
+        details.formatVersion = storage::kQuoteFormatVersion;
+        previous = shown->file;
+        file = storage::SaveQuoteAgain(shown->file, {details, values});
+    } else {
+        const storage::SavedQuote saved = storage::SaveNewQuote(Folder(), {details, values}, m_today());
+        file = saved.file;
+        details = saved.header;
+        notice = saved.notice;
+    }
+    m_model.QuoteSaved(file, details, values);
+    m_index.Update(file, previous);
+    StateMayHaveChanged();
+    emit stateChanged(); // the same file, yet another quote: its details may have changed
+    return notice;
+}
+
+QuoteSession::Opening QuoteSession::Read(const QString& file) const {
+    Opening opening;
+    opening.file = file;
+    opening.quote = storage::ReadQuote(file);
+    opening.totalsDiffer = model::QuoteTotalsDiffer(opening.quote);
+    return opening;
+}
+
+void QuoteSession::Show(const Opening& opening) {
+    emit aboutToTake();
+    try {
+        m_model.OpenQuote(opening.file, opening.quote);
+    } catch (...) {
+        // A dimension that is no number ends the recalculation: the quote is shown all the same.
+        emit shownReplaced();
+        StateMayHaveChanged();
+        throw;
+    }
+    emit shownReplaced();
+    StateMayHaveChanged();
+}
+
+void QuoteSession::NewCalculation() {
+    emit aboutToTake();
+    m_model.NewCalculation();
+    emit shownReplaced();
+    StateMayHaveChanged();
+}
+
+void QuoteSession::Delete(const QString& file) {
+    QFile quote(file);
+    if (!quote.moveToTrash())
+        throw storage::StorageError(storage::StorageFault::Inaccessible,
+                                    "Не удается переместить файл " + Utf8(file) +
+                                        " в корзину: " + Utf8(quote.errorString()));
+    if (Quote() && QFileInfo(Quote()->file) == QFileInfo(file))
+        m_model.ForgetQuote(); // the window still shows it, as a calculation not saved
+    m_index.Remove(file);
+    StateMayHaveChanged();
+}
+
+} // namespace quotes

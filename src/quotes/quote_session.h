@@ -1,0 +1,102 @@
+#pragma once
+// The quote session: what the calculation window shows as a quote, whether it has changed, and every
+// command on the book's quotes (save, save as new, open, a new calculation, delete). The calculation
+// window and the quote book both talk to the one session of the window, never to each other: they call
+// its commands and follow its signals. GUI-free: questions to the user (the details of a save, whether
+// to leave unsaved work, whether to open a quote whose totals differ) are the windows' part.
+//
+// Several copies of the program may share one folder: saving takes the folder's lock, gives numbers
+// that are never given twice and never writes over a file that appeared meanwhile (storage); the
+// session's index follows what the others write.
+
+#include <QDate>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+#include "model/main_form_model.h"
+#include "quotes/quote_index.h"
+#include "storage/quote_file.h"
+
+namespace quotes {
+
+class QuoteSession : public QObject {
+    Q_OBJECT
+  public:
+    // The quotes of `folder` for the window's model `model`, which outlives the session.
+    QuoteSession(model::MainFormModel& model, const QString& folder, QObject* parent = nullptr);
+
+    model::MainFormModel& Model() { return m_model; }
+    QString Folder() const { return m_index.Folder(); }
+    QuoteIndex& Index() { return m_index; }
+
+    // --- what the window shows ---
+    // The quote shown, if any (a settings file opened as a quote is one without a header).
+    const std::optional<model::MainFormModel::ShownQuote>& Quote() const { return m_model.Quote(); }
+    bool QuoteChanged() const { return m_model.QuoteChanged(); }
+    // Whether leaving what is shown would lose work (a changed quote, or a new calculation with a car).
+    bool UnsavedWork() const { return m_model.UnsavedWork(); }
+    // "№ 2026-003", «file name» for a settings file shown as a quote; empty for a new calculation.
+    QString QuoteName() const;
+    // The details a save starts from: the shown quote's header, or an empty one for a new calculation.
+    storage::QuoteHeader DetailsToSave() const;
+    // The window's inputs or prices may have changed: stateChanged() follows when the quote's changed
+    // state did.
+    void NoteChange();
+    // A price still being typed in the window is taken into what is shown (through aboutToTake()).
+    void TakePendingInput() { emit aboutToTake(); }
+
+    // --- commands ---
+    // Each throws storage::StorageError with a message for the user when it fails; what the window
+    // shows is then as it was, and nothing is lost.
+    //
+    // What is shown, saved with `details` (customer, phone, car, plate, note): the shown quote again in
+    // its file, renamed when its details give it another name; a new calculation (or a settings file
+    // shown as a quote) as a new quote with the next number. Returns something the user should know
+    // that did not stop the save (empty mostly).
+    QString Save(const storage::QuoteHeader& details);
+    // What is shown, saved as a new quote with the next number: the next customer's quote of the same car.
+    QString SaveAsNew(const storage::QuoteHeader& details);
+
+    struct Opening {
+        QString file;
+        storage::Quote quote;
+        // What differs when the totals it records are not the ones its values give.
+        std::optional<QString> totalsDiffer;
+    };
+    // Reads the quote `file` for Show(): throws when it cannot be read (damaged, newer, not found).
+    Opening Read(const QString& file) const;
+    // Shows a quote Read() gave, with its own prices.
+    void Show(const Opening& opening);
+    // A new calculation: the car's inputs emptied, the prices new calculations start from.
+    void NewCalculation();
+    // Moves the quote `file` to the desktop's trash. A quote the window shows stays shown, as a
+    // calculation not saved.
+    void Delete(const QString& file);
+
+    // The day new quotes are dated (today, unless a test sets another).
+    void SetToday(std::function<QDate()> today) { m_today = std::move(today); }
+
+  signals:
+    // Before a command takes what is shown: a price still being typed is to be taken first.
+    void aboutToTake();
+    // The inputs and prices shown were replaced (a quote shown, a new calculation).
+    void shownReplaced();
+    // Which quote is shown, or whether it has changed, may be other than before.
+    void stateChanged();
+
+  private:
+    QString SaveShown(storage::QuoteHeader details, bool asNew);
+    void StateMayHaveChanged();
+
+    model::MainFormModel& m_model;
+    QuoteIndex m_index;
+    std::function<QDate()> m_today = [] { return QDate::currentDate(); };
+    // What stateChanged() last told.
+    QString m_toldFile;
+    bool m_toldChanged = false;
+};
+
+} // namespace quotes

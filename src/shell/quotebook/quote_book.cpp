@@ -1,0 +1,323 @@
+#include "shell/quotebook/quote_book.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "quotes/quote_session.h"
+#include "screen/screen_fit.h"
+#include "shell/quotebook/quote_commands.h"
+#include "shell/quotebook/quote_list.h"
+#include "shell/ui_style.h"
+#include "typefaces/typefaces.h"
+
+namespace shell {
+
+namespace {
+constexpr QSize kDesignedSize(760, 440);
+constexpr int kFolderSettleMs = 250;
+} // namespace
+
+QuoteBook::QuoteBook(quotes::QuoteSession& session, QWidget* calculation, const QByteArray& placement)
+    : QWidget(calculation, Qt::Window), m_session(session), m_calculation(calculation),
+      m_placement(placement) {
+    setObjectName(QStringLiteral("QuoteBook"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Журнал расчетов"));
+    setFont(typefaces::WindowFont(13));
+    resize(kDesignedSize);
+
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("QuoteStatus"));
+    m_status->setFont(typefaces::WindowFont(13, true));
+    m_status->setTextFormat(Qt::PlainText);
+    {
+        QPalette p = m_status->palette();
+        p.setColor(QPalette::WindowText, kNavy);
+        m_status->setPalette(p);
+    }
+    m_reading = new QLabel(this);
+    m_reading->setObjectName(QStringLiteral("QuoteReading"));
+
+    m_filter = new QLineEdit(this);
+    m_filter->setObjectName(QStringLiteral("QuoteFilter"));
+    m_filter->setPlaceholderText(
+        QStringLiteral("номер, дата, заказчик, автомобиль, телефон, госномер, примечание"));
+    m_filter->setClearButtonEnabled(true);
+    auto* filterLabel = new QLabel(QStringLiteral("&Найти:"), this);
+    filterLabel->setBuddy(m_filter);
+
+    m_items = new QuoteListModel(m_session.Index(), m_session.Model().DecimalSeparator(), this);
+    m_sorted = new QuoteListFilter(this);
+    m_sorted->setSourceModel(m_items);
+    connect(m_filter, &QLineEdit::textChanged, m_sorted, &QuoteListFilter::SetText);
+
+    m_list = new QTableView(this);
+    m_list->setObjectName(QStringLiteral("QuoteList"));
+    m_list->setModel(m_sorted);
+    m_list->setSortingEnabled(true);
+    m_list->sortByColumn(QuoteListModel::ColNumber, Qt::DescendingOrder); // the newest first
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setTabKeyNavigation(false);
+    m_list->verticalHeader()->hide();
+    m_list->horizontalHeader()->setStretchLastSection(false);
+    m_list->horizontalHeader()->setSectionResizeMode(QuoteListModel::ColCustomer, QHeaderView::Stretch);
+    m_list->horizontalHeader()->setSectionResizeMode(QuoteListModel::ColCar, QHeaderView::Stretch);
+    m_list->setColumnWidth(QuoteListModel::ColNumber, 110);
+    m_list->setColumnWidth(QuoteListModel::ColDate, 90);
+    m_list->setColumnWidth(QuoteListModel::ColTotal, 100);
+    m_list->installEventFilter(this);
+    connect(m_list, &QAbstractItemView::doubleClicked, this, [this] { Open(); });
+
+    auto makeButton = [this](const char* name, const QString& caption, const QString& tip = {}) {
+        auto* button = new QPushButton(caption, this);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setAutoDefault(false);
+        if (!tip.isEmpty())
+            button->setToolTip(tip);
+        return button;
+    };
+    QPushButton* buNew =
+        makeButton("BuNewQuote", QStringLiteral("Новый"),
+                   QStringLiteral("Новый расчет: пустой автомобиль, цены для новых расчетов"));
+    QPushButton* buSave = makeButton("BuSaveQuote", QStringLiteral("Сохранить"),
+                                     QStringLiteral("Сохранить показанный расчет (Ctrl+S)"));
+    QPushButton* buSaveAsNew = makeButton(
+        "BuSaveQuoteAsNew", QStringLiteral("Сохранить как новый"),
+        QStringLiteral("Тот же автомобиль под новым номером, для другого заказчика (Ctrl+Shift+S)"));
+    m_buOpen = makeButton("BuOpenQuote", QStringLiteral("Открыть"), QStringLiteral("Открыть расчет (Enter)"));
+    m_buPdf = makeButton("BuQuotePdf", QStringLiteral("PDF..."));
+    m_buDelete = makeButton("BuDeleteQuote", QStringLiteral("Удалить"),
+                            QStringLiteral("Переместить расчет в корзину (Delete)"));
+    connect(buNew, &QPushButton::clicked, this, [this] { StartNewCalculation(m_session, this); });
+    connect(buSave, &QPushButton::clicked, this, [this] { SaveShownQuote(m_session, this); });
+    connect(buSaveAsNew, &QPushButton::clicked, this, [this] { SaveShownAsNew(m_session, this); });
+    connect(m_buOpen, &QPushButton::clicked, this, [this] { Open(); });
+    connect(m_buPdf, &QPushButton::clicked, this, [this] { ExportPdf(); });
+    connect(m_buDelete, &QPushButton::clicked, this, [this] { Delete(); });
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { UpdateButtons(); });
+
+    auto addKey = [this](QKeySequence key, auto action) {
+        auto* shortcut = new QShortcut(key, this);
+        connect(shortcut, &QShortcut::activated, this, action);
+    };
+    addKey(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { SaveShownQuote(m_session, this); });
+    addKey(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [this] { SaveShownAsNew(m_session, this); });
+    addKey(QKeySequence(Qt::CTRL | Qt::Key_F), [this] {
+        m_filter->setFocus(Qt::ShortcutFocusReason);
+        m_filter->selectAll();
+    });
+    addKey(QKeySequence(Qt::Key_Escape), [this] { close(); });
+
+    auto* filterRow = new QHBoxLayout;
+    filterRow->addWidget(filterLabel);
+    filterRow->addWidget(m_filter, 1);
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* button : {buNew, buSave, buSaveAsNew, m_buOpen, m_buPdf, m_buDelete})
+        buttons->addWidget(button);
+    buttons->addStretch(1);
+    auto* statusRow = new QHBoxLayout;
+    statusRow->addWidget(m_status, 1);
+    statusRow->addWidget(m_reading);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(statusRow);
+    layout->addLayout(filterRow);
+    layout->addWidget(m_list, 1);
+    layout->addLayout(buttons);
+
+    // The selection stays on its quote while the list is rebuilt (another copy saved, a file was read).
+    connect(m_sorted, &QAbstractItemModel::modelAboutToBeReset, this,
+            [this] { m_keepSelected = SelectedFile(); });
+    connect(m_sorted, &QAbstractItemModel::modelReset, this, [this] {
+        Select(m_keepSelected);
+        UpdateButtons();
+    });
+    connect(&m_session.Index(), &quotes::QuoteIndex::entriesChanged, this, [this] {
+        ShowState();
+        WatchFolder(); // the folder may exist only now
+    });
+    connect(&m_session, &quotes::QuoteSession::stateChanged, this, [this] {
+        ShowState();
+        if (m_session.Quote())
+            Select(m_session.Quote()->file);
+    });
+
+    m_folderChanged.setSingleShot(true);
+    m_folderChanged.setInterval(kFolderSettleMs);
+    connect(&m_folderChanged, &QTimer::timeout, this, [this] { m_session.Index().Refresh(); });
+    WatchFolder();
+    m_session.Index().Refresh();
+    ShowState();
+    if (m_session.Quote())
+        Select(m_session.Quote()->file);
+    UpdateButtons();
+}
+
+QuoteBook::~QuoteBook() = default;
+
+void QuoteBook::WatchFolder() {
+    const QString folder = m_session.Folder();
+    if (m_watcher != nullptr || !QFileInfo(folder).isDir())
+        return;
+    m_watcher = new QFileSystemWatcher(this);
+    if (!m_watcher->addPath(folder))
+        return; // no watch to be had here: activation still looks at the folder
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { m_folderChanged.start(); });
+}
+
+void QuoteBook::ShowState() {
+    QString text;
+    if (!m_session.Quote()) {
+        text = m_session.UnsavedWork() ? QStringLiteral("Новый расчет: в журнале не сохранен")
+                                       : QStringLiteral("Новый расчет");
+    } else {
+        const storage::QuoteHeader& h = m_session.Quote()->header;
+        text = QStringLiteral("Открыт расчет %1").arg(m_session.QuoteName());
+        QStringList who;
+        for (const QString& part : {h.customer.trimmed(), h.car.trimmed()})
+            if (!part.isEmpty())
+                who << part;
+        if (!who.isEmpty())
+            text += QStringLiteral(": ") + who.join(QStringLiteral(", "));
+        if (m_session.QuoteChanged())
+            text += QStringLiteral(" (изменен, не сохранен)");
+    }
+    m_status->setText(text);
+    const int pending = m_session.Index().Pending();
+    m_reading->setText(pending > 0 ? QStringLiteral("Читается журнал: осталось %1").arg(pending) : QString());
+}
+
+QString QuoteBook::SelectedFile() const {
+    const QModelIndexList rows = m_list->selectionModel()->selectedRows(QuoteListModel::ColNumber);
+    return rows.isEmpty() ? QString() : rows.first().data(QuoteListModel::kFileRole).toString();
+}
+
+void QuoteBook::Select(const QString& file) {
+    if (file.isEmpty())
+        return;
+    const int row = m_items->RowOf(file);
+    if (row < 0)
+        return;
+    const QModelIndex index = m_sorted->mapFromSource(m_items->index(row, QuoteListModel::ColNumber));
+    if (!index.isValid())
+        return; // filtered out
+    m_list->selectRow(index.row());
+    m_list->scrollTo(index);
+}
+
+void QuoteBook::UpdateButtons() {
+    const bool any = !SelectedFile().isEmpty();
+    m_buOpen->setEnabled(any);
+    m_buPdf->setEnabled(any);
+    m_buDelete->setEnabled(any);
+}
+
+void QuoteBook::Open() {
+    const QString file = SelectedFile();
+    if (!file.isEmpty())
+        OpenQuoteFile(m_session, file, this);
+}
+
+void QuoteBook::ExportPdf() {
+    const QString file = SelectedFile();
+    if (file.isEmpty())
+        return;
+    const QString suggested =
+        QFileInfo(file).absoluteDir().filePath(QFileInfo(file).completeBaseName() + QStringLiteral(".pdf"));
+    const QString pdf = QFileDialog::getSaveFileName(this, QStringLiteral("PDF расчета"), suggested,
+                                                     QStringLiteral("Документы PDF (*.pdf)"));
+    if (!pdf.isEmpty())
+        WriteQuotePdf(m_session, file, pdf);
+}
+
+void QuoteBook::Delete() {
+    const QString file = SelectedFile();
+    if (!file.isEmpty())
+        DeleteQuoteFile(m_session, file, this);
+}
+
+bool QuoteBook::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_list && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                Open();
+                return true;
+            }
+            if (key->key() == Qt::Key_Delete) {
+                Delete();
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QByteArray QuoteBook::Placement() const {
+    return saveGeometry();
+}
+
+void QuoteBook::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!m_placed)
+        Placed();
+}
+
+// Where the book opens: where it stood last, kept on the screen; the first time beside the calculation
+// window where the screen has room, else over the right of its sheet, clear of its inputs and buttons.
+void QuoteBook::Placed() {
+    m_placed = true;
+    if (!m_placement.isEmpty() && restoreGeometry(m_placement)) {
+        screen::FitResizableWindow(this, frameGeometry().topLeft());
+        return;
+    }
+    QPoint place = pos();
+    if (m_calculation) {
+        const QRect beside = m_calculation->frameGeometry();
+        const QRect available = screen::AvailableAreaFor(beside);
+        const QSize frame = frameGeometry().size();
+        const QPoint candidates[] = {
+            {beside.left(), beside.bottom() + 1},                    // below
+            {beside.right() + 1, beside.top()},                      // to the right
+            {beside.right() - frame.width() + 1, beside.top() + 60}, // over the sheet's right
+        };
+        place = candidates[2];
+        for (const QPoint& at : candidates)
+            if (available.contains(QRect(at, frame))) {
+                place = at;
+                break;
+            }
+    }
+    screen::FitResizableWindow(this, place);
+}
+
+void QuoteBook::closeEvent(QCloseEvent* event) {
+    emit closedAt(Placement());
+    QWidget::closeEvent(event);
+}
+
+void QuoteBook::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // Another copy of the program may have saved into a folder whose changes are not reported (a
+    // network share): the book looks again whenever the user comes back to it.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        m_session.Index().Refresh();
+}
+
+} // namespace shell

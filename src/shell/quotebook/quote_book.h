@@ -1,0 +1,86 @@
+#pragma once
+// The quote book «Журнал расчетов»: the quotes kept in the user's documents (folder «Расчёты»), listed
+// with number, date, customer, car and total, sorted and filtered; and what a workshop does with them
+// from here: a new calculation, saving the one shown (again, or as a new quote), opening one, a PDF
+// of one, deleting one. It talks to the calculation window's quote session only, and shows which
+// quote the window shows and whether it has changed. The list follows the folder as other copies of
+// the program save into it (a folder watch, and a look when the window is activated).
+//
+// Keys: Enter opens the selected quote, Delete deletes it, Esc closes the book, Ctrl+F finds, Ctrl+S
+// and Ctrl+Shift+S save as the calculation window's keys do.
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+class QFileSystemWatcher;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+
+namespace quotes {
+class QuoteSession;
+}
+
+namespace shell {
+
+class QuoteListModel;
+class QuoteListFilter;
+
+class QuoteBook : public QWidget {
+    Q_OBJECT
+  public:
+    // A window of its own, above `calculation` (which owns it and closes it), over `session`, which
+    // outlives it. `placement` is where it stood last (saveGeometry()), or empty.
+    QuoteBook(quotes::QuoteSession& session, QWidget* calculation, const QByteArray& placement = {});
+    ~QuoteBook() override;
+
+    // The quote file of the selected row; empty without a selection.
+    QString SelectedFile() const;
+    // Selects the row of `file`, if it is listed.
+    void Select(const QString& file);
+    QTableView* List() const { return m_list; }
+    QLineEdit* Filter() const { return m_filter; }
+    QLabel* Status() const { return m_status; }
+    // Where the book stands now, for the next time it opens.
+    QByteArray Placement() const;
+
+  signals:
+    // The book was closed where it stood: `placement` is for its next opening.
+    void closedAt(const QByteArray& placement);
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void ShowState();
+    void Open();
+    void ExportPdf();
+    void Delete();
+    void UpdateButtons();
+    void WatchFolder();
+    void Placed();
+
+    quotes::QuoteSession& m_session;
+    QPointer<QWidget> m_calculation;
+    QByteArray m_placement;
+    bool m_placed = false;
+    QLabel* m_status = nullptr;
+    QLabel* m_reading = nullptr;
+    QLineEdit* m_filter = nullptr;
+    QTableView* m_list = nullptr;
+    QuoteListModel* m_items = nullptr;
+    QuoteListFilter* m_sorted = nullptr;
+    QPushButton* m_buOpen = nullptr;
+    QPushButton* m_buPdf = nullptr;
+    QPushButton* m_buDelete = nullptr;
+    QFileSystemWatcher* m_watcher = nullptr;
+    QTimer m_folderChanged; // a burst of changes is looked at once
+    QString m_keepSelected; // the file selected before the list was rebuilt
+};
+
+} // namespace shell

@@ -1,0 +1,111 @@
+#include "shell/quotebook/quote_details_dialog.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "typefaces/typefaces.h"
+
+namespace shell {
+
+namespace {
+// What a details field holds at most: a name, a phone, a car, a plate or VIN; a note a few lines.
+constexpr int kFieldLength = 200;
+constexpr int kNoteLength = 2000;
+} // namespace
+
+QuoteDetailsDialog::QuoteDetailsDialog(const storage::QuoteHeader& details, Purpose purpose, QWidget* parent)
+    : QDialog(parent), m_details(details) {
+    setObjectName(QStringLiteral("QuoteDetails"));
+    setFont(typefaces::WindowFont(13));
+    QString intro;
+    switch (purpose) {
+    case Purpose::New:
+        setWindowTitle(QStringLiteral("Сохранить расчет"));
+        intro = QStringLiteral("Расчет будет сохранен в журнале под следующим номером.");
+        break;
+    case Purpose::Again: {
+        setWindowTitle(QStringLiteral("Сохранить расчет № %1").arg(details.number));
+        QString whose =
+            details.customer.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(details.customer);
+        intro = QStringLiteral("Изменения будут сохранены в расчете № %1%2.\nРасчет для другого заказчика "
+                               "сохраните как новый (Ctrl+Shift+S).")
+                    .arg(details.number, whose);
+        break;
+    }
+    case Purpose::AsNew:
+        setWindowTitle(QStringLiteral("Сохранить как новый расчет"));
+        intro =
+            QStringLiteral("Расчет будет сохранен в журнале под следующим номером;\n%1 останется как был.")
+                .arg(details.number.isEmpty() ? QStringLiteral("открытый расчет")
+                                              : QStringLiteral("расчет № %1").arg(details.number));
+        // The same car for another customer.
+        m_details.customer.clear();
+        m_details.phone.clear();
+        m_details.plate.clear();
+        m_details.note.clear();
+        break;
+    }
+    auto* introLabel = new QLabel(intro, this);
+    introLabel->setObjectName(QStringLiteral("QuoteDetailsIntro"));
+
+    auto makeEdit = [this](const char* name, const QString& text) {
+        auto* edit = new QLineEdit(text.left(kFieldLength), this);
+        edit->setObjectName(QString::fromLatin1(name));
+        edit->setMaxLength(kFieldLength);
+        edit->setMinimumWidth(320);
+        return edit;
+    };
+    m_customer = makeEdit("EdCustomer", m_details.customer);
+    m_phone = makeEdit("EdPhone", m_details.phone);
+    m_car = makeEdit("EdCar", m_details.car);
+    m_plate = makeEdit("EdPlate", m_details.plate);
+    m_note = new QPlainTextEdit(m_details.note.left(kNoteLength), this);
+    m_note->setObjectName(QStringLiteral("EdNote"));
+    m_note->setTabChangesFocus(true);
+    m_note->setFixedHeight(72);
+    connect(m_note, &QPlainTextEdit::textChanged, this, [this] {
+        if (m_note->toPlainText().size() > kNoteLength) {
+            QTextCursor cursor = m_note->textCursor();
+            m_note->setPlainText(m_note->toPlainText().left(kNoteLength));
+            cursor.movePosition(QTextCursor::End);
+            m_note->setTextCursor(cursor);
+        }
+    });
+
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("&Заказчик:"), m_customer);
+    form->addRow(QStringLiteral("&Телефон:"), m_phone);
+    form->addRow(QStringLiteral("&Автомобиль:"), m_car);
+    form->addRow(QStringLiteral("&Госномер или VIN:"), m_plate);
+    form->addRow(QStringLiteral("&Примечание:"), m_note);
+
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* save = buttons->addButton(QStringLiteral("Сохранить"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
+    save->setDefault(true);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(introLabel);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+    m_customer->setFocus();
+}
+
+storage::QuoteHeader QuoteDetailsDialog::Details() const {
+    storage::QuoteHeader details = m_details;
+    details.customer = m_customer->text().trimmed();
+    details.phone = m_phone->text().trimmed();
+    details.car = m_car->text().trimmed();
+    details.plate = m_plate->text().trimmed();
+    details.note = m_note->toPlainText().trimmed();
+    return details;
+}
+
+} // namespace shell

@@ -1,0 +1,224 @@
+// The quote book's list of a folder: what each file is (a good quote, a damaged one, one of a newer
+// format, one whose totals its values do not give, a number two files show), following the folder
+// without reading unchanged files again, a cache between runs; the sort keys and the search.
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+#include "quotes/quote_index.h"
+#include "support/files.h"
+#include "support/sample_quote.h"
+#include "support/scoped_env.h"
+
+namespace {
+
+using quotes::QuoteEntry;
+using quotes::QuoteIndex;
+using Condition = QuoteEntry::Condition;
+using testsupport::SampleCar;
+using testsupport::WriteSampleQuote;
+
+class Index : public ::testing::Test {
+  protected:
+    QString Folder() const { return m_folder.path(); }
+    SampleCar Car(int count, const QString& customer = QStringLiteral("Иванов Иван")) const {
+        SampleCar car;
+        car.number = QStringLiteral("2026-%1").arg(count, 3, 10, QLatin1Char('0'));
+        car.customer = customer;
+        return car;
+    }
+    static const QuoteEntry& EntryOf(const QuoteIndex& index, const QString& file) {
+        const QuoteEntry* entry = index.Find(file);
+        EXPECT_NE(entry, nullptr) << file.toStdString();
+        static const QuoteEntry none;
+        return entry ? *entry : none;
+    }
+
+    QTemporaryDir m_cache;
+    testsupport::ScopedEnv m_cacheHome{"XDG_CACHE_HOME", m_cache.path().toUtf8()};
+    QTemporaryDir m_folder;
+};
+
+TEST_F(Index, TellsWhatEachFileIs) {
+    const QString good = WriteSampleQuote(Folder(), Car(1));
+    const QString cut = WriteSampleQuote(Folder(), Car(2));
+    const QByteArray whole = testsupport::ReadAll(cut);
+    testsupport::WriteAll(cut, whole.left(whole.indexOf("EdRoofW.Text=") + 14)); // "1200" cut to "1"
+    const QString edited = WriteSampleQuote(Folder(), Car(4));
+    testsupport::WriteAll(edited, testsupport::ReadAll(edited).replace("EdRoofW.Text=1200", "EdRoofW.Text=118"));
+    const QString newer = WriteSampleQuote(Folder(), Car(3));
+    testsupport::WriteAll(newer, testsupport::ReadAll(newer).replace("FormatVersion=1", "FormatVersion=9"));
+    const QString garbage = Folder() + QStringLiteral("/garbage.raschet");
+    testsupport::WriteAll(garbage, QByteArray("\x01\x02\x03 no quote", 13));
+    const QByteArray cutBytes = testsupport::ReadAll(cut);
+
+    QuoteIndex index(Folder());
+    index.Refresh();
+    index.WaitUntilRead();
+    ASSERT_EQ(index.Entries().size(), 5u);
+    EXPECT_EQ(EntryOf(index, good).condition, Condition::Good);
+    EXPECT_EQ(EntryOf(index, good).header.customer, QStringLiteral("Иванов Иван"));
+    EXPECT_EQ(EntryOf(index, cut).condition, Condition::Damaged);
+    EXPECT_TRUE(EntryOf(index, cut).problem.contains(QStringLiteral("обрезан"))) << EntryOf(index, cut).problem.toStdString();
+    EXPECT_EQ(EntryOf(index, edited).condition, Condition::TotalsDiffer);
+    EXPECT_TRUE(EntryOf(index, edited).problem.contains(QStringLiteral("стоимость")))
+        << EntryOf(index, edited).problem.toStdString();
+    EXPECT_EQ(EntryOf(index, edited).header.number, QStringLiteral("2026-004"));
+    EXPECT_EQ(EntryOf(index, newer).condition, Condition::Newer);
+    EXPECT_TRUE(EntryOf(index, newer).problem.contains(QStringLiteral("создан более новой версией программы")));
+    EXPECT_EQ(EntryOf(index, garbage).condition, Condition::Damaged);
+    EXPECT_EQ(testsupport::ReadAll(cut), cutBytes) << "a damaged quote is left as it is";
+}
+
+TEST_F(Index, MarksANumberTwoFilesShow) {
+    const QString first = WriteSampleQuote(Folder(), Car(5, QStringLiteral("Иванов")));
+    const QString copy = WriteSampleQuote(Folder(), Car(5, QStringLiteral("Петров")));
+    const QString other = WriteSampleQuote(Folder(), Car(6));
+    QuoteIndex index(Folder());
+    index.Refresh();
+    index.WaitUntilRead();
+    EXPECT_TRUE(EntryOf(index, first).duplicateNumber);
+    EXPECT_TRUE(EntryOf(index, copy).duplicateNumber);
+    EXPECT_FALSE(EntryOf(index, other).duplicateNumber);
+    QFile::remove(copy);
+    index.Refresh();
+    EXPECT_FALSE(EntryOf(index, first).duplicateNumber) << "the copy is gone";
+}
+
+TEST_F(Index, FollowsTheFolderReadingOnlyWhatChanged) {
+    const QString kept = WriteSampleQuote(Folder(), Car(1));
+    const QString changed = WriteSampleQuote(Folder(), Car(2));
+    const QString removed = WriteSampleQuote(Folder(), Car(3));
+    QuoteIndex index(Folder());
+    QSignalSpy told(&index, &QuoteIndex::entriesChanged);
+    index.Refresh();
+    index.WaitUntilRead();
+    EXPECT_EQ(index.FilesRead(), 3);
+    EXPECT_GE(told.count(), 1);
+
+    // Another copy of the program saves a new quote, changes one and deletes one.
+    const QString added = WriteSampleQuote(Folder(), Car(4));
+    SampleCar again = Car(2, QStringLiteral("Сидоров"));
+    storage::WriteQuote(changed, testsupport::SampleQuote(again));
+    ASSERT_TRUE(QFile::remove(removed));
+    told.clear();
+    index.Refresh();
+    index.WaitUntilRead();
+    EXPECT_EQ(index.FilesRead(), 5) << "the new and the changed file, nothing else";
+    EXPECT_GE(told.count(), 1);
+    EXPECT_EQ(index.Entries().size(), 3u);
+    EXPECT_EQ(index.Find(removed), nullptr);
+    EXPECT_EQ(EntryOf(index, changed).header.customer, QStringLiteral("Сидоров"));
+    EXPECT_NE(index.Find(added), nullptr);
+    EXPECT_NE(index.Find(kept), nullptr);
+
+    index.Refresh();
+    index.WaitUntilRead();
+    EXPECT_EQ(index.FilesRead(), 5) << "an unchanged folder reads nothing";
+}
+
+TEST_F(Index, AFileTheProgramWroteIsListedAtOnceUnderItsNewName) {
+    const QString file = WriteSampleQuote(Folder(), Car(1));
+    QuoteIndex index(Folder());
+    index.Refresh();
+    index.WaitUntilRead();
+    const QString renamed = Folder() + QStringLiteral("/2026-001 Петров.raschet");
+    ASSERT_TRUE(QFile::rename(file, renamed));
+    index.Update(renamed, file);
+    EXPECT_EQ(index.Find(file), nullptr);
+    EXPECT_NE(index.Find(renamed), nullptr);
+    EXPECT_EQ(index.Entries().size(), 1u);
+}
+
+TEST_F(Index, ASecondRunReadsOnlyWhatChangedMeanwhile) {
+    for (int n = 1; n <= 5; ++n)
+        WriteSampleQuote(Folder(), Car(n));
+    std::vector<QuoteEntry> first;
+    {
+        QuoteIndex index(Folder());
+        index.Refresh();
+        index.WaitUntilRead();
+        first = index.Entries();
+    } // the cache is written as the index goes
+    const QString added = WriteSampleQuote(Folder(), Car(6));
+
+    QuoteIndex index(Folder());
+    index.Refresh();
+    index.WaitUntilRead();
+    EXPECT_EQ(index.FilesRead(), 1);
+    EXPECT_EQ(index.Entries().size(), 6u);
+    for (const QuoteEntry& entry : first)
+        EXPECT_EQ(EntryOf(index, entry.file), entry);
+    EXPECT_NE(index.Find(added), nullptr);
+}
+
+TEST_F(Index, ADamagedCacheIsNoCache) {
+    WriteSampleQuote(Folder(), Car(1));
+    {
+        QuoteIndex index(Folder());
+        index.Refresh();
+        index.WaitUntilRead();
+    }
+    const QString cache = QuoteIndex::CacheFile(Folder());
+    ASSERT_TRUE(QFileInfo::exists(cache));
+    const QByteArray bytes = testsupport::ReadAll(cache);
+    testsupport::WriteAll(cache, bytes.left(bytes.size() / 2));
+    QuoteIndex index(Folder());
+    index.Refresh();
+    index.WaitUntilRead();
+    EXPECT_EQ(index.FilesRead(), 1);
+    EXPECT_EQ(index.Entries().size(), 1u);
+}
+
+TEST(NumberKey, CountsNumerically) {
+    using quotes::NumberKey;
+    EXPECT_LT(NumberKey(QStringLiteral("2026-999")), NumberKey(QStringLiteral("2026-1000")));
+    EXPECT_LT(NumberKey(QStringLiteral("2026-998")), NumberKey(QStringLiteral("2026-999")));
+    EXPECT_LT(NumberKey(QStringLiteral("2025-5000")), NumberKey(QStringLiteral("2026-001")));
+    EXPECT_EQ(NumberKey(QStringLiteral("2026-9223372036854775807")).second, 0) << "no number";
+    EXPECT_EQ(NumberKey(QStringLiteral("Копия")), (std::pair<int, qint64>{0, 0}));
+}
+
+struct Search {
+    const char* name;
+    const char* typed;
+    bool found;
+    friend void PrintTo(const Search& s, std::ostream* out) { *out << s.name; }
+};
+
+class SearchFinds : public ::testing::TestWithParam<Search> {};
+
+TEST_P(SearchFinds, InAnyDetailLetterCaseAndYoAside) {
+    QuoteEntry entry;
+    entry.file = QStringLiteral("/x/2026-004 Ёлкин Пётр - Лада Веста.raschet");
+    entry.header.number = QStringLiteral("2026-004");
+    entry.header.date = QDate(2026, 3, 14);
+    entry.header.customer = QStringLiteral("Ёлкин Пётр");
+    entry.header.car = QStringLiteral("Лада Веста");
+    entry.header.phone = QStringLiteral("+7 (900) 123-45-67");
+    entry.header.plate = QStringLiteral("А123ВС 77");
+    entry.header.note = QStringLiteral("Шумоизоляция дверей");
+    EXPECT_EQ(quotes::Matches(entry, quotes::SearchFolded(QString::fromUtf8(GetParam().typed))), GetParam().found);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SearchFinds,
+    ::testing::Values(Search{"YoAsE", "елкин", true}, Search{"EAsYo", "ЁЛКИН", true},
+                      Search{"FirstNameWithYo", "петр", true}, Search{"Car", "веста", true},
+                      Search{"PhoneAsWritten", "123-45", true}, Search{"PhoneDigits", "9001234567", true},
+                      Search{"Plate", "а123вс", true}, Search{"PlateDigits", "12377", true},
+                      Search{"Note", "дверей", true}, Search{"Number", "2026-004", true},
+                      Search{"Date", "14.03", true}, Search{"Nothing", "пежо", false},
+                      Search{"DigitsElsewhere", "555", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

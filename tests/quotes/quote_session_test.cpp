@@ -1,0 +1,158 @@
+// The quote session: saving what the window shows (a new quote, the same quote again, a new quote of
+// the same car), opening, a new calculation and deleting, and what it tells the windows.
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "quotes/quote_session.h"
+#include "support/files.h"
+#include "support/model_helpers.h"
+#include "support/sample_quote.h"
+#include "support/scoped_env.h"
+
+namespace {
+
+using calc::DimensionId;
+using quotes::QuoteSession;
+
+class Session : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        testhelpers::OpenEmpty(m_model);
+        m_session.SetToday([] { return QDate(2026, 12, 13); });
+    }
+    QString Folder() const { return m_folder.path() + QStringLiteral("/Расчёты"); }
+    static storage::QuoteHeader Details(const QString& customer, const QString& car) {
+        storage::QuoteHeader details;
+        details.customer = customer;
+        details.car = car;
+        return details;
+    }
+    QStringList Files() const { return storage::QuoteFiles(Folder()); }
+
+    QTemporaryDir m_cache;
+    testsupport::ScopedEnv m_cacheHome{"XDG_CACHE_HOME", m_cache.path().toUtf8()};
+    QTemporaryDir m_folder;
+    model::MainFormModel m_model;
+    QuoteSession m_session{m_model, Folder()};
+};
+
+TEST_F(Session, ANewCalculationIsSavedAsTheNextQuoteAndListedAtOnce) {
+    m_model.SetDimensionText(DimensionId::RoofL, "1500");
+    EXPECT_TRUE(m_session.UnsavedWork());
+    QSignalSpy state(&m_session, &QuoteSession::stateChanged);
+    QSignalSpy taken(&m_session, &QuoteSession::aboutToTake);
+    m_session.Save(Details(QStringLiteral("Иванов"), QStringLiteral("Лада Веста")));
+    EXPECT_EQ(taken.count(), 1) << "a price still being typed is taken first";
+    EXPECT_GE(state.count(), 1);
+    ASSERT_TRUE(m_session.Quote().has_value());
+    EXPECT_EQ(m_session.Quote()->header.number, QStringLiteral("2026-001"));
+    EXPECT_EQ(m_session.Quote()->header.date, QDate(2026, 12, 13));
+    EXPECT_EQ(m_session.QuoteName(), QStringLiteral("№ 2026-001"));
+    EXPECT_FALSE(m_session.UnsavedWork());
+    EXPECT_EQ(QFileInfo(m_session.Quote()->file).fileName(), QStringLiteral("2026-001 Иванов - Лада Веста.raschet"));
+    ASSERT_NE(m_session.Index().Find(m_session.Quote()->file), nullptr) << "listed without looking at the folder";
+    EXPECT_EQ(m_session.Index().Find(m_session.Quote()->file)->header.customer, QStringLiteral("Иванов"));
+}
+
+TEST_F(Session, SavingAnOpenedQuoteUpdatesItUnderItsNumberAndName) {
+    m_model.SetDimensionText(DimensionId::RoofL, "1500");
+    m_session.Save(Details(QStringLiteral("Иванов"), QStringLiteral("Лада Веста")));
+    const QString first = m_session.Quote()->file;
+    m_model.SetDimensionText(DimensionId::RoofW, "1100");
+    EXPECT_TRUE(m_session.QuoteChanged());
+    m_session.Save(Details(QStringLiteral("Иванов"), QStringLiteral("Лада Гранта")));
+    EXPECT_EQ(m_session.Quote()->header.number, QStringLiteral("2026-001"));
+    EXPECT_EQ(QFileInfo(m_session.Quote()->file).fileName(), QStringLiteral("2026-001 Иванов - Лада Гранта.raschet"));
+    EXPECT_FALSE(QFileInfo::exists(first)) << "renamed with its details";
+    EXPECT_EQ(Files(), QStringList{m_session.Quote()->file});
+    EXPECT_EQ(storage::ReadQuote(m_session.Quote()->file).values.at("EdRoofW.Text"), "1100");
+    EXPECT_EQ(m_session.Index().Entries().size(), 1u);
+    EXPECT_EQ(m_session.Index().Find(first), nullptr);
+}
+
+TEST_F(Session, SaveAsNewGivesTheSameCarANewNumberAndLeavesTheFirstAsItWas) {
+    m_model.SetDimensionText(DimensionId::RoofL, "1500");
+    m_session.Save(Details(QStringLiteral("Иванов"), QStringLiteral("Лада Веста")));
+    const QString first = m_session.Quote()->file;
+    const QByteArray firstBytes = testsupport::ReadAll(first);
+    m_model.SetDimensionText(DimensionId::RoofW, "1100");
+    m_session.SaveAsNew(Details(QStringLiteral("Петров"), QStringLiteral("Лада Веста")));
+    EXPECT_EQ(m_session.Quote()->header.number, QStringLiteral("2026-002"));
+    EXPECT_EQ(m_session.Quote()->header.customer, QStringLiteral("Петров"));
+    EXPECT_NE(m_session.Quote()->file, first);
+    EXPECT_EQ(testsupport::ReadAll(first), firstBytes);
+    EXPECT_EQ(Files().size(), 2);
+    EXPECT_EQ(m_session.Index().Entries().size(), 2u);
+}
+
+TEST_F(Session, OpeningTellsWhenTheTotalsDifferAndShowsOnlyWhenAsked) {
+    QDir().mkpath(Folder());
+    const QString file = testsupport::WriteSampleQuote(Folder());
+    testsupport::WriteAll(file, testsupport::ReadAll(file).replace("EdRoofW.Text=1200", "EdRoofW.Text=120"));
+    const QByteArray bytes = testsupport::ReadAll(file);
+    const QuoteSession::Opening opening = m_session.Read(file);
+    ASSERT_TRUE(opening.totalsDiffer.has_value());
+    EXPECT_FALSE(m_session.Quote().has_value()) << "nothing shown yet";
+    QSignalSpy replaced(&m_session, &QuoteSession::shownReplaced);
+    m_session.Show(opening);
+    EXPECT_EQ(replaced.count(), 1);
+    EXPECT_EQ(m_session.Quote()->file, file);
+    EXPECT_EQ(m_model.Inputs().Dimension(DimensionId::RoofW), "120");
+    EXPECT_EQ(testsupport::ReadAll(file), bytes);
+}
+
+TEST_F(Session, AQuoteThatCannotBeReadIsNotShown) {
+    QDir().mkpath(Folder());
+    EXPECT_THROW(m_session.Read(Folder() + QStringLiteral("/нет.raschet")), storage::StorageError);
+    const QString file = Folder() + QStringLiteral("/x.raschet");
+    testsupport::WriteAll(file, "[Quote]\nFormatVersion=1\n");
+    EXPECT_THROW(m_session.Read(file), storage::StorageError);
+    EXPECT_FALSE(m_session.Quote().has_value());
+}
+
+TEST_F(Session, DeletingTheShownQuoteLeavesItShownAsNotSaved) {
+    QTemporaryDir data;
+    testsupport::ScopedEnv dataHome("XDG_DATA_HOME", data.path().toUtf8());
+    m_model.SetDimensionText(DimensionId::RoofL, "1500");
+    m_session.Save(Details(QStringLiteral("Иванов"), QStringLiteral("Лада Веста")));
+    const QString file = m_session.Quote()->file;
+    m_session.Delete(file);
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_FALSE(m_session.Quote().has_value());
+    EXPECT_TRUE(m_session.UnsavedWork()) << "the car is still shown";
+    EXPECT_TRUE(m_session.Index().Entries().empty());
+}
+
+TEST_F(Session, ANewCalculationReplacesWhatIsShown) {
+    m_model.SetDimensionText(DimensionId::RoofL, "1500");
+    m_session.Save(Details(QStringLiteral("Иванов"), QStringLiteral("Лада Веста")));
+    QSignalSpy replaced(&m_session, &QuoteSession::shownReplaced);
+    QSignalSpy state(&m_session, &QuoteSession::stateChanged);
+    m_session.NewCalculation();
+    EXPECT_EQ(replaced.count(), 1);
+    EXPECT_EQ(state.count(), 1);
+    EXPECT_FALSE(m_session.Quote().has_value());
+    EXPECT_FALSE(m_session.UnsavedWork());
+}
+
+TEST_F(Session, TellsAChangeOfTheChangedStateOnce) {
+    m_model.SetDimensionText(DimensionId::RoofL, "1500");
+    m_session.Save(Details(QStringLiteral("Иванов"), QStringLiteral("Лада Веста")));
+    QSignalSpy state(&m_session, &QuoteSession::stateChanged);
+    m_model.SetDimensionText(DimensionId::RoofW, "9");
+    m_session.NoteChange();
+    m_model.SetDimensionText(DimensionId::RoofW, "90");
+    m_session.NoteChange();
+    EXPECT_EQ(state.count(), 1);
+    m_model.SetDimensionText(DimensionId::RoofW, "     ");
+    m_session.NoteChange();
+    EXPECT_EQ(state.count(), 2) << "back as it was saved";
+}
+
+} // namespace
