@@ -100,22 +100,25 @@ QString DigitsOf(const QString& text) {
 }
 } // namespace
 
+void Derive(QuoteEntry& entry) {
+    const storage::QuoteHeader& h = entry.header;
+    entry.numberKey = NumberKey(h.number);
+    const QString number = h.number.isEmpty() ? QFileInfo(entry.file).completeBaseName() : h.number;
+    // One text of every detail, each on a line of its own, so that nothing is found across two.
+    entry.searchText = SearchFolded(QStringList{number, h.date.toString(QStringLiteral("dd.MM.yyyy")),
+                                                h.customer, h.car, h.phone, h.plate, h.note}
+                                        .join(QLatin1Char('\n')));
+    entry.searchDigits = DigitsOf(h.phone) + QLatin1Char('\n') + DigitsOf(h.plate);
+}
+
 bool Matches(const QuoteEntry& entry, const QString& folded) {
     if (folded.isEmpty())
         return true;
-    const storage::QuoteHeader& h = entry.header;
-    const QString number = h.number.isEmpty() ? QFileInfo(entry.file).completeBaseName() : h.number;
-    for (const QString& field :
-         {number, h.date.toString(QStringLiteral("dd.MM.yyyy")), h.customer, h.car, h.phone, h.plate, h.note})
-        if (SearchFolded(field).contains(folded))
-            return true;
-    // "9001234567" finds "+7 900 123-45-67"; "123" finds "А123ВС 77".
+    if (entry.searchText.contains(folded))
+        return true;
+    // "9001234567" finds "+7 900 123-45-67"; "12377" finds "А123ВС 77".
     const bool digitsOnly = std::all_of(folded.begin(), folded.end(), [](QChar c) { return c.isDigit(); });
-    if (digitsOnly)
-        for (const QString& field : {h.phone, h.plate})
-            if (DigitsOf(field).contains(folded))
-                return true;
-    return false;
+    return digitsOnly && entry.searchDigits.contains(folded);
 }
 
 QuoteEntry ReadEntry(const QString& file) {
@@ -279,6 +282,7 @@ void QuoteIndex::SaveCache() {
 }
 
 void QuoteIndex::Put(QuoteEntry entry) {
+    Derive(entry);
     const auto it = m_byFile.find(entry.file);
     if (it != m_byFile.end()) {
         m_entries[it->second] = std::move(entry);

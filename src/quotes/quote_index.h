@@ -40,6 +40,10 @@ struct QuoteEntry {
     QString problem; // for the user, when not Good
     storage::QuoteHeader header;
     bool duplicateNumber = false; // another file of the folder shows the same number
+    // Derived from the above when the entry is listed, for sorting and searching many quotes quickly:
+    std::pair<int, qint64> numberKey{0, 0}; // NumberKey(header.number)
+    QString searchText;                     // the details the search looks in, SearchFolded
+    QString searchDigits;                   // the digits of the phone and the plate
 
     bool Trusted() const { return condition == Condition::Good; }
     bool operator==(const QuoteEntry&) const = default;
@@ -53,8 +57,10 @@ QString SearchFolded(const QString& text);
 
 // Whether a quote is found by `folded` (a SearchFolded text): in its number, date, customer, car,
 // phone, plate or note; a filter of digits alone also finds a phone or a plate written with spaces
-// and dashes.
+// and dashes. The entry's derived fields must have been made (Derive).
 bool Matches(const QuoteEntry& entry, const QString& folded);
+// Makes an entry's derived fields from its file and header.
+void Derive(QuoteEntry& entry);
 
 class QuoteIndex : public QObject {
     Q_OBJECT

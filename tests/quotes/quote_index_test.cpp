@@ -54,7 +54,8 @@ TEST_F(Index, TellsWhatEachFileIs) {
     const QByteArray whole = testsupport::ReadAll(cut);
     testsupport::WriteAll(cut, whole.left(whole.indexOf("EdRoofW.Text=") + 14)); // "1200" cut to "1"
     const QString edited = WriteSampleQuote(Folder(), Car(4));
-    testsupport::WriteAll(edited, testsupport::ReadAll(edited).replace("EdRoofW.Text=1200", "EdRoofW.Text=118"));
+    testsupport::WriteAll(edited,
+                          testsupport::ReadAll(edited).replace("EdRoofW.Text=1200", "EdRoofW.Text=118"));
     const QString newer = WriteSampleQuote(Folder(), Car(3));
     testsupport::WriteAll(newer, testsupport::ReadAll(newer).replace("FormatVersion=1", "FormatVersion=9"));
     const QString garbage = Folder() + QStringLiteral("/garbage.raschet");
@@ -68,13 +69,15 @@ TEST_F(Index, TellsWhatEachFileIs) {
     EXPECT_EQ(EntryOf(index, good).condition, Condition::Good);
     EXPECT_EQ(EntryOf(index, good).header.customer, QStringLiteral("Иванов Иван"));
     EXPECT_EQ(EntryOf(index, cut).condition, Condition::Damaged);
-    EXPECT_TRUE(EntryOf(index, cut).problem.contains(QStringLiteral("обрезан"))) << EntryOf(index, cut).problem.toStdString();
+    EXPECT_TRUE(EntryOf(index, cut).problem.contains(QStringLiteral("обрезан")))
+        << EntryOf(index, cut).problem.toStdString();
     EXPECT_EQ(EntryOf(index, edited).condition, Condition::TotalsDiffer);
     EXPECT_TRUE(EntryOf(index, edited).problem.contains(QStringLiteral("стоимость")))
         << EntryOf(index, edited).problem.toStdString();
     EXPECT_EQ(EntryOf(index, edited).header.number, QStringLiteral("2026-004"));
     EXPECT_EQ(EntryOf(index, newer).condition, Condition::Newer);
-    EXPECT_TRUE(EntryOf(index, newer).problem.contains(QStringLiteral("создан более новой версией программы")));
+    EXPECT_TRUE(
+        EntryOf(index, newer).problem.contains(QStringLiteral("создан более новой версией программы")));
     EXPECT_EQ(EntryOf(index, garbage).condition, Condition::Damaged);
     EXPECT_EQ(testsupport::ReadAll(cut), cutBytes) << "a damaged quote is left as it is";
 }
@@ -207,7 +210,9 @@ TEST_P(SearchFinds, InAnyDetailLetterCaseAndYoAside) {
     entry.header.phone = QStringLiteral("+7 (900) 123-45-67");
     entry.header.plate = QStringLiteral("А123ВС 77");
     entry.header.note = QStringLiteral("Шумоизоляция дверей");
-    EXPECT_EQ(quotes::Matches(entry, quotes::SearchFolded(QString::fromUtf8(GetParam().typed))), GetParam().found);
+    quotes::Derive(entry);
+    EXPECT_EQ(quotes::Matches(entry, quotes::SearchFolded(QString::fromUtf8(GetParam().typed))),
+              GetParam().found);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -218,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Search{"Plate", "а123вс", true}, Search{"PlateDigits", "12377", true},
                       Search{"Note", "дверей", true}, Search{"Number", "2026-004", true},
                       Search{"Date", "14.03", true}, Search{"Nothing", "пежо", false},
-                      Search{"DigitsElsewhere", "555", false}),
+                      Search{"DigitsElsewhere", "555", false}, Search{"AcrossTwoDetails", "веста+7", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -55,8 +55,10 @@ TEST_F(Session, ANewCalculationIsSavedAsTheNextQuoteAndListedAtOnce) {
     EXPECT_EQ(m_session.Quote()->header.date, QDate(2026, 12, 13));
     EXPECT_EQ(m_session.QuoteName(), QStringLiteral("№ 2026-001"));
     EXPECT_FALSE(m_session.UnsavedWork());
-    EXPECT_EQ(QFileInfo(m_session.Quote()->file).fileName(), QStringLiteral("2026-001 Иванов - Лада Веста.raschet"));
-    ASSERT_NE(m_session.Index().Find(m_session.Quote()->file), nullptr) << "listed without looking at the folder";
+    EXPECT_EQ(QFileInfo(m_session.Quote()->file).fileName(),
+              QStringLiteral("2026-001 Иванов - Лада Веста.raschet"));
+    ASSERT_NE(m_session.Index().Find(m_session.Quote()->file), nullptr)
+        << "listed without looking at the folder";
     EXPECT_EQ(m_session.Index().Find(m_session.Quote()->file)->header.customer, QStringLiteral("Иванов"));
 }
 
@@ -68,7 +70,8 @@ TEST_F(Session, SavingAnOpenedQuoteUpdatesItUnderItsNumberAndName) {
     EXPECT_TRUE(m_session.QuoteChanged());
     m_session.Save(Details(QStringLiteral("Иванов"), QStringLiteral("Лада Гранта")));
     EXPECT_EQ(m_session.Quote()->header.number, QStringLiteral("2026-001"));
-    EXPECT_EQ(QFileInfo(m_session.Quote()->file).fileName(), QStringLiteral("2026-001 Иванов - Лада Гранта.raschet"));
+    EXPECT_EQ(QFileInfo(m_session.Quote()->file).fileName(),
+              QStringLiteral("2026-001 Иванов - Лада Гранта.raschet"));
     EXPECT_FALSE(QFileInfo::exists(first)) << "renamed with its details";
     EXPECT_EQ(Files(), QStringList{m_session.Quote()->file});
     EXPECT_EQ(storage::ReadQuote(m_session.Quote()->file).values.at("EdRoofW.Text"), "1100");

@@ -154,16 +154,14 @@ bool QuoteListFilter::lessThan(const QModelIndex& left, const QModelIndex& right
     switch (left.column()) {
     case QuoteListModel::ColNumber: {
         // Numbered quotes by year and count; the others (settings files) after them, by name.
-        const auto ka = quotes::NumberKey(a.header.number);
-        const auto kb = quotes::NumberKey(b.header.number);
-        if (ka != kb)
-            return ka < kb;
+        if (a.numberKey != b.numberKey)
+            return a.numberKey < b.numberKey;
         return byName(QFileInfo(a.file).fileName(), QFileInfo(b.file).fileName());
     }
     case QuoteListModel::ColDate:
         if (a.header.date != b.header.date)
             return a.header.date < b.header.date;
-        return quotes::NumberKey(a.header.number) < quotes::NumberKey(b.header.number);
+        return a.numberKey < b.numberKey;
     case QuoteListModel::ColCustomer:
         return byName(left.data().toString(), right.data().toString());
     case QuoteListModel::ColCar:
@@ -173,7 +171,7 @@ bool QuoteListFilter::lessThan(const QModelIndex& left, const QModelIndex& right
         const double tb = b.header.totalCost.toDouble();
         if (ta != tb)
             return ta < tb;
-        return quotes::NumberKey(a.header.number) < quotes::NumberKey(b.header.number);
+        return a.numberKey < b.numberKey;
     }
     }
     return false;
