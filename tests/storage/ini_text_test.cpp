@@ -182,6 +182,83 @@ TEST(IniSyntax, AgreesWithQSettingsOnMixedTexts) {
     }
 }
 
+// ---------------------------------------------------------------------------------------------------
+// The texts read from the bytes are what FormStorage reads through QSettings: the top level's values
+// and a section's.
+
+// Whether IniTexts agrees with FormStorage on `text`, written to `file` (a name QSettings has never
+// read); the difference otherwise.
+std::string DifferenceFromQSettings(const QString& file, const QByteArray& text) {
+    testsupport::WriteAll(file, text);
+    const storage::FormStorage stored(file);
+    std::map<QString, storage::IniGroup> ours = storage::IniTexts(text);
+    storage::StoredValues top;
+    for (const auto& [key, value] : ours[QString()])
+        top[key.toStdString()] = value.toStdString();
+    std::string difference;
+    if (top != stored.Restore())
+        difference += "top level differs; ";
+    QMap<QString, QString> quote;
+    for (const auto& [key, value] : ours[QStringLiteral("Quote")])
+        quote.insert(key, value);
+    if (quote != stored.Section(QStringLiteral("Quote")))
+        difference += "[Quote] differs; ";
+    return difference;
+}
+
+struct TextsCase {
+    const char* name;
+    QByteArray text;
+};
+
+const TextsCase kTexts[] = {
+    {"Plain", "[General]\nEdRoofL.Text=1500\n[Quote]\nNumber=2026-001\n"},
+    {"KeysBeforeAnySection", "a=1\n[General]\nb=2\n"},
+    {"Lists", "a=1, 2 ,3\nb=\"1,2\",3\nc=\"x\" , \"y\"\nd= ,\ne=@@x,@@y\nf=@x,y\n"},
+    {"Objects", "a=@ByteArray(\xd0\x96x)\nb=@String(s)\nc=@Invalid()\nd=@Rect(1 2 3 4)\ne=@Rect(1 2)\n"
+                "f=@Size(1 2)\ng=@Point(1 2)\nh=@@x\ni=@other\nj=@\n"},
+    {"Escapes", "a=\\101\\x41\\x\\z\\q\\\"\\'\\?\nb=x\\\nc=\\x4A1\nd=\\0\\12345\n"},
+    {"Blanks", "a=  x  \nb=\"  x  \"\nc=\\t x \\t\nd=\t\t\n"},
+    {"QuotesAcrossLines", "a=\"one\ntwo\"\nb=2\n"},
+    {"JoinedLines", "a=one\\\ntwo\r\nb=2\r\n"},
+    {"Comments", "; c\n[Quote]\n;x=1\nNumber=7 ; after\n"},
+    {"LaterKeyWins", "[General]\na=1\n[Quote]\nb=1\n[General]\na=2\n[Quote]\nb=2\n"},
+    {"EscapedKeys", "%41b=1\n%U0416=2\n%zz=3\n%=4\n%4=5\n%U04=6\n[Quote]\n%4Eumber=7\n"},
+    {"Subgroups", "a\\b=1\nQuote\\Number=2\n\\x=3\n[Quote]\nc\\d=4\nNumber=5\n[Quote\\Sub]\ne=6\n"},
+    {"GeneralSpellings", "[general]\na=1\n[%General]\nb=2\n[ Quote ]\nc=3\n[Quote] x\nd=4\n"},
+    {"EmptyKeys", "=1\n[Quote]\n=2\n = 3\n"},
+    {"Cyrillic", "[Quote]\nCustomer=Ёлкин \"Ж\"\nNote=а,б\n[Раздел]\nx=1\n"},
+};
+
+class IniTextsCase : public ::testing::TestWithParam<TextsCase> {};
+
+TEST_P(IniTextsCase, AreWhatQSettingsReads) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(storage::IniSyntaxOk(GetParam().text));
+    EXPECT_EQ(DifferenceFromQSettings(dir.filePath(QStringLiteral("case.ini")), GetParam().text), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, IniTextsCase, ::testing::ValuesIn(kTexts), testsupport::CaseName{});
+
+TEST(IniTexts, AreWhatQSettingsReadsOfMixedTexts) {
+    static const char kAlphabet[] = "[]=;,\"\\\n \tab@()%UQuote01x7";
+    QRandomGenerator random(20261213);
+    QTemporaryDir dir;
+    int compared = 0;
+    for (int n = 0; compared < 2000 && n < 100000; ++n) {
+        QByteArray text = "[Quote]\n";
+        const int size = random.bounded(1, 40);
+        for (int i = 0; i < size; ++i)
+            text += kAlphabet[random.bounded(int(sizeof(kAlphabet) - 1))];
+        if (!storage::IniSyntaxOk(text))
+            continue;
+        ++compared;
+        ASSERT_EQ(DifferenceFromQSettings(dir.filePath(QStringLiteral("%1.ini").arg(n)), text), "")
+            << testing::PrintToString(text.toStdString());
+    }
+    EXPECT_EQ(compared, 2000);
+}
+
 struct FirstSectionCase {
     const char* name;
     QByteArray text;
