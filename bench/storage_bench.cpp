@@ -77,7 +77,8 @@ BENCHMARK(BM_SaveNewQuoteAmong10000)->Unit(benchmark::kMillisecond)->Iterations(
 
 // The same into a folder of its own: the difference is what the folder's 10,000 names cost.
 void BM_SaveNewQuoteIntoAnEmptyFolder(benchmark::State& state) {
-    const QTemporaryDir dir(qEnvironmentVariable("BENCH_QUOTE_FOLDER", QDir::currentPath()) + QStringLiteral("/empty-XXXXXX"));
+    const QTemporaryDir dir(qEnvironmentVariable("BENCH_QUOTE_FOLDER", QDir::currentPath()) +
+                            QStringLiteral("/empty-XXXXXX"));
     const storage::Quote quote = SomeQuote(0);
     for (auto _ : state) {
         const storage::SavedQuote saved = storage::SaveNewQuote(dir.path(), quote, QDate(2026, 6, 1));
