@@ -424,6 +424,7 @@ SavedQuote SaveNewQuote(const QString& folder, const Quote& quote, const QDate& 
 QString SaveQuoteAgain(const QString& file, const Quote& quote) {
     const QFileInfo info(file);
     const QString folder = info.absolutePath();
+    EnsureFolder(folder); // removed meanwhile: the quote is saved again all the same
     const QuoteFolderLock lock(folder);
     const Quote saved = AsSaved(quote);
     const QString wanted = QuoteFileName(saved.header.number, saved.header.customer, saved.header.car);
