@@ -1,7 +1,6 @@
 #include "storage/file_write.h"
 
 #include <QDateTime>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -153,15 +152,14 @@ bool CreateNewFile(const QString& fileName, const QByteArray& bytes) {
     return true;
 }
 
-void RemoveLeftTemporaryFiles(const QString& folder, std::chrono::seconds age) {
-    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-age.count());
-    QDirIterator it(folder, {QLatin1String(kTemporaryFilePrefix) + QLatin1Char('*')},
-                    QDir::Files | QDir::Hidden | QDir::System);
-    while (it.hasNext()) {
-        const QFileInfo info(it.next());
-        if (info.lastModified().toUTC() < before)
-            QFile::remove(info.filePath());
-    }
+bool IsTemporaryFileName(QStringView name) {
+    return name.startsWith(QLatin1String(kTemporaryFilePrefix));
+}
+
+void RemoveWhenLeft(const QString& fileName, std::chrono::seconds age) {
+    const QFileInfo info(fileName);
+    if (info.lastModified().toUTC() < QDateTime::currentDateTimeUtc().addSecs(-age.count()))
+        QFile::remove(fileName);
 }
 
 } // namespace storage

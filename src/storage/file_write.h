@@ -29,7 +29,11 @@ void ReplaceFile(const QString& fileName, const QByteArray& bytes);
 // and then written. Throws StorageError (Inaccessible) when it cannot be written.
 bool CreateNewFile(const QString& fileName, const QByteArray& bytes);
 
-// Removes temporary files left in `folder` by a program killed while writing, once older than `age`.
-void RemoveLeftTemporaryFiles(const QString& folder, std::chrono::seconds age);
+// Whether `name` is a temporary file's, as ReplaceFile and CreateNewFile name them.
+bool IsTemporaryFileName(QStringView name);
+
+// Removes the temporary file `fileName` when it is older than `age`: left by a program killed while
+// writing (a younger one may be another copy's write in progress).
+void RemoveWhenLeft(const QString& fileName, std::chrono::seconds age);
 
 } // namespace storage

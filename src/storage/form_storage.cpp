@@ -14,9 +14,6 @@ namespace storage {
 namespace {
 constexpr const char* kPlacementKey = "MainForm/Placement";
 
-// A value Qt would turn back into an object of any registered type while reading the file.
-constexpr const char* kSerializedObjectMark = "@Variant(";
-
 std::string Utf8(const QString& text) {
     return text.toStdString();
 }
@@ -88,8 +85,10 @@ QByteArray FormStorage::CheckedBytes() const {
         throw Damaged(m_kind, m_fileName, "больше 1 МБ");
     if (!IsUtf8Text(bytes))
         throw Damaged(m_kind, m_fileName, "не текстовый файл");
-    if (bytes.contains(kSerializedObjectMark))
-        throw Damaged(m_kind, m_fileName, "содержит сериализованные объекты");
+    // Values Qt would turn back into objects of any registered type while reading the file.
+    for (const char* mark : kSerializedObjectMarks)
+        if (bytes.contains(mark))
+            throw Damaged(m_kind, m_fileName, "содержит сериализованные объекты");
     if (!IniSyntaxOk(bytes))
         throw Damaged(m_kind, m_fileName, "ошибка формата");
     return bytes;

@@ -1,5 +1,8 @@
 #include "storage/ini_text.h"
 
+#include <QStringDecoder>
+#include <QStringList>
+
 namespace storage {
 
 namespace {
@@ -126,11 +129,18 @@ void AppendEscapedKey(const QString& key, QByteArray& out) {
     }
 }
 
+bool StartsSerializedObject(QStringView text) {
+    for (const char* mark : kSerializedObjectMarks)
+        if (text.startsWith(QLatin1String(mark)))
+            return true;
+    return false;
+}
+
 // A text value as QSettings writes a QString: a text starting with "@" gets a second one, a text
 // holding a NUL is wrapped in @String(); then escaped, and quoted where it holds ";", "," or "=" or
-// starts or ends with a blank. One thing more than QSettings does: the "@" of "@Variant(" inside a
-// text is written as an escape, so that a customer's note can never look like a serialized object
-// (such files are refused when read).
+// starts or ends with a blank. One thing more than QSettings does: the "@" of "@Variant(" (and of the
+// other kSerializedObjectMarks) inside a text is written as an escape, so that a customer's note can
+// never look like a serialized object (such files are refused when read).
 void AppendEscapedValue(const QString& value, QByteArray& out) {
     QString text = value;
     if (text.contains(QChar::Null))
@@ -182,7 +192,7 @@ void AppendEscapedValue(const QString& value, QByteArray& out) {
             out += char(c);
             break;
         case u'@':
-            if (QStringView(text).sliced(i + 1).startsWith(QLatin1String("Variant("))) {
+            if (StartsSerializedObject(QStringView(text).sliced(i))) {
                 out += "\\x40";
                 escapeNextIfHexDigit = true;
             } else {
@@ -209,7 +219,281 @@ void AppendEscapedValue(const QString& value, QByteArray& out) {
     }
 }
 
+int FromHex(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+int FromOctal(char c) {
+    return c >= '0' && c <= '7' ? c - '0' : -1;
+}
+
+// A key or a section's name as QSettings unescapes it: "\\" is "/", "%XX" and "%UXXXX" characters.
+QString UnescapedKey(QByteArrayView key) {
+    const QString decoded = QString::fromUtf8(key);
+    const qsizetype size = decoded.size();
+    QString result;
+    result.reserve(size);
+    qsizetype i = 0;
+    while (i < size) {
+        const QChar c = decoded.at(i);
+        if (c == u'\\') {
+            result += u'/';
+            ++i;
+            continue;
+        }
+        if (c != u'%' || i == size - 1) {
+            result += c;
+            ++i;
+            continue;
+        }
+        int digits = 2;
+        qsizetype first = i + 1;
+        if (decoded.at(first) == u'U') {
+            ++first;
+            digits = 4;
+        }
+        bool ok = false;
+        const ushort code =
+            first + digits > size ? 0 : QStringView(decoded).sliced(first, digits).toUShort(&ok, 16);
+        if (!ok) {
+            result += u'%';
+            ++i;
+            continue;
+        }
+        result += QChar(code);
+        i = first + digits;
+    }
+    return result;
+}
+
+void ChopTrailingBlanks(QString& text, qsizetype limit) {
+    qsizetype n = text.size();
+    while (n > limit && (text.at(n - 1) == u' ' || text.at(n - 1) == u'\t'))
+        --n;
+    text.truncate(n);
+}
+
+// A value's text as QSettings unescapes it: quotes, escapes, and unquoted commas that make a list
+// (true, with the items in `list`).
+bool UnescapedValue(QByteArrayView str, QString& text, QStringList& list) {
+    static const char kEscapes[][2] = {{'a', '\a'}, {'b', '\b'},  {'f', '\f'}, {'n', '\n'},
+                                       {'r', '\r'}, {'t', '\t'},  {'v', '\v'}, {'"', '"'},
+                                       {'?', '?'},  {'\'', '\''}, {'\\', '\\'}};
+    enum class State { SkipBlanks, Plain, Hex, Octal, End };
+    const qsizetype size = str.size();
+    bool isList = false;
+    bool inQuotes = false;
+    bool quoted = false;
+    char16_t escaped = 0;
+    qsizetype i = 0;
+    QStringDecoder fromUtf8(QStringDecoder::Utf8);
+
+    const auto plain = [&]() -> State {
+        qsizetype chopLimit = text.size();
+        while (i < size) {
+            const char c = str[i];
+            if (c == '\\') {
+                ++i;
+                if (i >= size)
+                    return State::End;
+                const char e = str[i++];
+                for (const auto& escape : kEscapes) {
+                    if (e == escape[0]) {
+                        text += QLatin1Char(escape[1]);
+                        return State::Plain;
+                    }
+                }
+                if (e == 'x') {
+                    escaped = 0;
+                    if (i >= size)
+                        return State::End;
+                    if (FromHex(str[i]) != -1)
+                        return State::Hex;
+                } else if (const int o = FromOctal(e); o != -1) {
+                    escaped = char16_t(o);
+                    return State::Octal;
+                } else if ((e == '\n' || e == '\r') && i < size) {
+                    const char next = str[i];
+                    if ((next == '\n' || next == '\r') && next != e)
+                        ++i;
+                }
+                chopLimit = text.size();
+            } else if (c == '"') {
+                ++i;
+                quoted = true;
+                inQuotes = !inQuotes;
+                if (!inQuotes)
+                    return State::SkipBlanks;
+            } else if (c == ',' && !inQuotes) {
+                if (!quoted)
+                    ChopTrailingBlanks(text, chopLimit);
+                if (!isList) {
+                    isList = true;
+                    list.clear();
+                }
+                list.append(text);
+                text.clear();
+                quoted = false;
+                ++i;
+                return State::SkipBlanks;
+            } else {
+                qsizetype j = i + 1;
+                while (j < size && str[j] != '\\' && str[j] != '"' && str[j] != ',')
+                    ++j;
+                text += fromUtf8(str.sliced(i, j - i));
+                i = j;
+            }
+        }
+        if (!quoted)
+            ChopTrailingBlanks(text, chopLimit);
+        return State::End;
+    };
+    const auto number = [&](int (*digit)(char), int shift) -> State {
+        while (i < size) {
+            const int d = digit(str[i]);
+            if (d == -1) {
+                text += QChar(escaped);
+                return State::Plain;
+            }
+            escaped = char16_t((escaped << shift) + d);
+            ++i;
+        }
+        text += QChar(escaped);
+        return State::End;
+    };
+
+    State state = State::SkipBlanks;
+    while (state != State::End) {
+        switch (state) {
+        case State::SkipBlanks:
+            while (i < size && (str[i] == ' ' || str[i] == '\t'))
+                ++i;
+            state = State::Plain;
+            break;
+        case State::Plain:
+            state = plain();
+            break;
+        case State::Hex:
+            state = number(FromHex, 4);
+            break;
+        case State::Octal:
+            state = number(FromOctal, 3);
+            break;
+        case State::End:
+            break;
+        }
+    }
+    if (isList)
+        list.append(text);
+    return isList;
+}
+
+// The count of the arguments QSettings finds in "@Rect(1 2 3 4)" from `open` (the "(") on.
+qsizetype ArgumentCount(const QString& text, qsizetype open) {
+    qsizetype count = 0;
+    for (qsizetype i = open + 1; i < text.size(); ++i)
+        if (text.at(i) == u')' || text.at(i) == u' ')
+            ++count;
+    return count;
+}
+
+// A single value as FormStorage makes a text of what QSettings makes of it.
+QString TextOfValue(const QString& s) {
+    if (s.startsWith(u'@')) {
+        if (s.endsWith(u')')) {
+            if (s.startsWith(QLatin1String("@ByteArray(")))
+                return QString::fromUtf8(QStringView(s).sliced(11).chopped(1).toLatin1());
+            if (s.startsWith(QLatin1String("@String(")))
+                return s.sliced(8).chopped(1);
+            // A rectangle, size or point of the right count of numbers is no text.
+            if (s.startsWith(QLatin1String("@Rect("))) {
+                if (ArgumentCount(s, 5) == 4)
+                    return {};
+            } else if (s.startsWith(QLatin1String("@Size("))) {
+                if (ArgumentCount(s, 5) == 2)
+                    return {};
+            } else if (s.startsWith(QLatin1String("@Point("))) {
+                if (ArgumentCount(s, 6) == 2)
+                    return {};
+            } else if (s == QLatin1String("@Invalid()")) {
+                return {};
+            }
+        }
+        if (s.startsWith(QLatin1String("@@")))
+            return s.sliced(1);
+    }
+    return s;
+}
+
+// A list's text: its items joined with ","; none when an item is an object, which makes the list one
+// of objects.
+QString TextOfList(QStringList items) {
+    for (QString& item : items) {
+        if (item.startsWith(u'@')) {
+            if (item.size() < 2 || item.at(1) != u'@')
+                return {};
+            item.remove(0, 1);
+        }
+    }
+    return items.join(u',');
+}
+
 } // namespace
+
+std::map<QString, IniGroup> IniTexts(QByteArrayView data) {
+    // QSettings reads the sections in the order of their names (the top level first), each with its
+    // lines in the file's order; a later key of the same name wins.
+    struct Entry {
+        QByteArrayView key;
+        QByteArrayView value;
+    };
+    std::map<QString, std::vector<Entry>> sections;
+    QString section;
+    qsizetype pos = 0;
+    IniLine line;
+    while (NextIniLine(data, pos, line)) {
+        const QByteArrayView content = data.sliced(line.start, line.length);
+        if (content.startsWith('[')) {
+            const qsizetype close = content.indexOf(']');
+            const QByteArrayView name = content.first(close < 0 ? content.size() : close).sliced(1).trimmed();
+            if (name.compare("general", Qt::CaseInsensitive) == 0)
+                section.clear();
+            else if (name.compare("%general", Qt::CaseInsensitive) == 0)
+                section = QString::fromLatin1(name.sliced(1)) + u'/';
+            else
+                section = UnescapedKey(name) + u'/';
+            continue;
+        }
+        if (line.equals != -1) // other lines are comments (a syntax error is refused before)
+            sections[section].push_back(
+                {content.first(line.equals - line.start), content.sliced(line.equals - line.start + 1)});
+    }
+    std::map<QString, QString> keys;
+    for (const auto& [prefix, entries] : sections) {
+        for (const Entry& entry : entries) {
+            QString text;
+            QStringList list;
+            const bool isList = UnescapedValue(entry.value, text, list);
+            keys[prefix + UnescapedKey(entry.key.trimmed())] = isList ? TextOfList(list) : TextOfValue(text);
+        }
+    }
+    std::map<QString, IniGroup> groups;
+    for (const auto& [key, text] : keys) {
+        const qsizetype slash = key.lastIndexOf(u'/');
+        if (slash == 0)
+            continue; // a subgroup of the top level without a name
+        const QString name = key.sliced(slash + 1);
+        // QSettings gives no value for a key without a name.
+        groups[slash < 0 ? QString() : key.first(slash)][name] = name.isEmpty() ? QString() : text;
+    }
+    return groups;
+}
 
 QByteArray IniText(const std::vector<IniSection>& sections) {
     QByteArray text;

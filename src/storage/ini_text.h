@@ -9,12 +9,16 @@
 //
 // IniSyntaxOk gives QSettings' own verdict on a text (the two things its reader calls a format error)
 // without parsing it through QSettings, whose cache keeps a verdict per file name and reports it only
-// the first time a file is read in a process.
+// the first time a file is read in a process. IniTexts reads a text's values as QSettings reads them
+// as texts, from the bytes already read and checked: a quote is read once, quickly (a book of ten
+// thousand quotes is read when it opens), and never from a cache that may hold an older file of the
+// same name, size and time.
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -33,6 +37,19 @@ QByteArray IniText(const std::vector<IniSection>& sections);
 // False when Qt's INI reader would report a format error for `text`: a section line without its "]",
 // or a line that is neither a comment nor a "key=value".
 bool IniSyntaxOk(QByteArrayView text);
+
+// Texts QSettings would make objects of, other than byte arrays and plain texts; a file holding one
+// is no file of the program's (see FormStorage).
+inline constexpr const char* kSerializedObjectMarks[] = {"@Variant(", "@DateTime("};
+
+// The keys of one group and their texts.
+using IniGroup = std::map<QString, QString>;
+
+// The values of a syntactically sound text without serialized objects (IniSyntaxOk, no
+// kSerializedObjectMarks), as QSettings reads them and as FormStorage turns them into texts: by group
+// ("" for the top level, "Quote" for [Quote]) the keys that name no subgroup, each with its text (a
+// list written without quotes is joined with ",", a byte array taken as UTF-8, what is no text empty).
+std::map<QString, IniGroup> IniTexts(QByteArrayView text);
 
 // The name of the first section of `text`, as written between the brackets ("" when the text starts
 // with keys of the top level before any section, or holds nothing).

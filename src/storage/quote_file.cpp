@@ -66,17 +66,28 @@ std::optional<qint64> CountOf(QStringView digits) {
     return count;
 }
 
-// The number at the start of a file's name ("2026-003 Иванов.raschet"); nothing when the name starts
-// with none or its count is out of range.
-std::optional<QuoteNumber> NumberInFileName(const QString& name) {
-    static const QRegularExpression pattern(QStringLiteral("^([0-9]{4})-([0-9]{3,})(?![0-9])"));
-    const QRegularExpressionMatch match = pattern.match(name);
-    if (!match.hasMatch())
+bool IsAsciiDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
+
+// A number "YYYY-NNN" at the start of `text` (and all of it when `whole`); nothing when there is none
+// or its count is out of range. Read without a regular expression: the folder's names are read at
+// every save, ten thousand of them in a busy workshop's year.
+std::optional<QuoteNumber> LeadingNumber(QStringView text, bool whole) {
+    if (text.size() < 8 || text[4] != u'-')
         return std::nullopt;
-    const std::optional<qint64> count = CountOf(match.capturedView(2));
+    for (qsizetype i = 0; i < 4; ++i)
+        if (!IsAsciiDigit(text[i]))
+            return std::nullopt;
+    qsizetype end = 5;
+    while (end < text.size() && IsAsciiDigit(text[end]))
+        ++end;
+    if (end - 5 < 3 || (whole && end != text.size()))
+        return std::nullopt;
+    const std::optional<qint64> count = CountOf(text.sliced(5, end - 5));
     if (!count)
         return std::nullopt;
-    return QuoteNumber{match.capturedView(1).toInt(), *count};
+    return QuoteNumber{text.first(4).toInt(), *count};
 }
 
 void EnsureFolder(const QString& folder) {
@@ -165,15 +176,19 @@ QString SetRecordAside(const QString& recordName, const QString& damage) {
     return target;
 }
 
-// The highest count of `year` among the names in `folder`.
-qint64 HighestCountInNames(const QString& folder, int year) {
+// The highest count of `year` among the names in `folder`; the temporary files there in `temporary`.
+// One pass over the folder's names: ten thousand of them in a busy workshop's year.
+qint64 HighestCountInNames(const QString& folder, int year, QStringList* temporary = nullptr) {
     qint64 highest = 0;
     QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System);
     while (it.hasNext()) {
         it.next();
-        if (const std::optional<QuoteNumber> number = NumberInFileName(it.fileName());
+        const QString name = it.fileName();
+        if (const std::optional<QuoteNumber> number = LeadingNumber(name, false);
             number && number->year == year)
             highest = std::max(highest, number->count);
+        else if (temporary != nullptr && IsTemporaryFileName(name))
+            *temporary << it.filePath();
     }
     return highest;
 }
@@ -183,7 +198,8 @@ struct GivenNumber {
     QString notice;
 };
 
-// The next number of `date`'s year, recorded; the folder's lock is held by the caller.
+// The next number of `date`'s year, recorded; the folder's lock is held by the caller, so temporary
+// files found on the way are no other save's (unless very young: a seat whose lock was taken over).
 GivenNumber GiveNextNumber(const QString& folder, const QDate& date) {
     const QString recordName = QDir(folder).filePath(kNumberRecord);
     NumberRecord record = ReadNumberRecord(recordName);
@@ -193,7 +209,10 @@ GivenNumber GiveNextNumber(const QString& folder, const QDate& date) {
         record.counts.clear();
     }
     const int year = date.year();
-    const qint64 highest = std::max(record.counts[year], HighestCountInNames(folder, year));
+    QStringList temporary;
+    const qint64 highest = std::max(record.counts[year], HighestCountInNames(folder, year, &temporary));
+    for (const QString& file : temporary)
+        RemoveWhenLeft(file, kLeftTemporaryAge);
     if (highest >= kMaxQuoteCount)
         throw StorageError(StorageFault::Damaged,
                            "Номера расчетов " + std::to_string(year) + " года в папке " +
@@ -272,14 +291,7 @@ qsizetype Utf8Size(QStringView text) {
 } // namespace
 
 std::optional<QuoteNumber> ParseQuoteNumber(const QString& text) {
-    static const QRegularExpression pattern(QStringLiteral("^([0-9]{4})-([0-9]{3,})$"));
-    const QRegularExpressionMatch match = pattern.match(text);
-    if (!match.hasMatch())
-        return std::nullopt;
-    const std::optional<qint64> count = CountOf(match.capturedView(2));
-    if (!count)
-        return std::nullopt;
-    return QuoteNumber{match.capturedView(1).toInt(), *count};
+    return LeadingNumber(text, true);
 }
 
 QString QuoteNumberText(const QuoteNumber& number) {
@@ -309,12 +321,14 @@ Quote ReadQuote(const QString& fileName) {
     if (!QFileInfo(fileName).exists())
         throw StorageError(StorageFault::Missing, (kind == StoredFileKind::Quote ? "Расчет " : "Файл ") +
                                                       Utf8(fileName) + " не найден");
-    const FormStorage storage(fileName, kind);
-    const QByteArray bytes = storage.CheckedBytes();
+    // Read once: checked as the settings file is, its texts taken from the same bytes.
+    const QByteArray bytes = FormStorage(fileName, kind).CheckedBytes();
+    std::map<QString, IniGroup> groups = IniTexts(bytes);
     Quote quote;
-    quote.values = storage.Restore();
-    const QMap<QString, QString> header = storage.Section(kHeaderSection);
-    if (header.isEmpty()) {
+    for (const auto& [key, text] : groups[QString()])
+        quote.values[key.toStdString()] = text.toStdString();
+    const IniGroup& header = groups[kHeaderSection];
+    if (header.empty()) {
         if (quote.values.empty())
             throw StorageError(
                 StorageFault::Damaged,
@@ -324,7 +338,10 @@ Quote ReadQuote(const QString& fileName) {
     }
     QuoteHeader& h = quote.header;
     h.present = true;
-    const auto value = [&header](const char* key) { return header.value(QString::fromLatin1(key)); };
+    const auto value = [&header](const char* key) {
+        const auto it = header.find(QString::fromLatin1(key));
+        return it == header.end() ? QString() : it->second;
+    };
 
     const QString version = value("FormatVersion").trimmed();
     bool versionRead = false;
@@ -344,7 +361,7 @@ Quote ReadQuote(const QString& fileName) {
         !bytes.trimmed().endsWith("\n[" + kEndSection.toLatin1() + ']'))
         throw QuoteDamaged(fileName, QStringLiteral("файл обрезан: нет его конца"));
     for (const char* key : kHeaderKeys)
-        if (!header.contains(QString::fromLatin1(key)))
+        if (header.count(QString::fromLatin1(key)) == 0)
             throw QuoteDamaged(fileName,
                                QStringLiteral("в заголовке нет ключа %1").arg(QString::fromLatin1(key)));
 
@@ -395,7 +412,6 @@ void WriteQuote(const QString& fileName, const Quote& quote) {
 SavedQuote SaveNewQuote(const QString& folder, const Quote& quote, const QDate& date) {
     EnsureFolder(folder);
     const QuoteFolderLock lock(folder);
-    RemoveLeftTemporaryFiles(folder, kLeftTemporaryAge);
     const GivenNumber given = GiveNextNumber(folder, date);
     Quote saved = AsSaved(quote);
     saved.header.number = given.number;
@@ -408,6 +424,7 @@ SavedQuote SaveNewQuote(const QString& folder, const Quote& quote, const QDate& 
 QString SaveQuoteAgain(const QString& file, const Quote& quote) {
     const QFileInfo info(file);
     const QString folder = info.absolutePath();
+    EnsureFolder(folder); // removed meanwhile: the quote is saved again all the same
     const QuoteFolderLock lock(folder);
     const Quote saved = AsSaved(quote);
     const QString wanted = QuoteFileName(saved.header.number, saved.header.customer, saved.header.car);

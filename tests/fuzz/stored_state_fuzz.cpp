@@ -9,18 +9,25 @@
 // The model then opens (restore, the opening tick) and closes (the stored price list). Checked: no
 // crash or sanitizer report; every price read is one the grid may hold; the totals are numbers; and
 // closing and opening again changes nothing
-// once the first closing has written the values in the program's own form.
+// once the first closing has written the values in the program's own form. Besides: the settings
+// file's syntax check gives Qt's own verdict on the bytes, a quote's reader takes the same texts from
+// them as QSettings does, and values written into a quote (and one of them as its customer) read back
+// as they were.
 //
 //   scripts/fuzz [seconds]
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QFile>
+#include <QMap>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <string>
 
 #include "calc/calculation.h"
@@ -29,6 +36,7 @@
 #include "prices/price_list.h"
 #include "prices/price_rules.h"
 #include "storage/form_storage.h"
+#include "storage/ini_text.h"
 #include "storage/quote_file.h"
 
 namespace {
@@ -58,14 +66,60 @@ storage::StoredValues ValuesFromLines(const std::string& text) {
     return values;
 }
 
-storage::StoredValues ValuesFromFile(const std::string& bytes, bool& readable) {
+QTemporaryDir& Scratch() {
     static QTemporaryDir dir;
-    const QString name = dir.path() + QStringLiteral("/Brovalin.ini");
+    return dir;
+}
+
+void WriteFile(const QString& name, const QByteArray& bytes) {
+    QFile file(name);
+    Check(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    Check(file.write(bytes) == bytes.size());
+}
+
+// Qt's verdict on the bytes, from a file of a name it has never read (its cache keeps a verdict per
+// name). Bytes with serialized objects are left out: Qt would make the objects while parsing.
+void CheckSyntaxVerdict(const QByteArray& bytes) {
+    if (bytes.contains("@Variant(") || bytes.contains("@DateTime("))
+        return;
+    static int count = 0;
+    const QString name = Scratch().path() + QStringLiteral("/syntax-%1.ini").arg(++count);
+    WriteFile(name, bytes);
+    bool qtTakes = false;
     {
-        QFile file(name);
-        Check(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+        QSettings settings(name, QSettings::IniFormat);
+        settings.allKeys();
+        qtTakes = settings.status() != QSettings::FormatError;
     }
+    QFile::remove(name);
+    Check(storage::IniSyntaxOk(bytes) == qtTakes);
+}
+
+// The values and a customer written into a quote come back as texts (bytes that are no UTF-8 as
+// QString makes them).
+void CheckQuoteRoundTrip(const storage::StoredValues& values) {
+    storage::StoredValues expected;
+    for (const auto& [key, text] : values)
+        expected[key] = QString::fromStdString(text).toStdString();
+    storage::Quote quote;
+    quote.header.number = QStringLiteral("2026-001");
+    quote.header.date = QDate(2026, 1, 2);
+    quote.header.customer = values.empty() ? QString() : QString::fromStdString(values.begin()->second);
+    quote.values = values;
+    const QString name = Scratch().path() + QStringLiteral("/quote.raschet");
+    const QByteArray text = storage::QuoteText(quote);
+    if (text.size() > storage::kMaxSettingsFileSize)
+        return;
+    WriteFile(name, text);
+    const storage::Quote read = storage::ReadQuote(name); // a storage error is a failure here
+    Check(read.values == expected);
+    Check(read.header.customer == quote.header.customer);
+}
+
+storage::StoredValues ValuesFromFile(const std::string& bytes, bool& readable) {
+    const QString name = Scratch().path() + QStringLiteral("/Brovalin.ini");
+    WriteFile(name, QByteArray::fromStdString(bytes));
+    CheckSyntaxVerdict(QByteArray::fromStdString(bytes));
     try {
         // The same bytes as a quote file: read or refused with a storage error, nothing else.
         storage::ReadQuote(name);
@@ -73,7 +127,19 @@ storage::StoredValues ValuesFromFile(const std::string& bytes, bool& readable) {
     }
     try {
         readable = true;
-        return storage::FormStorage(name).Restore();
+        const storage::FormStorage stored(name);
+        const storage::StoredValues values = stored.Restore();
+        // The quote's own reader takes the same texts from the bytes as QSettings does.
+        std::map<QString, storage::IniGroup> texts = storage::IniTexts(QByteArray::fromStdString(bytes));
+        storage::StoredValues top;
+        for (const auto& [key, text] : texts[QString()])
+            top[key.toStdString()] = text.toStdString();
+        Check(top == values);
+        QMap<QString, QString> header;
+        for (const auto& [key, text] : texts[QStringLiteral("Quote")])
+            header.insert(key, text);
+        Check(header == stored.Section(QStringLiteral("Quote")));
+        return values;
     } catch (const storage::StorageError&) {
         readable = false;
         return {};
@@ -109,6 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     storage::StoredValues values;
     if (data[0] % 2 == 0) {
         values = ValuesFromLines(rest);
+        CheckQuoteRoundTrip(values);
     } else {
         bool readable = false;
         values = ValuesFromFile(rest, readable);

@@ -180,6 +180,8 @@ const DamagedCase kDamaged[] = {
     {"SerializedObject",
      "[General]\nEdRoofL.Text=1500\nCbRoofVibro.Text=@Variant(\\0\\0\\0\\x46\\0\\0\\0\\x1)\n",
      "содержит сериализованные объекты"},
+    {"SerializedDate", "[General]\nEdRoofL.Text=1500\nNote=@DateTime(\\0\\0\\0\\x10)\n",
+     "содержит сериализованные объекты"},
 };
 
 class DamagedFile : public Storage, public ::testing::WithParamInterface<DamagedCase> {

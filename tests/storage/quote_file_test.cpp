@@ -547,6 +547,16 @@ TEST_F(QuoteFile, SavingAgainKeepsTheFileWhileItsNameFits) {
     EXPECT_EQ(storage::QuoteFiles(folder), QStringList{second});
 }
 
+// The quote's folder removed (by another seat) while the quote was open: saved again all the same.
+TEST_F(QuoteFile, SavingAgainIntoAFolderRemovedMeanwhileMakesItAgain) {
+    const QString folder = Path("book");
+    const storage::SavedQuote saved =
+        storage::SaveNewQuote(folder, {SomeHeader(), SomeValues()}, QDate(2026, 2, 3));
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    EXPECT_EQ(storage::SaveQuoteAgain(saved.file, {saved.header, SomeValues()}), saved.file);
+    EXPECT_EQ(storage::ReadQuote(saved.file).header, saved.header);
+}
+
 // Another customer for an opened quote: the file's name follows, under the same number; a file that
 // has the new name already is never replaced.
 TEST_F(QuoteFile, SavingAgainWithOtherDetailsRenamesTheFile) {
