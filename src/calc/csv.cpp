@@ -16,7 +16,9 @@ std::string_view WithoutByteOrderMark(std::string_view text) {
 
 std::string CsvField(std::string_view text, char separator) {
     const char special[] = {separator, '"', '\r', '\n', '\0'};
-    if (text.find_first_of(special) == std::string_view::npos)
+    // A byte order mark that begins the text would be passed over by the reader: in quote marks it is
+    // the field's own.
+    if (text.find_first_of(special) == std::string_view::npos && !text.starts_with(kByteOrderMark))
         return std::string(text);
     std::string quoted = "\"";
     for (const char c : text) {
@@ -28,6 +30,9 @@ std::string CsvField(std::string_view text, char separator) {
 }
 
 std::string CsvRecord(const std::vector<std::string>& fields, char separator) {
+    // A record of one empty field is no empty line.
+    if (fields.size() == 1 && fields.front().empty())
+        return "\"\"\r\n";
     std::string record;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i > 0)

@@ -20,7 +20,7 @@ namespace calc {
 // One field as it stands in a record.
 std::string CsvField(std::string_view text, char separator = ',');
 
-// The fields as one record, ended by CR LF.
+// The fields as one record, ended by CR LF. The reader gives back every record written so.
 std::string CsvRecord(const std::vector<std::string>& fields, char separator = ',');
 
 struct CsvRow {

@@ -44,6 +44,10 @@ TEST_P(AwkwardField, IsWrittenAsTheRfcSaysAndReadBackUnchanged) {
     EXPECT_EQ(read.rows[0].fields, fields) << text;
     EXPECT_EQ(read.rows[1].fields, Fields{"next"}) << text;
     EXPECT_EQ(read.rows[0].line, 1);
+    // Alone, as the whole text.
+    const calc::CsvText alone = ReadCsv(CsvRecord({c.text}, c.separator), c.separator);
+    ASSERT_EQ(alone.rows.size(), 1u);
+    EXPECT_EQ(alone.rows[0].fields, Fields{c.text});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -55,20 +59,26 @@ INSTANTIATE_TEST_SUITE_P(
                       FieldCase{"SemicolonUnderCommas", "a;b", ',', "a;b"},
                       FieldCase{"QuoteMarksDoubled", "Кордилат \"duo\"", ',', "\"Кордилат \"\"duo\"\"\""},
                       FieldCase{"OnlyAQuoteMark", "\"", ';', "\"\"\"\""},
-                      FieldCase{"BareCr", "a\rb", ',', "\"a\rb\""},
-                      FieldCase{"Lf", "a\nb", ',', "\"a\nb\""},
+                      FieldCase{"BareCr", "a\rb", ',', "\"a\rb\""}, FieldCase{"Lf", "a\nb", ',', "\"a\nb\""},
                       FieldCase{"CrLf", "a\r\nb", ';', "\"a\r\nb\""},
                       FieldCase{"EndsInCr", "a\r", ',', "\"a\r\""},
                       FieldCase{"Apostrophe", "Кордилат 'Тормель plus'", ',', "Кордилат 'Тормель plus'"},
                       FieldCase{"BlanksKept", "  a  ", ',', "  a  "},
                       FieldCase{"ByteOrderMarkInside", "a\xEF\xBB\xBF", ',', "a\xEF\xBB\xBF"},
+                      FieldCase{"ByteOrderMarkFirst",
+                                "\xEF\xBB\xBF"
+                                "a",
+                                ';',
+                                "\"\xEF\xBB\xBF"
+                                "a\""},
                       FieldCase{"Everything", "\"x\",\r\n;\"", ',', "\"\"\"x\"\",\r\n;\"\"\""}),
     testsupport::CaseName{});
 
 TEST(CsvRecord, JoinsWithTheSeparatorAndEndsWithCrLf) {
     EXPECT_EQ(CsvRecord({"a", "", "b,c"}), "a,,\"b,c\"\r\n");
     EXPECT_EQ(CsvRecord({"a", "", "b,c"}, ';'), "a;;b,c\r\n");
-    EXPECT_EQ(CsvRecord({""}), "\r\n");
+    EXPECT_EQ(CsvRecord({""}), "\"\"\r\n"); // an empty line would be no record
+    EXPECT_EQ(CsvRecord({"", ""}), ",\r\n");
 }
 
 struct ReadCase {
@@ -98,25 +108,32 @@ TEST_P(ReadText, GivesTheRecordsWithTheirLines) {
 
 INSTANTIATE_TEST_SUITE_P(
     Csv, ReadText,
-    ::testing::Values(
-        ReadCase{"CrLf", "a;b\r\nc;d\r\n", ';', {{"a", "b"}, {"c", "d"}}, {1, 2}},
-        ReadCase{"Lf", "a,b\nc,d\n", ',', {{"a", "b"}, {"c", "d"}}, {1, 2}},
-        ReadCase{"BareCr", "a,b\rc,d\r", ',', {{"a", "b"}, {"c", "d"}}, {1, 2}},
-        ReadCase{"NoLineEndAtTheEnd", "a,b\r\nc,d", ',', {{"a", "b"}, {"c", "d"}}, {1, 2}},
-        ReadCase{"ByteOrderMark", "\xEF\xBB\xBF" "a;b\r\n", ';', {{"a", "b"}}, {1}},
-        ReadCase{"EmptyFields", ";;x;\r\n", ';', {{"", "", "x", ""}}, {1}},
-        ReadCase{"SeparatorAtTheVeryEnd", "a,", ',', {{"a", ""}}, {1}},
-        ReadCase{"EmptyLinesAreNoRecords", "\r\n\r\na\n\n\rb\r\n", ',', {{"a"}, {"b"}}, {3, 6}},
-        ReadCase{"QuotedEmptyFieldIsARecord", "\"\"\r\n", ',', {{""}}, {1}},
-        ReadCase{"LineEndsInsideQuotesCountAsLines", "\"a\r\nb\",c\r\n\"d\re\nf\"\r\ng\r\n", ',',
-                 {{"a\r\nb", "c"}, {"d\re\nf"}, {"g"}}, {1, 3, 6}},
-        ReadCase{"OtherSeparatorIsText", "a,b;c\r\n", ';', {{"a,b", "c"}}, {1}},
-        ReadCase{"QuoteMarkInsideAnUnquotedField", "ab\"c,d\r\n", ',', {{"ab\"c", "d"}}, {1}},
-        ReadCase{"TextAfterTheClosingQuoteMark", "\"ab\"c,d\r\n", ',', {{"abc", "d"}}, {1}},
-        ReadCase{"UnclosedQuoteMark", "a,b\r\n\"c,d\r\ne,f\r\n", ',', {{"a", "b"}}, {1}, 2},
-        ReadCase{"UnclosedAfterADoubledOne", "x;\"a\"\"", ';', {}, {}, 1},
-        ReadCase{"Nothing", "", ',', {}, {}},
-        ReadCase{"OnlyAByteOrderMark", "\xEF\xBB\xBF", ',', {}, {}}),
+    ::testing::Values(ReadCase{"CrLf", "a;b\r\nc;d\r\n", ';', {{"a", "b"}, {"c", "d"}}, {1, 2}},
+                      ReadCase{"Lf", "a,b\nc,d\n", ',', {{"a", "b"}, {"c", "d"}}, {1, 2}},
+                      ReadCase{"BareCr", "a,b\rc,d\r", ',', {{"a", "b"}, {"c", "d"}}, {1, 2}},
+                      ReadCase{"NoLineEndAtTheEnd", "a,b\r\nc,d", ',', {{"a", "b"}, {"c", "d"}}, {1, 2}},
+                      ReadCase{"ByteOrderMark",
+                               "\xEF\xBB\xBF"
+                               "a;b\r\n",
+                               ';',
+                               {{"a", "b"}},
+                               {1}},
+                      ReadCase{"EmptyFields", ";;x;\r\n", ';', {{"", "", "x", ""}}, {1}},
+                      ReadCase{"SeparatorAtTheVeryEnd", "a,", ',', {{"a", ""}}, {1}},
+                      ReadCase{"EmptyLinesAreNoRecords", "\r\n\r\na\n\n\rb\r\n", ',', {{"a"}, {"b"}}, {3, 6}},
+                      ReadCase{"QuotedEmptyFieldIsARecord", "\"\"\r\n", ',', {{""}}, {1}},
+                      ReadCase{"LineEndsInsideQuotesCountAsLines",
+                               "\"a\r\nb\",c\r\n\"d\re\nf\"\r\ng\r\n",
+                               ',',
+                               {{"a\r\nb", "c"}, {"d\re\nf"}, {"g"}},
+                               {1, 3, 6}},
+                      ReadCase{"OtherSeparatorIsText", "a,b;c\r\n", ';', {{"a,b", "c"}}, {1}},
+                      ReadCase{"QuoteMarkInsideAnUnquotedField", "ab\"c,d\r\n", ',', {{"ab\"c", "d"}}, {1}},
+                      ReadCase{"TextAfterTheClosingQuoteMark", "\"ab\"c,d\r\n", ',', {{"abc", "d"}}, {1}},
+                      ReadCase{"UnclosedQuoteMark", "a,b\r\n\"c,d\r\ne,f\r\n", ',', {{"a", "b"}}, {1}, 2},
+                      ReadCase{"UnclosedAfterADoubledOne", "x;\"a\"\"", ';', {}, {}, 1},
+                      ReadCase{"Nothing", "", ',', {}, {}},
+                      ReadCase{"OnlyAByteOrderMark", "\xEF\xBB\xBF", ',', {}, {}}),
     testsupport::CaseName{});
 
 struct SeparatorCase {
@@ -140,7 +157,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SeparatorCase{"SemicolonOnlyOnALaterLine", "a,b\r\nc;d\r\n", ','},
                       SeparatorCase{"EmptyLinesFirst", "\r\n\na;b\r\n", ';'},
                       SeparatorCase{"QuotedLineEndInTheFirstRecord", "\"a\r\nb\";c\r\n", ';'},
-                      SeparatorCase{"ByteOrderMark", "\xEF\xBB\xBF;", ';'}, SeparatorCase{"Nothing", "", ','}),
+                      SeparatorCase{"ByteOrderMark", "\xEF\xBB\xBF;", ';'},
+                      SeparatorCase{"Nothing", "", ','}),
     testsupport::CaseName{});
 
 } // namespace
