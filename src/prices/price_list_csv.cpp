@@ -102,8 +102,11 @@ std::optional<Cell> ReadCell(const QString& text) {
     const QString cell = text.trimmed();
     if (cell.isEmpty())
         return Cell{};
-    static const QRegularExpression kNumber(QStringLiteral(
-        "^([+-]?)([0-9]{1,3}(?:[ \\x{00A0}\\x{202F}][0-9]{3})+|[0-9]*)(?:[.,]([0-9]*))?(?:[eE]([+-]?[0-9]+))?$"));
+    static const QRegularExpression kNumber(
+        QStringLiteral("^([+-]?)"
+                       "([0-9]{1,3}(?:[ \\x{00A0}\\x{202F}][0-9]{3})+|[0-9]*)"
+                       "(?:[.,]([0-9]*))?"
+                       "(?:[eE]([+-]?[0-9]+))?$"));
     const QRegularExpressionMatch match = kNumber.match(cell);
     if (!match.hasMatch() || (match.captured(2).isEmpty() && match.captured(3).isEmpty()))
         return std::nullopt;
@@ -151,7 +154,8 @@ QString UnknownMaterial(const QString& name, const QString& size) {
     }
     if (trimmedSize.isEmpty())
         return QStringLiteral("материала %1 нет в каталоге").arg(Quoted(trimmedName));
-    return QStringLiteral("материала %1 размером %2 нет в каталоге").arg(Quoted(trimmedName), Quoted(trimmedSize));
+    return QStringLiteral("материала %1 размером %2 нет в каталоге")
+        .arg(Quoted(trimmedName), Quoted(trimmedSize));
 }
 
 std::string Number(const std::optional<double>& value, char decimalSeparator) {
@@ -194,7 +198,8 @@ char CsvSeparatorFor(char decimalSeparator) {
 std::string PriceListCsv(const PriceTable& prices, char decimalSeparator, bool byteOrderMark) {
     const char separator = CsvSeparatorFor(decimalSeparator);
     std::string csv = byteOrderMark ? "\xEF\xBB\xBF" : "";
-    csv += calc::CsvRecord({kHeader[ColName], kHeader[ColSize], kHeader[ColPriceS], kHeader[ColPriceN]}, separator);
+    csv += calc::CsvRecord({kHeader[ColName], kHeader[ColSize], kHeader[ColPriceS], kHeader[ColPriceN]},
+                           separator);
     for (std::size_t i = 0; i < prices.size(); ++i) {
         const calc::MaterialRecord& material = calc::MaterialCatalog[i];
         csv += calc::CsvRecord({std::string(material.name), std::string(material.sizeText),
@@ -247,7 +252,8 @@ PriceListImport ReadPriceListCsv(const QByteArray& bytes) {
         if (allEmpty)
             continue; // a line a spreadsheet keeps for its empty cells
         // The first line is the header unless it names a material or gives a price.
-        const bool header = first && !material && !(cells[0] && cells[0]->number) && !(cells[1] && cells[1]->number);
+        const bool header =
+            first && !material && !(cells[0] && cells[0]->number) && !(cells[1] && cells[1]->number);
         first = false;
         if (header) {
             headerFields = row.fields.size();
@@ -274,7 +280,8 @@ PriceListImport ReadPriceListCsv(const QByteArray& bytes) {
             if (const QString field = Field(row.fields, i).trimmed(); !field.isEmpty())
                 extra << Quoted(field);
         if (!extra.isEmpty()) {
-            problem(MaterialTitle(*material) + QStringLiteral(": лишние поля ") + extra.join(QStringLiteral(", ")));
+            problem(MaterialTitle(*material) + QStringLiteral(": лишние поля ") +
+                    extra.join(QStringLiteral(", ")));
             continue;
         }
         QStringList priceProblems;
@@ -282,18 +289,23 @@ PriceListImport ReadPriceListCsv(const QByteArray& bytes) {
             const auto column = static_cast<Column>(ColPriceS + i);
             if (!cells[i])
                 priceProblems << QStringLiteral("%1 %2 - не число")
-                                     .arg(QString::fromUtf8(PriceName(column)), Quoted(priceTexts[i].trimmed()));
+                                     .arg(QString::fromUtf8(PriceName(column)),
+                                          Quoted(priceTexts[i].trimmed()));
             else if (cells[i]->value && !IsAcceptablePrice(*cells[i]->value))
                 priceProblems << QStringLiteral("%1 %2 слишком велика (до запятой не больше %3 цифр)")
-                                     .arg(QString::fromUtf8(PriceName(column)), Quoted(priceTexts[i].trimmed()))
+                                     .arg(QString::fromUtf8(PriceName(column)),
+                                          Quoted(priceTexts[i].trimmed()))
                                      .arg(kPriceIntegerDigits);
         }
         if (!priceProblems.isEmpty()) {
-            problem(MaterialTitle(*material) + QStringLiteral(": ") + priceProblems.join(QStringLiteral("; ")));
+            problem(MaterialTitle(*material) + QStringLiteral(": ") +
+                    priceProblems.join(QStringLiteral("; ")));
             continue;
         }
         if (const auto earlier = lineOf.find(*material); earlier != lineOf.end()) {
-            problem(QStringLiteral("%1 уже указан в строке %2").arg(MaterialTitle(*material)).arg(earlier->second));
+            problem(QStringLiteral("%1 уже указан в строке %2")
+                        .arg(MaterialTitle(*material))
+                        .arg(earlier->second));
             continue;
         }
         lineOf.emplace(*material, row.line);
@@ -305,9 +317,10 @@ PriceListImport ReadPriceListCsv(const QByteArray& bytes) {
         MaterialPrices prices{price(cells[0]), price(cells[1])};
         if (prices.PriceS && prices.PriceN) {
             prices.PriceS.reset();
-            result.notes.push_back({row.line, MaterialTitle(*material) +
-                                                  QStringLiteral(": даны обе цены; как в таблице, материал "
-                                                                 "оценен за лист, цена за м2 не используется")});
+            result.notes.push_back(
+                {row.line,
+                 MaterialTitle(*material) + QStringLiteral(": даны обе цены; как в таблице, материал "
+                                                           "оценен за лист, цена за м2 не используется")});
         }
         result.lines.push_back({row.line, *material, prices});
     }

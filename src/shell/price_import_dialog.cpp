@@ -91,9 +91,10 @@ PriceImportDialog::PriceImportDialog(const QString& fileName, const prices::Pric
     else if (!usable)
         m_summary->setText(QStringLiteral("В файле нет ни одной строки, которую можно использовать."));
     else if (preview.changes.empty())
-        m_summary->setText(QStringLiteral("Цены не изменятся: в файле те же цены (%1). Не указаны в файле: %2.")
-                               .arg(preview.unchanged)
-                               .arg(preview.notInFile));
+        m_summary->setText(
+            QStringLiteral("Цены не изменятся: в файле те же цены (%1). Не указаны в файле: %2.")
+                .arg(preview.unchanged)
+                .arg(preview.notInFile));
     else
         m_summary->setText(QStringLiteral("Изменятся цены: %1. Без изменений: %2. Не указаны в файле (цены "
                                           "прежние): %3.")

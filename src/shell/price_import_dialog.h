@@ -29,13 +29,15 @@ class PriceImportDialog : public QDialog {
 
     // `fileName` is named in the window; prices are shown with `decimalSeparator`.
     PriceImportDialog(const QString& fileName, const prices::PriceListImport& import,
-                      const prices::PriceListPreview& preview, char decimalSeparator, QWidget* parent = nullptr);
+                      const prices::PriceListPreview& preview, char decimalSeparator,
+                      QWidget* parent = nullptr);
 
     // Shows the preview of `import` over `current` modally; the prices after the import when the user
     // agreed, nothing otherwise (cancelled, or nothing to apply).
     static std::optional<prices::PriceTable> Ask(QWidget* parent, const QString& fileName,
                                                  const prices::PriceTable& current,
-                                                 const prices::PriceListImport& import, char decimalSeparator);
+                                                 const prices::PriceListImport& import,
+                                                 char decimalSeparator);
 
     QLabel* Summary() const { return m_summary; }
     QTableWidget* Changes() const { return m_changes; }

@@ -9,9 +9,9 @@ namespace tools {
 
 constexpr int kExitDone = 0;
 constexpr int kExitConversion = 1; // a stored dimension is no number
-constexpr int kExitUsage = 2;      // a bad option; a file that cannot be read, is damaged or cannot be written
-constexpr int kExitOutput = 3;     // standard output cannot be written
-constexpr int kExitPriceList = 4;  // a price list that cannot be used as it is: nothing applied
+constexpr int kExitUsage = 2;     // a bad option; a file that cannot be read, is damaged or cannot be written
+constexpr int kExitOutput = 3;    // standard output cannot be written
+constexpr int kExitPriceList = 4; // a price list that cannot be used as it is: nothing applied
 
 // "raschet-sheet: message" on stderr.
 void Say(const QString& message);

@@ -17,7 +17,8 @@ namespace {
 const char* const kStandardOutputName = "-";
 
 // The user's own stored values; nothing when they cannot be read (said, with `consequence`).
-std::optional<storage::StoredValues> ReadOwnValues(const storage::FormStorage& storage, const QString& consequence) {
+std::optional<storage::StoredValues> ReadOwnValues(const storage::FormStorage& storage,
+                                                   const QString& consequence) {
     try {
         return storage.Restore();
     } catch (const storage::StorageError& e) {
@@ -41,7 +42,8 @@ int ExportPrices(const QString& file) {
     const char decimalSeparator = prices::UserDecimalSeparator();
     const prices::PriceTable table = model::StoredPrices(*values);
     if (file == QLatin1String(kStandardOutputName))
-        return WriteStandardOutput(QByteArray::fromStdString(prices::PriceListCsv(table, decimalSeparator, false)))
+        return WriteStandardOutput(
+                   QByteArray::fromStdString(prices::PriceListCsv(table, decimalSeparator, false)))
                    ? kExitDone
                    : kExitOutput;
     if (SameFile(file, storage.FileName()))

@@ -55,8 +55,8 @@ std::vector<QString> ListTexts(const QListWidget* list) {
 
 TEST(PriceImportDialog, ShowsEachChangeEachUnusableLineAndWhatIsKept) {
     const prices::PriceListImport import = prices::ReadPriceListCsv(kList);
-    PriceImportDialog dialog(QStringLiteral("/tmp/поставщик.csv"), import, prices::PreviewImport(Current(), import),
-                             ',');
+    PriceImportDialog dialog(QStringLiteral("/tmp/поставщик.csv"), import,
+                             prices::PreviewImport(Current(), import), ',');
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Загрузка прайс-листа"));
@@ -84,9 +84,10 @@ TEST(PriceImportDialog, ShowsEachChangeEachUnusableLineAndWhatIsKept) {
               (std::vector<QString>{"строка 4: материала «Гравокс 7» размером «1000*1000*7» нет в каталоге",
                                     "строка 6: Сальмерон 3004, 1000*1000*4: цена за м2 «12р» - не число"}));
     ASSERT_TRUE(dialog.Notes()->isVisible());
-    EXPECT_EQ(ListTexts(dialog.Notes()),
-              (std::vector<QString>{"строка 3: Гравокс 5, 1000*1000*5: даны обе цены; как в таблице, материал "
-                                    "оценен за лист, цена за м2 не используется"}));
+    EXPECT_EQ(
+        ListTexts(dialog.Notes()),
+        (std::vector<QString>{"строка 3: Гравокс 5, 1000*1000*5: даны обе цены; как в таблице, материал "
+                              "оценен за лист, цена за м2 не используется"}));
     EXPECT_TRUE(dialog.ApplyButton()->isEnabled());
     EXPECT_TRUE(dialog.ApplyButton()->isDefault());
 }
@@ -128,8 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         AnswerCase{"Apply", [](PriceImportDialog* d) { QTest::mouseClick(d->ApplyButton(), Qt::LeftButton); },
                    true},
-        AnswerCase{"EnterOnTheDefaultButton", [](PriceImportDialog* d) { QTest::keyClick(d, Qt::Key_Return); },
-                   true},
+        AnswerCase{"EnterOnTheDefaultButton",
+                   [](PriceImportDialog* d) { QTest::keyClick(d, Qt::Key_Return); }, true},
         AnswerCase{"Cancel",
                    [](PriceImportDialog* d) {
                        QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("BuCancelPrices")),
@@ -160,7 +161,8 @@ TEST(PriceImportDialog, AListThatChangesNothingCannotBeApplied) {
 
 TEST(PriceImportDialog, ARefusedFileSaysWhyAndCannotBeApplied) {
     const prices::PriceListImport import = prices::ReadPriceListCsv(QByteArray("PK\3\4\0\0", 6));
-    PriceImportDialog dialog(QStringLiteral("prices.xlsx"), import, prices::PreviewImport(Current(), import), ',');
+    PriceImportDialog dialog(QStringLiteral("prices.xlsx"), import, prices::PreviewImport(Current(), import),
+                             ',');
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     EXPECT_EQ(dialog.Summary()->text(), QStringLiteral("Файл нельзя загрузить: не текстовый файл."));

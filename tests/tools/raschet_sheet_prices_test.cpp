@@ -40,16 +40,17 @@ const QByteArray kByteOrderMark("\xEF\xBB\xBF");
 
 // A settings file as a hand would write it: the comment goes when the program writes the file, so a
 // file still holding it was not written.
-const QByteArray kStoredState = "; the workshop's own\r\n"
-                                "[General]\r\n"
-                                "EdRoofL.Text=1500\r\n"
-                                "EdRoofW.Text=1200\r\n"
-                                "CbRoofVibro.Text=КД plus 2\r\n"
-                                "StStorePrice.Caption=\"0:420;300:0;0:0;0:0;0:0;0:0;0:0;0:0;0:0;0:0;0:0;0:0;0:0;"
-                                "0:0;0:0;0:0;0:0;45.5:0;\"\r\n"
-                                "\r\n"
-                                "[MainForm]\r\n"
-                                "Placement=@ByteArray(xyz)\r\n";
+const QByteArray kStoredState =
+    "; the workshop's own\r\n"
+    "[General]\r\n"
+    "EdRoofL.Text=1500\r\n"
+    "EdRoofW.Text=1200\r\n"
+    "CbRoofVibro.Text=КД plus 2\r\n"
+    "StStorePrice.Caption=\"0:420;300:0;0:0;0:0;0:0;0:0;0:0;0:0;0:0;0:0;0:0;0:0;0:0;"
+    "0:0;0:0;0:0;0:0;45.5:0;\"\r\n"
+    "\r\n"
+    "[MainForm]\r\n"
+    "Placement=@ByteArray(xyz)\r\n";
 
 // The prices of kStoredState as the export writes them under the decimal point.
 const std::string kExportedWithPoints = "НАИМЕНОВАНИЕ,Размер,ЦЕНА за м2,ЦЕНА за лист\r\n"
@@ -74,12 +75,11 @@ const std::string kExportedWithPoints = "НАИМЕНОВАНИЕ,Размер,�
 
 // A supplier's list as a Russian spreadsheet saves it: a byte order mark, ';' and the decimal comma,
 // rows in its own order, one row with both prices.
-const QByteArray kSupplierList = kByteOrderMark +
-                                 "НАИМЕНОВАНИЕ;Размер;ЦЕНА за м2;ЦЕНА за лист\r\n"
-                                 "Рузелин;1000*1250*1,5;47,25;\r\n"
-                                 "Гравокс 5;1000*1000*5;120;950\r\n"
-                                 "Кордилат 'Тормель plus';530*750*1,6;;420\r\n"
-                                 "Кордилат 'Тормель plus';530*750*2;;1 150,5\r\n";
+const QByteArray kSupplierList = kByteOrderMark + "НАИМЕНОВАНИЕ;Размер;ЦЕНА за м2;ЦЕНА за лист\r\n"
+                                                  "Рузелин;1000*1250*1,5;47,25;\r\n"
+                                                  "Гравокс 5;1000*1000*5;120;950\r\n"
+                                                  "Кордилат 'Тормель plus';530*750*1,6;;420\r\n"
+                                                  "Кордилат 'Тормель plus';530*750*2;;1 150,5\r\n";
 
 bool RussianLocaleInstalled() {
     QProcess locale;
@@ -111,7 +111,9 @@ class RaschetSheetPrices : public ::testing::Test {
         if (!QFileInfo(testsupport::SheetToolPath()).isExecutable())
             FAIL() << "raschet-sheet is not built";
     }
-    QString File(const char* name) const { return config.Path() + QLatin1Char('/') + QString::fromUtf8(name); }
+    QString File(const char* name) const {
+        return config.Path() + QLatin1Char('/') + QString::fromUtf8(name);
+    }
     SheetRun Run(const QStringList& args, const QString& locale = QStringLiteral("C.UTF-8")) const {
         return RunSheet(args, config.Path(), {locale, {}, {}});
     }
@@ -133,7 +135,8 @@ TEST_F(RaschetSheetPrices, ExportUnderRussianSettingsIsWhatARussianSpreadsheetRe
     if (!RussianLocaleInstalled())
         GTEST_SKIP() << "ru_RU.UTF-8 is not installed";
     WriteAll(config.IniFile(), kStoredState);
-    const SheetRun run = Run({QStringLiteral("--export-prices"), QStringLiteral("-")}, QStringLiteral("ru_RU.UTF-8"));
+    const SheetRun run =
+        Run({QStringLiteral("--export-prices"), QStringLiteral("-")}, QStringLiteral("ru_RU.UTF-8"));
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(run.out.starts_with("НАИМЕНОВАНИЕ;Размер;ЦЕНА за м2;ЦЕНА за лист\r\n"
                                     "Кордилат 'Тормель plus';530*750*1,6;;420\r\n"
@@ -209,9 +212,10 @@ TEST_F(RaschetSheetPrices, ImportAppliesTheListAndKeepsEverythingElse) {
                        "  Гравокс 5, 1000*1000*5: нет цены → 950 за лист\n"
                        "  Рузелин, 1000*1250*1,5: 45.5 за м2 → 47.25 за м2\n"
                        "Без изменений: 1; не указаны в файле, цены прежние: 14.\n");
-    EXPECT_EQ(run.err, "raschet-sheet: " + csv.toStdString() +
-                           ": строка 3: Гравокс 5, 1000*1000*5: даны обе цены; как в таблице, материал оценен за "
-                           "лист, цена за м2 не используется\n");
+    EXPECT_EQ(run.err,
+              "raschet-sheet: " + csv.toStdString() +
+                  ": строка 3: Гравокс 5, 1000*1000*5: даны обе цены; как в таблице, материал оценен за "
+                  "лист, цена за м2 не используется\n");
     EXPECT_EQ(StoredValue(config.IniFile(), "StStorePrice.Caption"),
               "0:420;0:1150.5;0:0;0:0;0:0;0:0;0:0;0:0;0:0;0:0;0:950;0:0;0:0;0:0;0:0;0:0;0:0;47.25:0;");
     EXPECT_EQ(StoredValue(config.IniFile(), "EdRoofL.Text"), "1500");
@@ -236,7 +240,8 @@ TEST_F(RaschetSheetPrices, ImportOfAWindows1251FileUnderRussianSettings) {
                   "\xD0\xF3\xE7\xE5\xEB\xE8\xED;1000*1250*1,5;47,25;\r\n");
     const SheetRun run = Run({QStringLiteral("--import-prices"), csv}, QStringLiteral("ru_RU.UTF-8"));
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_NE(run.out.find("Рузелин, 1000*1250*1,5: 45,5 за м2 → 47,25 за м2\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Рузелин, 1000*1250*1,5: 45,5 за м2 → 47,25 за м2\n"), std::string::npos)
+        << run.out;
     EXPECT_EQ(StoredValue(config.IniFile(), "StStorePrice.Caption"),
               "0:420;300:0;0:0;0:0;0:0;0:0;0:0;0:0;0:0;0:0;0:950;0:0;0:0;0:0;0:0;0:0;0:0;47,25:0;");
 }
@@ -255,8 +260,9 @@ TEST_F(RaschetSheetPrices, AnUnusableLineRefusesTheWholeFile) {
     EXPECT_EQ(run.exitCode, 4);
     EXPECT_EQ(run.out, "");
     const std::string prefix = "raschet-sheet: " + csv.toStdString() + ": ";
-    EXPECT_EQ(run.err, prefix + "строка 3: материала «Гравокс 7» размером «1000*1000*7» нет в каталоге\n" + prefix +
-                           "строка 4: Рузелин, 1000*1250*1,5: цена за м2 «47 р.» - не число\n" + prefix +
+    EXPECT_EQ(run.err, prefix + "строка 3: материала «Гравокс 7» размером «1000*1000*7» нет в каталоге\n" +
+                           prefix + "строка 4: Рузелин, 1000*1250*1,5: цена за м2 «47 р.» - не число\n" +
+                           prefix +
                            "строк, которые нельзя использовать: 2; цены не изменены (такие строки пропускает "
                            "--skip-bad-lines)\n");
     EXPECT_EQ(ReadAll(config.IniFile()), kStoredState);
@@ -326,12 +332,12 @@ TEST_P(RaschetSheetPricesUnreadable, NeitherCommandTouchesIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     RaschetSheetPrices, RaschetSheetPricesUnreadable,
-    ::testing::Values(
-        UnreadableStateCase{"SerializedObject", "[General]\nStStorePrice.Caption=@Variant(\\0\\0\\0\\x7f)\n",
-                            "поврежден"},
-        UnreadableStateCase{"NotText", QByteArray("\x89PNG\r\n\x1a\n\0\0", 10), "поврежден"},
-        UnreadableStateCase{"FormatError", "[General\nEdRoofL.Text=1\n", "поврежден"},
-        UnreadableStateCase{"FolderInItsPlace", QByteArray(), "не является обычным файлом"}),
+    ::testing::Values(UnreadableStateCase{"SerializedObject",
+                                          "[General]\nStStorePrice.Caption=@Variant(\\0\\0\\0\\x7f)\n",
+                                          "поврежден"},
+                      UnreadableStateCase{"NotText", QByteArray("\x89PNG\r\n\x1a\n\0\0", 10), "поврежден"},
+                      UnreadableStateCase{"FormatError", "[General\nEdRoofL.Text=1\n", "поврежден"},
+                      UnreadableStateCase{"FolderInItsPlace", QByteArray(), "не является обычным файлом"}),
     testsupport::CaseName{});
 
 // Price lists refused as a whole, before the stored state is read.
@@ -398,7 +404,9 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"ExportAndImport",
                   {"--export-prices", "{dir}/out.csv", "--import-prices", "{dir}/list.csv"},
                   "либо выводится (--export-prices), либо загружается (--import-prices)"},
-        UsageCase{"ImportWithCsv", {"--import-prices", "{dir}/list.csv", "--csv"}, "--import-prices не сочетается с --csv"},
+        UsageCase{"ImportWithCsv",
+                  {"--import-prices", "{dir}/list.csv", "--csv"},
+                  "--import-prices не сочетается с --csv"},
         UsageCase{"ExportWithPdf", {"--export-prices", "-", "--pdf", "{dir}/x.pdf"}, "не сочетается с --pdf"},
         UsageCase{"ImportWithSettings",
                   {"--import-prices", "{dir}/list.csv", "--settings", "{dir}/Brovalin.ini"},
@@ -408,7 +416,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "работает с сохраненными ценами пользователя"},
         UsageCase{"ImportWithoutFile", {"--import-prices"}, "после --import-prices нужно имя файла"},
         UsageCase{"ImportOfAnEmptyName", {"--import-prices", ""}, "после --import-prices нужно имя файла"},
-        UsageCase{"SkipBadLinesAlone", {"--skip-bad-lines"}, "--skip-bad-lines бывает только с --import-prices"},
+        UsageCase{
+            "SkipBadLinesAlone", {"--skip-bad-lines"}, "--skip-bad-lines бывает только с --import-prices"},
         UsageCase{"SkipBadLinesWithExport",
                   {"--export-prices", "-", "--skip-bad-lines"},
                   "--skip-bad-lines бывает только с --import-prices"}),
