@@ -265,14 +265,22 @@ PriceListImport ReadPriceListCsv(const QByteArray& bytes) {
             problem(UnknownMaterial(name, size));
             continue;
         }
+        // A material named again: neither line is taken for the other (the first may be wrong too).
+        if (const auto earlier = lineOf.find(*material); earlier != lineOf.end()) {
+            problem(QStringLiteral("%1 уже указан в строке %2")
+                        .arg(MaterialTitle(*material))
+                        .arg(earlier->second));
+            continue;
+        }
+        lineOf.emplace(*material, row.line);
         // Fields after the two prices belong to columns of the user's own, named in the header; with ','
         // as the separator, a field too many is likely a decimal comma that parted a price unquoted.
         const std::size_t fieldsAllowed = std::max<std::size_t>(headerFields.value_or(0), ColPriceN + 1);
-        if (result.separator == ',' && row.fields.size() > headerFields.value_or(ColPriceN + 1)) {
+        if (result.separator == ',' && row.fields.size() > fieldsAllowed) {
             problem(MaterialTitle(*material) +
                     QStringLiteral(": полей %1 вместо %2 (число с запятой без кавычек?)")
                         .arg(row.fields.size())
-                        .arg(headerFields.value_or(ColPriceN + 1)));
+                        .arg(fieldsAllowed));
             continue;
         }
         QStringList extra;
@@ -302,14 +310,6 @@ PriceListImport ReadPriceListCsv(const QByteArray& bytes) {
                     priceProblems.join(QStringLiteral("; ")));
             continue;
         }
-        if (const auto earlier = lineOf.find(*material); earlier != lineOf.end()) {
-            problem(QStringLiteral("%1 уже указан в строке %2")
-                        .arg(MaterialTitle(*material))
-                        .arg(earlier->second));
-            continue;
-        }
-        lineOf.emplace(*material, row.line);
-
         // 0 is no price, as in the grid and the stored list.
         auto price = [](const std::optional<Cell>& cell) -> std::optional<double> {
             return cell->value && *cell->value != 0 ? cell->value : std::nullopt;

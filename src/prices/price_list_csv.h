@@ -11,10 +11,11 @@
 // separator, blanks between groups of three digits; UTF-8 with or without a byte order mark, or
 // Windows-1251. Rows are matched to materials by name and size (blanks and letter case aside), never by
 // position; a material the file does not name keeps its prices. Every line that cannot be used is named
-// with the reason: a material the catalog does not have, one named twice, a price that is no number or
-// is too large. A price cell that is empty or 0 is no price. A row given both prices is priced per
-// sheet, as the grid prices a row whose two prices are typed before it is posted. Nothing here changes
-// any stored state: the caller shows the preview and applies the result once the user agrees.
+// with the reason: a material the catalog does not have, one named again (the first line is kept when
+// it can be used), a price that is no number or is too large, a field too many. A price cell that is empty or
+// 0 is no price. A row given both prices is priced per sheet, as the grid prices a row whose two prices are
+// typed before it is posted. Nothing here changes any stored state: the caller shows the preview and applies
+// the result once the user agrees.
 
 #include <QByteArray>
 #include <QString>
