@@ -63,28 +63,28 @@ TEST_P(QuoteTotals, DifferOnlyWhereTheValuesGiveOthers) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, QuoteTotals,
-    ::testing::Values(
-        Case{"AsSaved", [](storage::Quote&) {}, {}},
-        Case{"AWidthCut",
-             [](storage::Quote& q) { q.values["EdRoofW.Text"] = "118"; },
-             {QStringLiteral("стоимость 1860.71, по его значениям 186.28"),
-              QStringLiteral("вес 6.638 кг, по его значениям 0.664 кг")}},
-        Case{"APriceLost",
-             [](storage::Quote& q) { q.values.erase("StStorePrice.Caption"); },
-             {QStringLiteral("стоимость 1860.71, по его значениям 0.00")}},
-        Case{"TheTotalEditedByHand",
-             [](storage::Quote& q) { q.header.totalCost = QStringLiteral("1000.00"); },
-             {QStringLiteral("стоимость 1000.00, по его значениям 1860.71")}},
-        Case{"ADimensionNoNumber",
-             [](storage::Quote& q) { q.values["EdRoofL.Text"] = "15x0"; },
-             {QStringLiteral("не пересчитываются")}},
-        Case{"NoTotalsRecorded",
-             [](storage::Quote& q) {
-                 q.header.totalCost.clear();
-                 q.header.totalWeight.clear();
-             },
-             {}},
-        Case{"ASettingsFile", [](storage::Quote& q) { q.header = storage::QuoteHeader{}; }, {}}),
+    ::testing::Values(Case{"AsSaved", [](storage::Quote&) {}, {}},
+                      Case{"AWidthCut",
+                           [](storage::Quote& q) { q.values["EdRoofW.Text"] = "118"; },
+                           {QStringLiteral("стоимость 1860.71, по его значениям 186.28"),
+                            QStringLiteral("вес 6.638 кг, по его значениям 0.664 кг")}},
+                      Case{"APriceLost",
+                           [](storage::Quote& q) { q.values.erase("StStorePrice.Caption"); },
+                           {QStringLiteral("стоимость 1860.71, по его значениям 0.00")}},
+                      Case{"TheTotalEditedByHand",
+                           [](storage::Quote& q) { q.header.totalCost = QStringLiteral("1000.00"); },
+                           {QStringLiteral("стоимость 1000.00, по его значениям 1860.71")}},
+                      Case{"ADimensionNoNumber",
+                           [](storage::Quote& q) { q.values["EdRoofL.Text"] = "15x0"; },
+                           {QStringLiteral("не пересчитываются")}},
+                      Case{"NoTotalsRecorded",
+                           [](storage::Quote& q) {
+                               q.header.totalCost.clear();
+                               q.header.totalWeight.clear();
+                           },
+                           {}},
+                      Case{
+                          "ASettingsFile", [](storage::Quote& q) { q.header = storage::QuoteHeader{}; }, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
