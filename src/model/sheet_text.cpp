@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "calc/csv.h"
 #include "calc/number_format.h"
 
 namespace model {
@@ -27,18 +28,6 @@ std::optional<std::string> FiniteCaption(const std::string& caption) {
     if (value && std::isfinite(*value))
         return caption;
     return std::nullopt;
-}
-
-std::string CsvField(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos)
-        return text;
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"')
-            quoted += '"';
-        quoted += c;
-    }
-    return quoted + "\"";
 }
 
 std::string CsvNumber(const std::optional<double>& value) {
@@ -63,16 +52,18 @@ QJsonValue JsonCaption(const std::string& caption) {
 } // namespace
 
 QByteArray SheetCsv(const calc::CalcState& state) {
-    std::string out = "Id,Name,Size,AmountS,AmountN,PriceS,PriceN,Summa,Weight\r\n";
+    std::string out =
+        calc::CsvRecord({"Id", "Name", "Size", "AmountS", "AmountN", "PriceS", "PriceN", "Summa", "Weight"});
     const calc::DsMaterial& ds = state.Sheet;
     for (int i = 0; i < ds.RecordCount(); ++i) {
         const calc::SheetRow& r = ds.Row(i);
-        out += std::to_string(r.Id) + ',' + CsvField(r.Name) + ',' + CsvField(r.Size) + ',' +
-               CsvNumber(r.AmountS) + ',' + CsvNumber(r.AmountN) + ',' + CsvNumber(r.PriceS) + ',' +
-               CsvNumber(r.PriceN) + ',' + CsvNumber(r.Summa) + ',' + CsvNumber(r.Weight) + "\r\n";
+        out += calc::CsvRecord({std::to_string(r.Id), r.Name, r.Size, CsvNumber(r.AmountS),
+                                CsvNumber(r.AmountN), CsvNumber(r.PriceS), CsvNumber(r.PriceN),
+                                CsvNumber(r.Summa), CsvNumber(r.Weight)});
     }
-    out += ",Итого,,,,,," + CsvField(FiniteCaption(state.StSumma).value_or(std::string())) + ',' +
-           CsvField(FiniteCaption(state.StAllWeight).value_or(std::string())) + "\r\n";
+    out += calc::CsvRecord({"", "Итого", "", "", "", "", "",
+                            FiniteCaption(state.StSumma).value_or(std::string()),
+                            FiniteCaption(state.StAllWeight).value_or(std::string())});
     return QByteArray::fromStdString(out);
 }
 

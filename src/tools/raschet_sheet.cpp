@@ -1,5 +1,7 @@
 // raschet-sheet [--csv | --json] [--pdf FILE] [FILE | --settings FILE]
 // raschet-sheet --pdf-dir DIR FILE...
+// raschet-sheet --export-prices FILE.csv
+// raschet-sheet --import-prices FILE.csv [--skip-bad-lines]
 //
 // Prints the calculation sheet for the stored inputs as the calculation window computes it after
 // opening: the saved values are restored into the window's model and the opening tick is run. Without
@@ -19,9 +21,13 @@
 // the whole run. A file that fails is reported on stderr with its name and the others are still
 // written; the exit code is then that of the first file that failed.
 //
+// --export-prices and --import-prices work on the shop's price list in the user's own stored state
+// (tools/price_commands.h).
+//
 // Exit codes: 0 done; 1 a stored dimension is no number; 2 a bad option, an unreadable or damaged file
-// (a quote of a newer format too), a named file that holds no stored value, or a PDF that cannot be
-// written; 3 standard output cannot be written.
+// (a quote of a newer format too), a named file that holds no stored value, or a PDF or price list that
+// cannot be written; 3 standard output cannot be written; 4 a price list that cannot be used as it is
+// (nothing applied).
 
 #include <QBuffer>
 #include <QCommandLineOption>
@@ -36,7 +42,6 @@
 #include <QStringList>
 #include <QTranslator>
 
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -54,18 +59,25 @@
 #include "print/specification_page.h"
 #include "storage/form_storage.h"
 #include "storage/quote_file.h"
+#include "tools/command_output.h"
+#include "tools/price_commands.h"
 
 namespace {
 
-constexpr int kExitDone = 0;
-constexpr int kExitConversion = 1;
-constexpr int kExitUsage = 2;
-constexpr int kExitOutput = 3;
+using tools::kExitConversion;
+using tools::kExitDone;
+using tools::kExitOutput;
+using tools::kExitUsage;
+using tools::Say;
+using tools::UsageError;
+using tools::WriteStandardOutput;
 
 const char* const kStandardOutputName = "-";
 const char* const kUsage =
     "Использование: raschet-sheet [--csv | --json] [--pdf ФАЙЛ] [ФАЙЛ | --settings ФАЙЛ]\n"
-    "               raschet-sheet --pdf-dir ПАПКА ФАЙЛ...";
+    "               raschet-sheet --pdf-dir ПАПКА ФАЙЛ...\n"
+    "               raschet-sheet --export-prices ФАЙЛ.csv\n"
+    "               raschet-sheet --import-prices ФАЙЛ.csv [--skip-bad-lines]";
 
 // The command line parser's own texts in Russian, as the rest of the command speaks.
 class CommandLineTexts : public QTranslator {
@@ -93,29 +105,6 @@ class CommandLineTexts : public QTranslator {
     }
     bool isEmpty() const override { return false; }
 };
-
-void Say(const QString& message) {
-    std::fprintf(stderr, "raschet-sheet: %s\n", message.toUtf8().constData());
-}
-
-int UsageError(const QString& message) {
-    Say(message);
-    std::fputs("Справка: raschet-sheet --help\n", stderr);
-    return kExitUsage;
-}
-
-// Everything for standard output goes through here: written and flushed at once, so that a failure (a
-// full disk, a reader that went away) is seen and reported rather than lost at exit.
-bool WriteStandardOutput(const QByteArray& data) {
-    const auto size = static_cast<std::size_t>(data.size());
-    if (std::fwrite(data.constData(), 1, size, stdout) != size || std::fflush(stdout) != 0) {
-        const int error = errno;
-        Say(QStringLiteral("не удается записать в стандартный вывод: %1")
-                .arg(QString::fromLocal8Bit(std::strerror(error))));
-        return false;
-    }
-    return true;
-}
 
 // False when the file holds nothing but blanks.
 bool HasContent(const QString& fileName) {
@@ -330,21 +319,48 @@ std::optional<QString> PdfDirProblem(const QString& dir, const std::vector<Input
     return std::nullopt;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    // A reader that went away makes writing fail with an error, reported like any other failure.
-    std::signal(SIGPIPE, SIG_IGN);
-    // The PDF writer takes its fonts from the GUI application; without a display it runs offscreen.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("raschet-sheet"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(RASCHET_VERSION));
-    CommandLineTexts texts;
-    QCoreApplication::installTranslator(&texts);
-
+// The command line: every option, with the texts of --help.
+struct CommandLine {
     QCommandLineParser parser;
+    const QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Показать эту справку.")};
+    const QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Показать версию программы.")};
+    const QCommandLineOption settings{
+        QStringLiteral("settings"),
+        QStringLiteral("Читать сохраненные значения из файла (INI-файл в формате программы), как из "
+                       "файла, названного аргументом."),
+        QStringLiteral("файл")};
+    const QCommandLineOption csv{QStringLiteral("csv"), QStringLiteral("Вывести лист в формате CSV.")};
+    const QCommandLineOption json{QStringLiteral("json"), QStringLiteral("Вывести лист в формате JSON.")};
+    const QCommandLineOption pdf{QStringLiteral("pdf"),
+                                 QStringLiteral("Записать печатную спецификацию (PDF, A4) в файл; \"-\" - в "
+                                                "стандартный вывод. Текст листа выводится только вместе с "
+                                                "--csv или --json."),
+                                 QStringLiteral("файл")};
+    const QCommandLineOption pdfDir{
+        QStringLiteral("pdf-dir"),
+        QStringLiteral("Записать PDF каждого файла в существующую папку под именем "
+                       "файла с расширением .pdf."),
+        QStringLiteral("папка")};
+    const QCommandLineOption exportPrices{
+        QStringLiteral("export-prices"),
+        QStringLiteral("Записать прайс-лист (цены, с которых начинаются новые расчеты) в файл CSV; \"-\" - "
+                       "в стандартный вывод."),
+        QStringLiteral("файл")};
+    const QCommandLineOption importPrices{
+        QStringLiteral("import-prices"),
+        QStringLiteral("Проверить прайс-лист в файле CSV и применить его к сохраненным ценам."),
+        QStringLiteral("файл")};
+    const QCommandLineOption skipBadLines{
+        QStringLiteral("skip-bad-lines"),
+        QStringLiteral("С --import-prices: пропустить строки, которые нельзя использовать, и применить "
+                       "остальные.")};
+
+    CommandLine();
+};
+
+CommandLine::CommandLine() {
     parser.setApplicationDescription(QStringLiteral(
         "Выводит лист расчета материалов для сохраненных значений так, как его считает окно расчета\n"
         "после открытия. Файл - файл настроек или расчет (.raschet); расчет показывается с его\n"
@@ -358,61 +374,73 @@ int main(int argc, char** argv) {
         "получается с одним именем, не записывается ничего. Файл с ошибкой называется в сообщении,\n"
         "остальные файлы все равно выводятся; код выхода - код первого файла с ошибкой.\n"
         "\n"
+        "Прайс-лист - цены, с которых начинаются новые расчеты, из сохраненных значений пользователя.\n"
+        "--export-prices пишет его в CSV: заголовок и по строке на материал (наименование, размер,\n"
+        "цена за м2, цена за лист; пустая ячейка - нет цены), с разделителями, как их пишет таблица\n"
+        "при настройках чисел пользователя. --import-prices читает такой файл (разделители ';' или ',',\n"
+        "десятичная запятая или точка, UTF-8 или Windows-1251), находит материалы по наименованию и\n"
+        "размеру и применяет цены; материалы, которых нет в файле, сохраняют свои цены. Строка с обеими\n"
+        "ценами - цена за лист. Если хоть одну строку нельзя использовать, не применяется ничего\n"
+        "(с --skip-bad-lines такие строки пропускаются). Изменения выводятся в стандартный вывод.\n"
+        "\n"
         "Коды выхода: 0 - готово; 1 - сохраненный размер не число; 2 - неверный параметр, файл\n"
         "не читается, поврежден, создан более новой версией программы или не содержит\n"
-        "сохраненных значений, PDF не удается записать; 3 - не удается записать в стандартный вывод."));
-    const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
-                                        QStringLiteral("Показать эту справку."));
-    const QCommandLineOption versionOption({QStringLiteral("v"), QStringLiteral("version")},
-                                           QStringLiteral("Показать версию программы."));
-    const QCommandLineOption settingsOption(
-        QStringLiteral("settings"),
-        QStringLiteral("Читать сохраненные значения из файла (INI-файл в формате программы), как из "
-                       "файла, названного аргументом."),
-        QStringLiteral("файл"));
-    const QCommandLineOption csvOption(QStringLiteral("csv"), QStringLiteral("Вывести лист в формате CSV."));
-    const QCommandLineOption jsonOption(QStringLiteral("json"),
-                                        QStringLiteral("Вывести лист в формате JSON."));
-    const QCommandLineOption pdfOption(
-        QStringLiteral("pdf"),
-        QStringLiteral("Записать печатную спецификацию (PDF, A4) в файл; \"-\" - в "
-                       "стандартный вывод. Текст листа выводится только вместе с "
-                       "--csv или --json."),
-        QStringLiteral("файл"));
-    const QCommandLineOption pdfDirOption(
-        QStringLiteral("pdf-dir"),
-        QStringLiteral("Записать PDF каждого файла в существующую папку под именем файла с "
-                       "расширением .pdf."),
-        QStringLiteral("папка"));
+        "сохраненных значений, PDF или прайс-лист не удается записать; 3 - не удается записать\n"
+        "в стандартный вывод; 4 - прайс-лист нельзя использовать как есть, цены не изменены."));
     parser.addOptions(
-        {helpOption, versionOption, settingsOption, csvOption, jsonOption, pdfOption, pdfDirOption});
+        {help, version, settings, csv, json, pdf, pdfDir, exportPrices, importPrices, skipBadLines});
     parser.addPositionalArgument(
         QStringLiteral("файл"),
         QStringLiteral("Файл настроек или расчет (.raschet); несколько - с --pdf-dir."),
         QStringLiteral("[файл...]"));
+}
 
-    if (!parser.parse(QCoreApplication::arguments())) {
-        // The parser has one text for a missing value, which speaks of a file.
-        return UsageError(parser.errorText().replace(QStringLiteral("после --pdf-dir нужно имя файла"),
-                                                     QStringLiteral("после --pdf-dir нужно имя папки")));
-    }
-    if (parser.isSet(helpOption)) {
-        // The parser's first line names the program by the path it was started with.
-        QString help = parser.helpText();
-        help.replace(0, help.indexOf(QLatin1Char('\n')), QString::fromUtf8(kUsage));
-        return WriteStandardOutput(help.toUtf8()) ? kExitDone : kExitOutput;
-    }
-    if (parser.isSet(versionOption))
-        return WriteStandardOutput(
-                   QStringLiteral("raschet-sheet %1\n").arg(QCoreApplication::applicationVersion()).toUtf8())
-                   ? kExitDone
-                   : kExitOutput;
-    if (parser.isSet(csvOption) && parser.isSet(jsonOption))
-        return UsageError(QStringLiteral("лист выводится в одном формате: --csv или --json"));
+int ShowHelp(const QCommandLineParser& parser) {
+    // The parser's first line names the program by the path it was started with.
+    QString help = parser.helpText();
+    help.replace(0, help.indexOf(QLatin1Char('\n')), QString::fromUtf8(kUsage));
+    return WriteStandardOutput(help.toUtf8()) ? kExitDone : kExitOutput;
+}
 
-    std::vector<Input> inputs;
-    if (parser.isSet(settingsOption)) {
-        const QString settingsFile = parser.value(settingsOption);
+int ShowVersion() {
+    return WriteStandardOutput(
+               QStringLiteral("raschet-sheet %1\n").arg(QCoreApplication::applicationVersion()).toUtf8())
+               ? kExitDone
+               : kExitOutput;
+}
+
+// --export-prices or --import-prices: alone, on the user's own stored state.
+int RunPriceCommand(const CommandLine& cl) {
+    const QCommandLineParser& parser = cl.parser;
+    if (parser.isSet(cl.exportPrices) && parser.isSet(cl.importPrices))
+        return UsageError(QStringLiteral("прайс-лист либо выводится (--export-prices), либо загружается "
+                                         "(--import-prices)"));
+    const QCommandLineOption& option = parser.isSet(cl.exportPrices) ? cl.exportPrices : cl.importPrices;
+    const QString name = QStringLiteral("--") + option.names().constFirst();
+    for (const QCommandLineOption* other : {&cl.settings, &cl.csv, &cl.json, &cl.pdf, &cl.pdfDir})
+        if (parser.isSet(*other))
+            return UsageError(
+                QStringLiteral("%1 не сочетается с --%2").arg(name, other->names().constFirst()));
+    if (!parser.positionalArguments().isEmpty())
+        return UsageError(
+            QStringLiteral("лишний аргумент '%1': %2 работает с сохраненными ценами пользователя")
+                .arg(parser.positionalArguments().constFirst(), name));
+    const QString file = parser.value(option);
+    if (file.isEmpty())
+        return UsageError(QStringLiteral("после %1 нужно имя файла").arg(name));
+    if (parser.isSet(cl.exportPrices)) {
+        if (parser.isSet(cl.skipBadLines))
+            return UsageError(QStringLiteral("--skip-bad-lines бывает только с --import-prices"));
+        return tools::ExportPrices(file);
+    }
+    return tools::ImportPrices(file, parser.isSet(cl.skipBadLines));
+}
+
+// The files to show, from --settings and the arguments; an exit code when they are refused.
+std::optional<int> TakeInputs(const CommandLine& cl, std::vector<Input>& inputs) {
+    const QCommandLineParser& parser = cl.parser;
+    if (parser.isSet(cl.settings)) {
+        const QString settingsFile = parser.value(cl.settings);
         if (settingsFile.isEmpty())
             return UsageError(QStringLiteral("после --settings нужно имя файла"));
         if (!parser.positionalArguments().isEmpty())
@@ -425,15 +453,23 @@ int main(int argc, char** argv) {
             return UsageError(QStringLiteral("пустое имя файла"));
         inputs.push_back({file, false});
     }
+    return std::nullopt;
+}
 
-    Outputs outputs;
-    if (parser.isSet(pdfOption)) {
-        outputs.pdfFile = parser.value(pdfOption);
+// What to make of the files; an exit code when the options do not go together.
+std::optional<int> TakeOutputs(const CommandLine& cl, const std::vector<Input>& inputs, Outputs& outputs) {
+    const QCommandLineParser& parser = cl.parser;
+    if (parser.isSet(cl.csv) && parser.isSet(cl.json))
+        return UsageError(QStringLiteral("лист выводится в одном формате: --csv или --json"));
+    if (parser.isSet(cl.skipBadLines))
+        return UsageError(QStringLiteral("--skip-bad-lines бывает только с --import-prices"));
+    if (parser.isSet(cl.pdf)) {
+        outputs.pdfFile = parser.value(cl.pdf);
         if (outputs.pdfFile->isEmpty())
             return UsageError(QStringLiteral("после --pdf нужно имя файла"));
     }
-    if (parser.isSet(pdfDirOption)) {
-        outputs.pdfDir = parser.value(pdfDirOption);
+    if (parser.isSet(cl.pdfDir)) {
+        outputs.pdfDir = parser.value(cl.pdfDir);
         if (outputs.pdfDir.isEmpty())
             return UsageError(QStringLiteral("после --pdf-dir нужно имя папки"));
         if (outputs.pdfFile)
@@ -441,8 +477,8 @@ int main(int argc, char** argv) {
         if (inputs.empty())
             return UsageError(QStringLiteral("для --pdf-dir нужны файлы: PDF называются по их именам"));
     }
-    outputs.json = parser.isSet(jsonOption);
-    outputs.text = (!outputs.pdfFile && outputs.pdfDir.isEmpty()) || outputs.json || parser.isSet(csvOption);
+    outputs.json = parser.isSet(cl.json);
+    outputs.text = (!outputs.pdfFile && outputs.pdfDir.isEmpty()) || outputs.json || parser.isSet(cl.csv);
     if (outputs.text && outputs.pdfFile == QLatin1String(kStandardOutputName))
         return UsageError(
             QStringLiteral("в стандартный вывод идет что-то одно: PDF (--pdf -) или лист (--csv, --json)"));
@@ -458,6 +494,17 @@ int main(int argc, char** argv) {
     if (!outputs.pdfDir.isEmpty())
         if (const std::optional<QString> problem = PdfDirProblem(outputs.pdfDir, inputs))
             return UsageError(*problem);
+    return std::nullopt;
+}
+
+// The sheet of each file (of the user's own stored state without one) in the outputs asked for.
+int RunSheetCommand(const CommandLine& cl) {
+    std::vector<Input> inputs;
+    if (const std::optional<int> refused = TakeInputs(cl, inputs))
+        return *refused;
+    Outputs outputs;
+    if (const std::optional<int> refused = TakeOutputs(cl, inputs, outputs))
+        return *refused;
 
     if (inputs.size() <= 1)
         return Show(inputs.empty() ? std::nullopt : std::optional<Input>(inputs.front()), outputs);
@@ -469,4 +516,33 @@ int main(int argc, char** argv) {
             exitCode = code;
     }
     return exitCode;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // A reader that went away makes writing fail with an error, reported like any other failure.
+    std::signal(SIGPIPE, SIG_IGN);
+    // The PDF writer takes its fonts from the GUI application; without a display it runs offscreen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("raschet-sheet"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(RASCHET_VERSION));
+    CommandLineTexts texts;
+    QCoreApplication::installTranslator(&texts);
+
+    CommandLine cl;
+    if (!cl.parser.parse(QCoreApplication::arguments())) {
+        // The parser has one text for a missing value, which speaks of a file.
+        return UsageError(cl.parser.errorText().replace(QStringLiteral("после --pdf-dir нужно имя файла"),
+                                                        QStringLiteral("после --pdf-dir нужно имя папки")));
+    }
+    if (cl.parser.isSet(cl.help))
+        return ShowHelp(cl.parser);
+    if (cl.parser.isSet(cl.version))
+        return ShowVersion();
+    if (cl.parser.isSet(cl.exportPrices) || cl.parser.isSet(cl.importPrices))
+        return RunPriceCommand(cl);
+    return RunSheetCommand(cl);
 }

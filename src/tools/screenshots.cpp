@@ -2,7 +2,8 @@
 // runs it headless): the start window, the clear-inputs question, the help window, the calculation
 // window with an example filled in through its own controls, the same with a selector's list open, the
 // print preview of that example and its print dialog, the quote book with three cars saved as quotes
-// and the dialog that asks for a quote's customer and car, on a desktop's screen of 1920 x 1200; then,
+// and the dialog that asks for a quote's customer and car, the preview of a supplier's price list
+// imported over the example's prices, on a desktop's screen of 1920 x 1200; then,
 // run again on a screen of 1024 x 768, the calculation window as it fits there
 // (calculation_window_1024x768.png). Each picture gets a plain title strip carrying the window's caption,
 // since the headless platform draws no window frames.
@@ -33,6 +34,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "prices/decimal_separator.h"
+#include "prices/price_list_csv.h"
 #include "print/fprint_form.h"
 #include "quotes/quote_session.h"
 #include "screen/virtual_screen.h"
@@ -43,6 +46,7 @@
 #include "shell/main_form.h"
 #include "shell/main_form_widgets.h"
 #include "shell/mes_form.h"
+#include "shell/price_import_dialog.h"
 #include "shell/qt_translations.h"
 #include "shell/quotebook/quote_book.h"
 #include "shell/quotebook/quote_commands.h"
@@ -268,6 +272,29 @@ bool SaveQuoteBook(TMainForm* calculation, const QDir& out) {
     return ok & Save(book, out, "quote_book.png");
 }
 
+// The preview of a supplier's price list over the example's prices: changes, a line it cannot use and
+// one with both prices.
+bool SavePriceImport(const QDir& out) {
+    prices::PriceTable current;
+    current[0].PriceS = 300;
+    current[1].PriceN = 420;
+    current[10].PriceS = 120;
+    current[17].PriceS = 45.5;
+    const QByteArray list = "НАИМЕНОВАНИЕ;Размер;ЦЕНА за м2;ЦЕНА за лист\r\n"
+                            "Кордилат 'Тормель plus';530*750*1,6;320;\r\n"
+                            "Кордилат 'Тормель plus';530*750*2;;450\r\n"
+                            "Кордилат 'duo-nil';530*750*2;;390\r\n"
+                            "Гравокс 5;1000*1000*5;125;980\r\n"
+                            "Гравокс 7;1000*1000*7;;140\r\n"
+                            "Сальмерон 3004;1000*1000*4;;210,5\r\n"
+                            "Рузелин;1000*1250*1,5;45,5;\r\n"
+                            "Сальмерон 3008;1000*1000*8;по запросу;\r\n";
+    const prices::PriceListImport import = prices::ReadPriceListCsv(list);
+    shell::PriceImportDialog dialog(QStringLiteral("Север-Снаб, март.csv"), import,
+                                    prices::PreviewImport(current, import), prices::UserDecimalSeparator());
+    return Save(&dialog, out, "price_import.png");
+}
+
 // Quotes go into «Расчёты» in the documents folder that the desktop's user-dirs file names.
 void UseDocumentsFolder(const QString& config) {
     const QString documents = config + QStringLiteral("/Документы");
@@ -407,6 +434,7 @@ int main(int argc, char** argv) {
             calculation->close();
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ok &= SavePriceImport(out);
 
     // The calculation window on a small screen, where it scrolls: drawn by a run of its own on that screen.
     QProcess small;

@@ -14,6 +14,10 @@
 // them as QSettings does, and values written into a quote (and one of them as its customer) read back
 // as they were.
 //
+// Whatever the first byte, the rest is also read as CSV with either separator (every record written
+// back and read again gives the same fields) and as a price list to import (every price one the grid
+// may hold; once exported and imported, the prices come back unchanged).
+//
 //   scripts/fuzz [seconds]
 
 #include <QCoreApplication>
@@ -28,12 +32,15 @@
 #include <cstdint>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "calc/calculation.h"
+#include "calc/csv.h"
 #include "model/main_form_model.h"
 #include "model/stored_properties.h"
 #include "prices/price_list.h"
+#include "prices/price_list_csv.h"
 #include "prices/price_rules.h"
 #include "storage/form_storage.h"
 #include "storage/ini_text.h"
@@ -157,6 +164,34 @@ bool Open(model::MainFormModel& model, const storage::StoredValues& values) {
     }
 }
 
+void CheckCsv(const std::string& text) {
+    for (const char separator : {',', ';'}) {
+        const calc::CsvText read = calc::ReadCsv(text, separator);
+        std::string written;
+        for (const calc::CsvRow& row : read.rows)
+            written += calc::CsvRecord(row.fields, separator);
+        const calc::CsvText again = calc::ReadCsv(written, separator);
+        Check(!again.unclosedQuoteLine && again.rows.size() == read.rows.size());
+        for (std::size_t i = 0; i < read.rows.size(); ++i)
+            Check(again.rows[i].fields == read.rows[i].fields);
+    }
+}
+
+prices::PriceTable ImportedPrices(const std::string& csv) {
+    return prices::WithImport({}, prices::ReadPriceListCsv(QByteArray::fromStdString(csv)));
+}
+
+void CheckPriceListImport(const std::string& bytes, char decimalSeparator) {
+    const prices::PriceListImport import = prices::ReadPriceListCsv(QByteArray::fromStdString(bytes));
+    for (const prices::PriceListLine& line : import.lines)
+        for (const std::optional<double>& price : {line.prices.PriceS, line.prices.PriceN})
+            Check(!price || (*price != 0 && prices::IsAcceptablePrice(*price)));
+    // A price may carry more digits than the export keeps; from the first export on nothing changes.
+    const prices::PriceTable once =
+        ImportedPrices(prices::PriceListCsv(prices::WithImport({}, import), decimalSeparator, true));
+    Check(ImportedPrices(prices::PriceListCsv(once, decimalSeparator, false)) == once);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -171,6 +206,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     for (const double value : prices::ReadStoredPriceList(rest))
         Check(value == 0 || prices::IsAcceptablePrice(value));
+    CheckCsv(rest);
+    CheckPriceListImport(rest, data[0] & 2 ? ',' : '.');
 
     storage::StoredValues values;
     if (data[0] % 2 == 0) {

@@ -229,7 +229,8 @@ TEST_F(RaschetSheet, HelpNamesEveryOptionInRussian) {
     EXPECT_EQ(run.err, "");
     EXPECT_NE(run.out.find("Использование: raschet-sheet"), std::string::npos) << run.out;
     for (const char* option : {"--help", "--version", "--settings <файл>", "--csv", "--json", "--pdf <файл>",
-                               "--pdf-dir <папка>", "--pdf-dir ПАПКА ФАЙЛ...", "Аргументы:"})
+                               "--pdf-dir <папка>", "--pdf-dir ПАПКА ФАЙЛ...", "--export-prices <файл>",
+                               "--import-prices <файл>", "--skip-bad-lines", "Аргументы:"})
         EXPECT_NE(run.out.find(option), std::string::npos) << option << "\n" << run.out;
     EXPECT_NE(run.out.find("Параметры:"), std::string::npos) << run.out;
     for (const char* english : {"Usage", "Options:", "Displays"})

@@ -1,0 +1,76 @@
+#include "model/price_list_file.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include "model/stored_properties.h"
+
+namespace model {
+
+prices::PriceTable StoredPrices(const storage::StoredValues& values) {
+    const auto it = values.find(kPriceListProperty);
+    return it == values.end() ? prices::PriceTable{} : prices::PricesOfStoredList(it->second);
+}
+
+storage::StoredValues StoredPriceValue(const prices::PriceTable& prices, char decimalSeparator) {
+    return {{kPriceListProperty, prices::StoredListOf(prices, decimalSeparator)}};
+}
+
+std::optional<QByteArray> ReadPriceListFile(const QString& fileName, QString* error) {
+    auto fail = [&](const QString& why) -> std::optional<QByteArray> {
+        if (error)
+            *error = QStringLiteral("не удается прочитать файл '%1': %2").arg(fileName, why);
+        return std::nullopt;
+    };
+    const QFileInfo info(fileName);
+    if (!info.exists())
+        return fail(QStringLiteral("его нет"));
+    if (info.isDir())
+        return fail(QStringLiteral("это папка"));
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(file.errorString());
+    // A pipe or a device gives what it has, up to the bound.
+    QByteArray bytes;
+    while (bytes.size() <= prices::kMaxPriceListSize) {
+        const QByteArray chunk = file.read(prices::kMaxPriceListSize + 1 - bytes.size());
+        if (chunk.isEmpty())
+            break;
+        bytes += chunk;
+    }
+    if (file.error() != QFileDevice::NoError)
+        return fail(file.errorString());
+    return bytes;
+}
+
+bool WritePriceListFile(const QString& fileName, const prices::PriceTable& prices, char decimalSeparator,
+                        QString* error) {
+    auto fail = [&](const QString& why) {
+        if (error)
+            *error = QStringLiteral("не удается записать файл '%1': %2").arg(fileName, why);
+        return false;
+    };
+    const QByteArray csv = QByteArray::fromStdString(prices::PriceListCsv(prices, decimalSeparator, true));
+    const QFileInfo target(fileName);
+    if (target.isDir())
+        return fail(QStringLiteral("это папка"));
+    if (target.exists() && !target.isFile()) {
+        // A device, a FIFO or a socket is no file to replace.
+        QFile file(fileName);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(csv) != csv.size())
+            return fail(file.errorString());
+        return true;
+    }
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size()) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        return fail(why);
+    }
+    if (!file.commit())
+        return fail(file.errorString());
+    return true;
+}
+
+} // namespace model

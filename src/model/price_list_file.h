@@ -1,0 +1,35 @@
+#pragma once
+// The shop's price list between the stored state and a CSV file: the prices new calculations start from
+// as the stored values hold them, the stored value that holds new ones, and the CSV file read and
+// written. The headless command and the windows both go through here; what the CSV holds and how an
+// import is read is prices/price_list_csv.h.
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+#include "prices/price_list_csv.h"
+#include "storage/form_storage.h"
+
+namespace model {
+
+// The prices the stored values give new calculations, as the window shows them after opening (no
+// stored price list: no prices).
+prices::PriceTable StoredPrices(const storage::StoredValues& values);
+
+// The one stored value that holds `prices` as the stored price list; storing it changes nothing else.
+storage::StoredValues StoredPriceValue(const prices::PriceTable& prices, char decimalSeparator);
+
+// The bytes of a price list file, at most one more than prices::kMaxPriceListSize (enough for the
+// import to refuse a larger one). Nothing when it cannot be read, with the message for the user in
+// `error`.
+std::optional<QByteArray> ReadPriceListFile(const QString& fileName, QString* error);
+
+// Writes the price list as CSV with a byte order mark (see prices::PriceListCsv). A regular file (or a
+// new one) is written aside and renamed, so a failed write leaves an earlier file whole; a device, a
+// FIFO or a socket is written in place. False with the message for the user in `error`.
+bool WritePriceListFile(const QString& fileName, const prices::PriceTable& prices, char decimalSeparator,
+                        QString* error);
+
+} // namespace model

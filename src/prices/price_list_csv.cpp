@@ -1,0 +1,382 @@
+#include "prices/price_list_csv.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "calc/csv.h"
+#include "calc/number_format.h"
+#include "calc/sheet.h"
+#include "prices/price_list.h"
+#include "prices/price_rules.h"
+
+namespace prices {
+
+namespace {
+
+const char* const kHeader[] = {"НАИМЕНОВАНИЕ", "Размер", "ЦЕНА за м2", "ЦЕНА за лист"};
+enum Column { ColName, ColSize, ColPriceS, ColPriceN };
+
+// Windows-1251 from 0x80 up to 0xBF (0xC0 to 0xFF are А..я in order); 0x98 is unassigned.
+constexpr char16_t kWindows1251High[64] = {
+    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409, 0x2039, 0x040A,
+    0x040C, 0x040B, 0x040F, 0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0xFFFD, 0x2122,
+    0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F, 0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6,
+    0x00A7, 0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407, 0x00B0, 0x00B1, 0x0406, 0x0456,
+    0x0491, 0x00B5, 0x00B6, 0x00B7, 0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,
+};
+
+QString FromWindows1251(const QByteArray& bytes) {
+    QString text;
+    text.reserve(bytes.size());
+    for (const char byte : bytes) {
+        const auto b = static_cast<unsigned char>(byte);
+        if (b < 0x80)
+            text += QChar(b);
+        else if (b < 0xC0)
+            text += QChar(kWindows1251High[b - 0x80]);
+        else
+            text += QChar(static_cast<char16_t>(0x0410 + (b - 0xC0)));
+    }
+    return text;
+}
+
+std::optional<QString> FromUtf8(const QByteArray& bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text = decoder(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+// A name or a size as it is compared: blanks trimmed and run together, letter case aside.
+QString MatchKey(const QString& text) {
+    return text.simplified().toCaseFolded();
+}
+
+QString NameOf(std::size_t material) {
+    return QString::fromUtf8(calc::MaterialCatalog[material].name.data(),
+                             static_cast<qsizetype>(calc::MaterialCatalog[material].name.size()));
+}
+
+QString SizeOf(std::size_t material) {
+    return QString::fromUtf8(calc::MaterialCatalog[material].sizeText.data(),
+                             static_cast<qsizetype>(calc::MaterialCatalog[material].sizeText.size()));
+}
+
+// The catalog's materials by name and size, and the sizes each name comes in.
+struct MaterialIndex {
+    QHash<QString, std::size_t> byNameAndSize;
+    QHash<QString, QStringList> sizesByName;
+
+    MaterialIndex() {
+        for (std::size_t i = 0; i < calc::kMaterialCount; ++i) {
+            byNameAndSize.insert(MatchKey(NameOf(i)) + QLatin1Char('\n') + MatchKey(SizeOf(i)), i);
+            sizesByName[MatchKey(NameOf(i))].append(SizeOf(i));
+        }
+    }
+    std::optional<std::size_t> Find(const QString& name, const QString& size) const {
+        const auto it = byNameAndSize.constFind(MatchKey(name) + QLatin1Char('\n') + MatchKey(size));
+        return it == byNameAndSize.cend() ? std::nullopt : std::optional<std::size_t>(*it);
+    }
+};
+
+const MaterialIndex& Materials() {
+    static const MaterialIndex index;
+    return index;
+}
+
+// A price cell: empty (nothing but blanks) is no price; a number has an optional sign, digits (blanks
+// may part groups of three), ',' or '.' before the fraction and an optional exponent. Nothing else.
+struct Cell {
+    bool number = false;
+    std::optional<double> value; // empty for an empty cell
+};
+
+std::optional<Cell> ReadCell(const QString& text) {
+    const QString cell = text.trimmed();
+    if (cell.isEmpty())
+        return Cell{};
+    static const QRegularExpression kNumber(
+        QStringLiteral("^([+-]?)"
+                       "([0-9]{1,3}(?:[ \\x{00A0}\\x{202F}][0-9]{3})+|[0-9]*)"
+                       "(?:[.,]([0-9]*))?"
+                       "(?:[eE]([+-]?[0-9]+))?$"));
+    const QRegularExpressionMatch match = kNumber.match(cell);
+    if (!match.hasMatch() || (match.captured(2).isEmpty() && match.captured(3).isEmpty()))
+        return std::nullopt;
+    QString normal = match.captured(1) + match.captured(2);
+    normal.remove(QRegularExpression(QStringLiteral("[ \\x{00A0}\\x{202F}]")));
+    if (normal.isEmpty() || normal == QLatin1String("-") || normal == QLatin1String("+"))
+        normal += QLatin1Char('0');
+    if (!match.captured(3).isEmpty())
+        normal += QLatin1Char('.') + match.captured(3);
+    if (!match.captured(4).isEmpty())
+        normal += QLatin1Char('e') + match.captured(4);
+    if (const std::optional<double> value = calc::ParseNumber(normal.toStdString(), '.'))
+        return Cell{true, value};
+    // A number out of the range of doubles: too large a price, or as good as 0.
+    if (match.captured(4).startsWith(QLatin1Char('-')))
+        return Cell{true, 0.0};
+    return Cell{true, match.captured(1) == QLatin1String("-") ? -HUGE_VAL : HUGE_VAL};
+}
+
+QString Quoted(const QString& text) {
+    return QStringLiteral("«%1»").arg(text);
+}
+
+const char* PriceName(Column column) {
+    return column == ColPriceS ? "цена за м2" : "цена за лист";
+}
+
+QString Field(const std::vector<std::string>& fields, std::size_t column) {
+    return column < fields.size() ? QString::fromStdString(fields[column]) : QString();
+}
+
+// Why a row names no material of the catalog.
+QString UnknownMaterial(const QString& name, const QString& size) {
+    const QString trimmedName = name.simplified();
+    const QString trimmedSize = size.simplified();
+    if (trimmedName.isEmpty())
+        return QStringLiteral("не указан материал");
+    const auto sizes = Materials().sizesByName.constFind(MatchKey(name));
+    if (sizes != Materials().sizesByName.cend()) {
+        if (trimmedSize.isEmpty())
+            return QStringLiteral("у материала %1 не указан размер (есть: %2)")
+                .arg(Quoted(trimmedName), sizes->join(QStringLiteral(", ")));
+        return QStringLiteral("у материала %1 нет размера %2 (есть: %3)")
+            .arg(Quoted(trimmedName), Quoted(trimmedSize), sizes->join(QStringLiteral(", ")));
+    }
+    if (trimmedSize.isEmpty())
+        return QStringLiteral("материала %1 нет в каталоге").arg(Quoted(trimmedName));
+    return QStringLiteral("материала %1 размером %2 нет в каталоге")
+        .arg(Quoted(trimmedName), Quoted(trimmedSize));
+}
+
+std::string Number(const std::optional<double>& value, char decimalSeparator) {
+    return value ? calc::FormatGeneral(*value, decimalSeparator) : std::string();
+}
+
+} // namespace
+
+PriceTable PricesOfStoredList(std::string_view storedList) {
+    const std::vector<double> values = ReadStoredPriceList(storedList);
+    auto value = [&values](std::size_t i) -> std::optional<double> {
+        if (i >= values.size() || values[i] == 0)
+            return std::nullopt;
+        return values[i];
+    };
+    PriceTable prices;
+    for (std::size_t row = 0; row < prices.size(); ++row) {
+        prices[row].PriceN = value(2 * row + 1);
+        if (!prices[row].PriceN)
+            prices[row].PriceS = value(2 * row);
+    }
+    return prices;
+}
+
+std::string StoredListOf(const PriceTable& prices, char decimalSeparator) {
+    std::string list;
+    for (const MaterialPrices& material : prices) {
+        calc::SheetRow row;
+        row.PriceS = material.PriceS;
+        row.PriceN = material.PriceN;
+        list += PriceListEntry(row, decimalSeparator);
+    }
+    return list;
+}
+
+char CsvSeparatorFor(char decimalSeparator) {
+    return decimalSeparator == ',' ? ';' : ',';
+}
+
+std::string PriceListCsv(const PriceTable& prices, char decimalSeparator, bool byteOrderMark) {
+    const char separator = CsvSeparatorFor(decimalSeparator);
+    std::string csv = byteOrderMark ? "\xEF\xBB\xBF" : "";
+    csv += calc::CsvRecord({kHeader[ColName], kHeader[ColSize], kHeader[ColPriceS], kHeader[ColPriceN]},
+                           separator);
+    for (std::size_t i = 0; i < prices.size(); ++i) {
+        const calc::MaterialRecord& material = calc::MaterialCatalog[i];
+        csv += calc::CsvRecord({std::string(material.name), std::string(material.sizeText),
+                                Number(prices[i].PriceS, decimalSeparator),
+                                Number(prices[i].PriceN, decimalSeparator)},
+                               separator);
+    }
+    return csv;
+}
+
+PriceListImport ReadPriceListCsv(const QByteArray& bytes) {
+    PriceListImport result;
+    if (bytes.size() > kMaxPriceListSize) {
+        result.refusal = QStringLiteral("файл больше 1 МБ: это не прайс-лист");
+        return result;
+    }
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        result.refusal = QStringLiteral("файл в кодировке UTF-16: сохраните его в таблице как CSV "
+                                        "(UTF-8 или Windows-1251)");
+        return result;
+    }
+    if (bytes.contains('\0')) {
+        result.refusal = QStringLiteral("не текстовый файл");
+        return result;
+    }
+    QString text;
+    if (std::optional<QString> utf8 = FromUtf8(bytes)) {
+        text = *utf8;
+        result.encoding = QStringLiteral("UTF-8");
+    } else {
+        text = FromWindows1251(bytes);
+        result.encoding = QStringLiteral("Windows-1251");
+    }
+    const std::string utf8Text = text.toStdString();
+    result.separator = calc::DetectCsvSeparator(utf8Text);
+    const calc::CsvText csv = calc::ReadCsv(utf8Text, result.separator);
+
+    std::map<std::size_t, int> lineOf; // the line that named each material
+    bool first = true;
+    std::optional<std::size_t> headerFields; // how many fields the header names
+    for (const calc::CsvRow& row : csv.rows) {
+        const QString name = Field(row.fields, ColName);
+        const QString size = Field(row.fields, ColSize);
+        const QString priceTexts[] = {Field(row.fields, ColPriceS), Field(row.fields, ColPriceN)};
+        const std::optional<Cell> cells[] = {ReadCell(priceTexts[0]), ReadCell(priceTexts[1])};
+        const std::optional<std::size_t> material = Materials().Find(name, size);
+        bool allEmpty = true;
+        for (const std::string& field : row.fields)
+            allEmpty = allEmpty && QString::fromStdString(field).trimmed().isEmpty();
+        if (allEmpty)
+            continue; // a line a spreadsheet keeps for its empty cells
+        // The first line is the header unless it names a material or gives a price.
+        const bool header =
+            first && !material && !(cells[0] && cells[0]->number) && !(cells[1] && cells[1]->number);
+        first = false;
+        if (header) {
+            headerFields = row.fields.size();
+            continue;
+        }
+
+        auto problem = [&](const QString& text) { result.problems.push_back({row.line, text}); };
+        if (!material) {
+            problem(UnknownMaterial(name, size));
+            continue;
+        }
+        // A material named again: neither line is taken for the other (the first may be wrong too).
+        if (const auto earlier = lineOf.find(*material); earlier != lineOf.end()) {
+            problem(QStringLiteral("%1 уже указан в строке %2")
+                        .arg(MaterialTitle(*material))
+                        .arg(earlier->second));
+            continue;
+        }
+        lineOf.emplace(*material, row.line);
+        // Fields after the two prices belong to columns of the user's own, named in the header; with ','
+        // as the separator, a field too many is likely a decimal comma that parted a price unquoted.
+        const std::size_t fieldsAllowed = std::max<std::size_t>(headerFields.value_or(0), ColPriceN + 1);
+        if (result.separator == ',' && row.fields.size() > fieldsAllowed) {
+            problem(MaterialTitle(*material) +
+                    QStringLiteral(": полей %1 вместо %2 (число с запятой без кавычек?)")
+                        .arg(row.fields.size())
+                        .arg(fieldsAllowed));
+            continue;
+        }
+        QStringList extra;
+        for (std::size_t i = fieldsAllowed; i < row.fields.size(); ++i)
+            if (const QString field = Field(row.fields, i).trimmed(); !field.isEmpty())
+                extra << Quoted(field);
+        if (!extra.isEmpty()) {
+            problem(MaterialTitle(*material) + QStringLiteral(": лишние поля ") +
+                    extra.join(QStringLiteral(", ")));
+            continue;
+        }
+        QStringList priceProblems;
+        for (int i = 0; i < 2; ++i) {
+            const auto column = static_cast<Column>(ColPriceS + i);
+            if (!cells[i])
+                priceProblems << QStringLiteral("%1 %2 - не число")
+                                     .arg(QString::fromUtf8(PriceName(column)),
+                                          Quoted(priceTexts[i].trimmed()));
+            else if (cells[i]->value && !IsAcceptablePrice(*cells[i]->value))
+                priceProblems << QStringLiteral("%1 %2 слишком велика (до запятой не больше %3 цифр)")
+                                     .arg(QString::fromUtf8(PriceName(column)),
+                                          Quoted(priceTexts[i].trimmed()))
+                                     .arg(kPriceIntegerDigits);
+        }
+        if (!priceProblems.isEmpty()) {
+            problem(MaterialTitle(*material) + QStringLiteral(": ") +
+                    priceProblems.join(QStringLiteral("; ")));
+            continue;
+        }
+        // 0 is no price, as in the grid and the stored list.
+        auto price = [](const std::optional<Cell>& cell) -> std::optional<double> {
+            return cell->value && *cell->value != 0 ? cell->value : std::nullopt;
+        };
+        MaterialPrices prices{price(cells[0]), price(cells[1])};
+        if (prices.PriceS && prices.PriceN) {
+            prices.PriceS.reset();
+            result.notes.push_back(
+                {row.line,
+                 MaterialTitle(*material) + QStringLiteral(": даны обе цены; как в таблице, материал "
+                                                           "оценен за лист, цена за м2 не используется")});
+        }
+        result.lines.push_back({row.line, *material, prices});
+    }
+    if (csv.unclosedQuoteLine)
+        result.problems.push_back({*csv.unclosedQuoteLine,
+                                   QStringLiteral("кавычка не закрыта до конца файла: эта и следующие строки "
+                                                  "не прочитаны")});
+    if (result.lines.empty() && result.problems.empty())
+        result.refusal = QStringLiteral("в файле нет ни одной строки с материалом и ценами");
+    return result;
+}
+
+QString LineText(const PriceListNote& note) {
+    return QStringLiteral("строка %1: %2").arg(note.line).arg(note.text);
+}
+
+PriceListPreview PreviewImport(const PriceTable& current, const PriceListImport& import) {
+    PriceListPreview preview;
+    for (const PriceListLine& line : import.lines) {
+        if (current[line.material] == line.prices)
+            ++preview.unchanged;
+        else
+            preview.changes.push_back({line.material, current[line.material], line.prices});
+    }
+    std::sort(preview.changes.begin(), preview.changes.end(),
+              [](const PriceChange& a, const PriceChange& b) { return a.material < b.material; });
+    preview.notInFile = static_cast<int>(calc::kMaterialCount - import.lines.size());
+    return preview;
+}
+
+PriceTable WithImport(PriceTable prices, const PriceListImport& import) {
+    for (const PriceListLine& line : import.lines)
+        prices[line.material] = line.prices;
+    return prices;
+}
+
+QString MaterialTitle(std::size_t material) {
+    return NameOf(material) + QStringLiteral(", ") + SizeOf(material);
+}
+
+QString PricesText(const MaterialPrices& prices, char decimalSeparator) {
+    auto number = [decimalSeparator](double value) {
+        return QString::fromStdString(calc::FormatGeneral(value, decimalSeparator));
+    };
+    QStringList parts;
+    if (prices.PriceS)
+        parts << QStringLiteral("%1 за м2").arg(number(*prices.PriceS));
+    if (prices.PriceN)
+        parts << QStringLiteral("%1 за лист").arg(number(*prices.PriceN));
+    return parts.isEmpty() ? QStringLiteral("нет цены") : parts.join(QStringLiteral(", "));
+}
+
+QString ChangeText(const PriceChange& change, char decimalSeparator) {
+    return QStringLiteral("%1: %2 → %3")
+        .arg(MaterialTitle(change.material), PricesText(change.before, decimalSeparator),
+             PricesText(change.after, decimalSeparator));
+}
+
+} // namespace prices

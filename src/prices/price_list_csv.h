@@ -1,0 +1,113 @@
+#pragma once
+// The shop's price list (the prices new calculations start from) as CSV, as a spreadsheet saves it:
+// exported for the workshop's own spreadsheet, imported from it or from a supplier's list.
+//
+// Export: a header and one row per material in the sheet's order, with its name and size as the sheet
+// shows them, the price per m2 and the price per sheet; an empty cell is no price. The separators are
+// those a spreadsheet uses under the user's number settings: ';' with the decimal comma, ',' with the
+// decimal point.
+//
+// Import: ';' or ',' as the field separator (taken from the first line), ',' or '.' as the decimal
+// separator, blanks between groups of three digits; UTF-8 with or without a byte order mark, or
+// Windows-1251. Rows are matched to materials by name and size (blanks and letter case aside), never by
+// position; a material the file does not name keeps its prices. Every line that cannot be used is named
+// with the reason: a material the catalog does not have, one named again (the first line is kept when
+// it can be used), a price that is no number or is too large, a field too many. A price cell that is empty or
+// 0 is no price. A row given both prices is priced per sheet, as the grid prices a row whose two prices are
+// typed before it is posted. Nothing here changes any stored state: the caller shows the preview and applies
+// the result once the user agrees.
+
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "calc/catalog.h"
+
+namespace prices {
+
+// The two prices of one material, as the grid shows them: after a post, at most one of them.
+struct MaterialPrices {
+    std::optional<double> PriceS;
+    std::optional<double> PriceN;
+    bool operator==(const MaterialPrices&) const = default;
+};
+
+// The prices of every material, in the catalog's order.
+using PriceTable = std::array<MaterialPrices, calc::kMaterialCount>;
+
+// The prices a stored price list gives the rows once the window has opened: a value that is 0 (or no
+// number) is no price, and a row given both prices is priced per sheet.
+PriceTable PricesOfStoredList(std::string_view storedList);
+// The stored price list of the prices, with the given decimal separator.
+std::string StoredListOf(const PriceTable& prices, char decimalSeparator);
+
+// The field separator that goes with a decimal separator in a spreadsheet's CSV.
+char CsvSeparatorFor(char decimalSeparator);
+
+// A price list larger than this is no price list of ours (the program's own is about 1 KB).
+inline constexpr qsizetype kMaxPriceListSize = 1024 * 1024;
+
+// The price list as CSV (UTF-8, CR LF line ends); with a byte order mark, by which spreadsheets on
+// Windows know the text for UTF-8.
+std::string PriceListCsv(const PriceTable& prices, char decimalSeparator, bool byteOrderMark);
+
+// A line of the file that is used: the material it names and the prices it gives it.
+struct PriceListLine {
+    int line = 0;
+    std::size_t material = 0; // index into calc::MaterialCatalog
+    MaterialPrices prices;
+};
+
+// A line of the file with a word for the user: why it cannot be used, or what became of it.
+struct PriceListNote {
+    int line = 0;
+    QString text;
+};
+
+struct PriceListImport {
+    // Why the file as a whole cannot be read as a price list (not text, UTF-16, too large); empty when
+    // it can.
+    QString refusal;
+    QString encoding; // "UTF-8" or "Windows-1251"
+    char separator = ';';
+    std::vector<PriceListLine> lines;    // the usable lines, in the file's order
+    std::vector<PriceListNote> problems; // the lines that cannot be used, in the file's order
+    std::vector<PriceListNote> notes;    // usable lines the user should know about (both prices given)
+};
+
+PriceListImport ReadPriceListCsv(const QByteArray& bytes);
+
+// "строка 7: ..." for a note or a problem.
+QString LineText(const PriceListNote& note);
+
+// What an import changes, material by material.
+struct PriceChange {
+    std::size_t material = 0;
+    MaterialPrices before;
+    MaterialPrices after;
+};
+
+struct PriceListPreview {
+    std::vector<PriceChange> changes; // in the catalog's order
+    int unchanged = 0;                // materials the file names with the prices they have
+    int notInFile = 0;                // materials the file does not name: they keep their prices
+};
+
+PriceListPreview PreviewImport(const PriceTable& current, const PriceListImport& import);
+// The prices after the import's usable lines are applied.
+PriceTable WithImport(PriceTable prices, const PriceListImport& import);
+
+// "Гравокс 5, 1000*1000*5".
+QString MaterialTitle(std::size_t material);
+// "120,5 за м2", "950 за лист" or "нет цены", numbers with the given decimal separator.
+QString PricesText(const MaterialPrices& prices, char decimalSeparator);
+// "Гравокс 5, 1000*1000*5: 120 за м2 → 950 за лист".
+QString ChangeText(const PriceChange& change, char decimalSeparator);
+
+} // namespace prices

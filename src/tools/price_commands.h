@@ -1,0 +1,20 @@
+#pragma once
+// raschet-sheet's commands on the shop's price list, the prices new calculations start from, kept in
+// the user's own stored state: exported as CSV, and imported from CSV with the rules and messages of
+// prices/price_list_csv.h. The stored state is read with every damage rule of the settings file: one
+// that cannot be read is never written.
+
+#include <QString>
+
+namespace tools {
+
+// --export-prices FILE: the price list as CSV into FILE ("-": standard output, without a byte order
+// mark). Returns the exit code.
+int ExportPrices(const QString& file);
+
+// --import-prices FILE [--skip-bad-lines]: checks the price list in FILE and applies it. A line that
+// cannot be used refuses the whole file unless `skipBadLines`; every such line is named on stderr. The
+// changes go to standard output. Returns the exit code.
+int ImportPrices(const QString& file, bool skipBadLines);
+
+} // namespace tools

@@ -1,0 +1,67 @@
+// The price list between the stored state and a CSV file: the prices the stored values give, the one
+// value that stores new ones, and the file read within its bound and written aside.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "model/price_list_file.h"
+#include "model/stored_properties.h"
+#include "support/files.h"
+
+namespace {
+
+TEST(PriceListFile, StoredPricesAreThoseTheWindowOpensWith) {
+    EXPECT_EQ(model::StoredPrices({}), prices::PriceTable{});
+    EXPECT_EQ(model::StoredPrices({{"EdRoofL.Text", "1500"}}), prices::PriceTable{});
+    prices::PriceTable expected;
+    expected[1].PriceN = 8;
+    expected[2].PriceS = 12.5;
+    EXPECT_EQ(model::StoredPrices({{model::kPriceListProperty, "0:0;7:8;12,5:0;"}}), expected);
+}
+
+TEST(PriceListFile, StoringNewPricesIsOneValueAndNothingElse) {
+    prices::PriceTable table;
+    table[0].PriceS = 12.5;
+    const storage::StoredValues values = model::StoredPriceValue(table, ',');
+    ASSERT_EQ(values.size(), 1u);
+    EXPECT_EQ(values.begin()->first, model::kPriceListProperty);
+    EXPECT_TRUE(values.begin()->second.starts_with("12,5:0;0:0;")) << values.begin()->second;
+    EXPECT_EQ(model::StoredPrices(values), table);
+}
+
+TEST(PriceListFile, ReadingStopsJustPastTheBoundAndNamesWhatCannotBeRead) {
+    QTemporaryDir dir;
+    const QString big = dir.filePath(QStringLiteral("big.csv"));
+    testsupport::WriteAll(big, QByteArray(prices::kMaxPriceListSize + 4096, 'x'));
+    QString error;
+    const std::optional<QByteArray> bytes = model::ReadPriceListFile(big, &error);
+    ASSERT_TRUE(bytes) << error.toStdString();
+    EXPECT_EQ(bytes->size(), prices::kMaxPriceListSize + 1); // enough for the import to refuse it
+
+    EXPECT_FALSE(model::ReadPriceListFile(dir.filePath(QStringLiteral("missing.csv")), &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("его нет"))) << error.toStdString();
+    EXPECT_FALSE(model::ReadPriceListFile(dir.path(), &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("это папка"))) << error.toStdString();
+}
+
+TEST(PriceListFile, AFileThatCannotBeWrittenIsNamedAndNothingIsLeft) {
+    QTemporaryDir dir;
+    QString error;
+    const QString inMissingFolder = dir.filePath(QStringLiteral("missing/prices.csv"));
+    EXPECT_FALSE(model::WritePriceListFile(inMissingFolder, {}, ',', &error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("не удается записать файл '%1'").arg(inMissingFolder)))
+        << error.toStdString();
+    EXPECT_FALSE(model::WritePriceListFile(dir.path(), {}, ',', &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("это папка"))) << error.toStdString();
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+
+    const QString written = dir.filePath(QStringLiteral("prices.csv"));
+    ASSERT_TRUE(model::WritePriceListFile(written, {}, ',', &error)) << error.toStdString();
+    EXPECT_EQ(testsupport::ReadAll(written), QByteArray::fromStdString(prices::PriceListCsv({}, ',', true)));
+}
+
+} // namespace
