@@ -2,10 +2,10 @@
 // headless) and X clients under weston's own window manager (XWayland), each on a 1024 x 768 screen.
 // Each test starts the desktop in a temporary folder of its own, then runs this test program again
 // on it (the session below): the program starts, opens and closes the calculation window three times
-// with the preview and a message window over it, and ends with exit code 0 when the start window is
-// closed. The session checks that every window stands on the screen, that the preview and the message
-// window stand above the window they were opened from, and that the start window, shown again, stands
-// where it stood. A desktop whose programs are not installed is skipped.
+// with the preview over it each time and a message window the first time, and ends with exit code 0
+// when the start window is closed. The session checks that every window stands on the screen, that the
+// preview and the message window stand above the window they were opened from, and that the start window,
+// shown again, stands where it stood. A desktop whose programs are not installed is skipped.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -245,25 +245,27 @@ int RunSession() {
                                   .arg(Rect(calculation->geometry()), Rect(calculationClient)));
             return true;
         });
-        if (round == 1) {
-            session.Add(QStringLiteral("Печать"), [&] {
-                Click(calculation, "BuPrint");
-                return true;
-            });
-            session.AddWait(
-                QStringLiteral("the preview is shown"), [] { return Exposed(FPrintForm); },
-                [] { return static_cast<QWidget*>(FPrintForm); });
-            session.Add(QStringLiteral("the preview stands above the calculation window"), [&] {
-                Say(QStringLiteral("preview: frame %1").arg(Rect(Frame(FPrintForm))));
-                onScreen(FPrintForm, QStringLiteral("the preview"));
+        // The preview, every round: the window is reused, and comes back on the screen each time.
+        session.Add(QStringLiteral("Печать") + r, [&] {
+            Click(calculation, "BuPrint");
+            return true;
+        });
+        session.AddWait(
+            QStringLiteral("the preview is shown") + r, [] { return Exposed(FPrintForm); },
+            [] { return static_cast<QWidget*>(FPrintForm); });
+        session.Add(QStringLiteral("the preview stands above the calculation window") + r, [&, round] {
+            Say(QStringLiteral("preview %1: frame %2").arg(round).arg(Rect(Frame(FPrintForm))));
+            onScreen(FPrintForm, QStringLiteral("the preview"));
+            if (round == 1)
                 Shoot(FPrintForm, QStringLiteral("preview"));
-                session.Check(FPrintForm->windowHandle()->transientParent() == calculation->windowHandle(),
-                              QStringLiteral("the preview does not belong to the calculation window"));
-                FPrintForm->close();
-                return true;
-            });
-            session.AddWait(
-                QStringLiteral("the preview is closed"), [] { return !FPrintForm->isVisible(); }, 0);
+            session.Check(FPrintForm->windowHandle()->transientParent() == calculation->windowHandle(),
+                          QStringLiteral("the preview does not belong to the calculation window"));
+            FPrintForm->close();
+            return true;
+        });
+        session.AddWait(
+            QStringLiteral("the preview is closed") + r, [] { return !FPrintForm->isVisible(); }, 0);
+        if (round == 1) {
             session.Add(QStringLiteral("Очистить"), [&] {
                 Click(calculation, "BuClear");
                 return true;
