@@ -111,9 +111,9 @@ class Watcher : public QObject {
         m_again = false;
         // Shown again on the screen it stood on, the window stands as it stood: it fitted there, and a
         // frame size told differently now (some window managers do) must not move it. That holds only
-        // while it still fits at the place it is shown at (the program may place it anew, it may have
-        // grown): otherwise it is fitted as on its first showing.
-        m_keep = again && Fits(from, margins);
+        // while its client area still fits at the place it is shown at (the program may place it anew,
+        // it may have grown): otherwise it is fitted as on its first showing.
+        m_keep = again && ClientFits(from + offset);
         if (m_keep) {
             m_targetClient = from + offset;
             m_targetMargins = margins;
@@ -135,6 +135,11 @@ class Watcher : public QObject {
         if (watched == m_window && event->type() == QEvent::Hide && m_shown) {
             m_shownAt = m_window->geometry().topLeft();
             m_shownOn = AvailableAreaFor(m_window->frameGeometry());
+        } else if (watched == m_window && event->type() == QEvent::Hide && m_since.isValid()) {
+            // Hidden before the window manager framed it (a window hidden as soon as it was shown): it
+            // stands where it was fitted to stand once it is shown again, as it would have stood.
+            m_shownAt = m_targetClient;
+            m_shownOn = AvailableAreaFor(QRect(m_targetClient, m_window->size()));
         }
         if (watched == m_window && event->type() == QEvent::Show && m_shownAt.has_value()) {
             WantClient(*m_shownAt); // shown again, it stands where it stood
@@ -144,9 +149,13 @@ class Watcher : public QObject {
     }
 
   private:
-    // Whether the window as large as it is now, its frame at `from`, lies on the available area.
-    bool Fits(QPoint from, const QMargins& margins) const {
-        const QRect frame(from, m_window->size().grownBy(margins));
+    // Whether the window's client area, as large as it is now, lies on the available area at
+    // `clientPos`. The frame is left out: a window shown again has none yet, and the one guessed from
+    // other windows is not to be trusted with every window manager.
+    bool ClientFits(QPoint clientPos) const { return FrameFits(clientPos, QMargins()); }
+    // The same with the frame `margins` around the client area.
+    bool FrameFits(QPoint clientPos, const QMargins& margins) const {
+        const QRect frame = QRect(clientPos, m_window->size()).marginsAdded(margins);
         const QRect available = AvailableAreaFor(frame);
         return available.isEmpty() || available.contains(frame);
     }
@@ -189,6 +198,12 @@ class Watcher : public QObject {
         // shown a little while.
         if (margins.isNull() && m_since.elapsed() < kUnframedMs)
             return;
+        // A window kept where it stood whose own frame, known now, runs off the screen there is
+        // fitted after all, with that frame.
+        if (m_keep && !margins.isNull() && !FrameFits(m_targetClient, margins)) {
+            m_keep = false;
+            m_targetMargins = QMargins();
+        }
         if (margins != m_targetMargins && !m_keep) {
             const QPoint target = m_targetClient;
             Apply(target - QPoint(margins.left(), margins.top()), margins);
