@@ -124,7 +124,9 @@ PaperPlacement PlaceOnPaper(const QPrinter& printer) {
 QString PaperNotice(const PaperPlacement& placement, const QString& paperName) {
     if (placement.IsA4())
         return {};
-    const QString paper = paperName.isEmpty() ? QStringLiteral("другого размера") : paperName;
+    QString paper = paperName.isEmpty() ? QStringLiteral("другого размера") : paperName;
+    if (placement.paper.width() > placement.paper.height())
+        paper += QStringLiteral(" в альбомной ориентации");
     if (placement.scale < 1) {
         // Rounded down, so that a page shrunk by a hair does not read as 100 %.
         const int percent = std::max(1, static_cast<int>(std::floor(placement.scale * 100)));

@@ -200,13 +200,17 @@ INSTANTIATE_TEST_SUITE_P(
                       PaperCase{"A3", {841.8898, 1190.5512}, false, 1, {123.307, 174.331}}),
     testsupport::CaseName{});
 
-TEST(PaperNotice, SaysHowMuchThePageWasShrunk) {
+TEST(PaperNotice, SaysWhichPaperAndHowMuchThePageWasShrunk) {
     EXPECT_EQ(print::PaperNotice(print::PlaceOnPaper(QSizeF(612, 792)), QStringLiteral("Letter")),
               QStringLiteral("Страница рассчитана на лист A4, а выбрана бумага Letter: страница уменьшена до "
                              "94 % и напечатана посередине листа."));
     EXPECT_EQ(print::PaperNotice(print::PlaceOnPaper(QSizeF(841.8898, 1190.5512)), QStringLiteral("A3")),
               QStringLiteral("Страница рассчитана на лист A4, а выбрана бумага A3: страница напечатана в "
                              "натуральную величину посередине листа."));
+    // A4 turned is no A4 for the page.
+    EXPECT_EQ(print::PaperNotice(print::PlaceOnPaper(QSizeF(841.8898, 595.2756)), QStringLiteral("A4")),
+              QStringLiteral("Страница рассчитана на лист A4, а выбрана бумага A4 в альбомной ориентации: "
+                             "страница уменьшена до 70 % и напечатана посередине листа."));
 }
 
 struct BadOutputCase {
