@@ -201,7 +201,14 @@ TEST_F(SmallScreen, ThePrintDialogWithItsOptionsShown) {
                     options = button;
             if (options != nullptr) {
                 QTest::mouseClick(options, Qt::LeftButton);
-                QTest::qWait(250); // the dialog is fitted once its new size has settled
+                // The dialog grows, and is fitted once its new size has settled (a busy machine may
+                // take a while).
+                QTest::qWaitFor(
+                    [&] {
+                        const QRect frame = dialog->frameGeometry();
+                        return frame.height() > collapsed.height() && Available().contains(frame);
+                    },
+                    5000);
                 expanded = dialog->frameGeometry();
                 checked = true;
             } else {
