@@ -566,9 +566,10 @@ TEST_F(Desktop, StartedWithAQuoteTheStartWindowStandsWhereItStandsOtherwise) {
     const QString quote = m_dir.filePath(QStringLiteral("2026-014 Смирнов - Skoda.raschet"));
     QFile file(quote);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("[General]\nEdRoofL.Text=1800\nEdRoofW.Text=1200\nCbRoofVibro.Text=КД plus 2\n\n"
-               "[Quote]\nFormatVersion=1\nNumber=2026-014\nDate=2026-12-12\nCustomer=Смирнов\n"
-               "Car=Skoda\nDecimalSeparator=.\n");
+    // A quote as the quote book saves it, with the totals its values give.
+    file.write("[General]\nEdRoofL.Text=1800\nEdRoofW.Text=1200\n\n"
+               "[Quote]\nFormatVersion=1\nNumber=2026-014\nDate=2026-12-12\nCustomer=Смирнов\nPhone=\n"
+               "Car=Skoda\nPlate=\nNote=\nTotalCost=0.00\nTotalWeight=0.000\nDecimalSeparator=.\n");
     file.close();
     static const QRegularExpression place(QStringLiteral("start window: client (\\S+ \\S+)"));
     const QString plain = place.match(RunSession(QStringLiteral("xcb"))).captured(1);

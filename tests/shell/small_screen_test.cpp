@@ -203,13 +203,14 @@ TEST_F(SmallScreen, ThePrintDialogWithItsOptionsShown) {
                 QTest::mouseClick(options, Qt::LeftButton);
                 // The dialog grows, and is fitted once its new size has settled (a busy machine may
                 // take a while).
-                QTest::qWaitFor(
+                const bool fitted = QTest::qWaitFor(
                     [&] {
                         const QRect frame = dialog->frameGeometry();
                         return frame.height() > collapsed.height() && Available().contains(frame);
                     },
                     5000);
                 expanded = dialog->frameGeometry();
+                EXPECT_TRUE(fitted) << "the grown dialog was not fitted";
                 checked = true;
             } else {
                 ADD_FAILURE() << "no options button";
