@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The Debian package as a user gets it: made with CPack from the build, checked for its version, its
-# dependencies and its files, unpacked into a scratch root with dpkg -x, and the installed
-# raschet-sheet run on a settings file (Qt comes from the system, as after apt-get install).
+# maintainer, its dependencies and its files (the copyright and changelog Debian expects among them),
+# checked by Debian's own checker (lintian: no error; its warnings are shown), unpacked into a scratch
+# root with dpkg -x, and the installed raschet-sheet run on a settings file (Qt comes from the system,
+# as after apt-get install).
 #   package_test.sh BUILD_DIR VERSION APP_ID SETTINGS_FILE
 set -euo pipefail
 build=$1
@@ -23,6 +25,9 @@ deb=${debs[0]}
 [ "$(basename "$deb")" = "raschet_${version}_$(dpkg --print-architecture).deb" ] || fail "file name $(basename "$deb")"
 [ "$(dpkg-deb -f "$deb" Package)" = raschet ] || fail "package name"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "version $(dpkg-deb -f "$deb" Version), not $version"
+# A maintainer with an address: "Name <user@host>".
+maintainer=$(dpkg-deb -f "$deb" Maintainer)
+grep -qE '^[^<>]+ <[^<>@ ]+@[^<>@ ]+\.[^<>@ ]+>$' <<<"$maintainer" || fail "maintainer without an address: $maintainer"
 # The package names of a relation field, one a line, without their versions.
 names() { dpkg-deb -f "$deb" "$1" | sed -E 's/ *\([^)]*\)//g; s/ *[,|] */\n/g'; }
 depends=$(dpkg-deb -f "$deb" Depends)
@@ -41,6 +46,15 @@ for file in usr/bin/raschet usr/bin/raschet-sheet \
   "usr/share/icons/hicolor/16x16/apps/$app.png" "usr/share/icons/hicolor/256x256/apps/$app.png"; do
   [ -f "$scratch/root/$file" ] || fail "the package does not install /$file"
 done
+for file in usr/share/doc/raschet/copyright usr/share/doc/raschet/changelog.gz \
+  usr/share/man/man1/raschet.1.gz usr/share/man/man1/raschet-sheet.1.gz; do
+  [ -f "$scratch/root/$file" ] || fail "the package does not install /$file"
+done
+grep -qx "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" \
+  "$scratch/root/usr/share/doc/raschet/copyright" || fail "the copyright is not in Debian's machine-readable form"
+gzip -dc "$scratch/root/usr/share/doc/raschet/changelog.gz" >"$scratch/changelog"
+logged=$(dpkg-parsechangelog -l "$scratch/changelog" -S Version)
+[ "$logged" = "$version" ] || fail "the changelog's latest entry is $logged, not $version"
 grep -q "^Icon=$app$" "$scratch/root/usr/share/applications/$app.desktop" || fail "the menu entry's icon"
 grep -q "<release version=\"$version\"" "$scratch/root/usr/share/metainfo/$app.metainfo.xml" || fail "the metainfo's release"
 # Stripped, yet the program still carries the version record its caption is read from.
@@ -50,6 +64,13 @@ kind=$(file -L "$scratch/root/usr/bin/raschet")
 sections=$(readelf -S "$scratch/root/usr/bin/raschet")
 grep -q ", stripped" <<<"$kind" || fail "raschet is not stripped: $kind"
 grep -q "\.raschet_version" <<<"$sections" || fail "raschet lost its version record"
+
+# Debian's checker: no error. What it warns of, or notes, is shown (the package's notes: the programs
+# are built without Debian's hardening flags, and keep the compiler's .comment section).
+command -v lintian >/dev/null || fail "lintian is missing (scripts/setup installs it)"
+lintian --tag-display-limit 0 --display-info --fail-on error "$deb" >"$scratch/lintian.log" 2>&1 ||
+  { cat "$scratch/lintian.log"; fail "lintian found errors"; }
+grep -v "running with root privileges" "$scratch/lintian.log" || true
 
 export QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="$scratch/runtime"
 mkdir -p "$XDG_CONFIG_HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"

@@ -5,7 +5,6 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "print/page_renderer.h"
 #include "screen/screen_fit.h"
 
 TFPrintForm* FPrintForm = nullptr;
@@ -70,7 +69,8 @@ void TFPrintForm::ShowModal(QWidget* openedFrom) {
 }
 
 void print::PreviewSpecification(model::MainFormModel& model, TFPrintForm& preview, QWidget* openedFrom) {
-    const print::Specification specification = print::SpecificationOf(model, print::DefaultPrinterGeometry());
+    // The page is the same whatever printer is installed: the preview shows what every device prints.
+    const print::Specification specification = print::SpecificationOf(model);
     preview.ShowPreparedPages(specification.pages, specification.title);
     preview.ShowModal(openedFrom);
 }

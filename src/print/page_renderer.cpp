@@ -9,21 +9,24 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
-#include <QMarginsF>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <QSaveFile>
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace print {
 
 namespace {
+
+constexpr double kPointsPerInch = 72;
+constexpr double kA4WidthPoints = kA4WidthUnits / kUnitsPerInch * kPointsPerInch;
+constexpr double kA4HeightPoints = kA4HeightUnits / kUnitsPerInch * kPointsPerInch;
 
 // High enough that glyph placement in the PDF does not depend on rounding to device pixels.
 constexpr int kPdfResolution = 1200;
@@ -96,29 +99,45 @@ void RenderPage(QPainter& painter, const PreparedPage& page) {
     painter.restore();
 }
 
-PageGeometry GeometryFor(const QPageLayout& deviceLayout) {
-    PageGeometry geometry;
-    const QMarginsF minimum = deviceLayout.minimumMargins();
-    if (minimum.top() <= 0 && minimum.bottom() <= 0)
-        return geometry;
-    // Minimum margins come in the layout's own unit; the full rect in both units gives the factor.
-    const double layoutHeight = deviceLayout.fullRect().height();
-    if (layoutHeight <= 0)
-        return geometry;
-    const double mmPerLayoutUnit = deviceLayout.fullRect(QPageLayout::Millimeter).height() / layoutHeight;
-    geometry.topMargin = minimum.top() * mmPerLayoutUnit * kUnitsPerMm;
-    geometry.bottomMargin = minimum.bottom() * mmPerLayoutUnit * kUnitsPerMm;
-    return geometry;
+bool PaperPlacement::IsA4() const {
+    constexpr double kTolerance = 1; // points: paper sizes are given in whole points or millimetres
+    return std::abs(paper.width() - kA4WidthPoints) <= kTolerance &&
+           std::abs(paper.height() - kA4HeightPoints) <= kTolerance;
 }
 
-PageGeometry DefaultPrinterGeometry() {
-    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-    if (info.isNull())
+PaperPlacement PlaceOnPaper(const QSizeF& paperPoints) {
+    PaperPlacement placement;
+    placement.paper = paperPoints;
+    if (placement.IsA4() || paperPoints.isEmpty())
+        return placement;
+    placement.scale =
+        std::min({1.0, paperPoints.width() / kA4WidthPoints, paperPoints.height() / kA4HeightPoints});
+    placement.offset = QPointF((paperPoints.width() - kA4WidthPoints * placement.scale) / 2,
+                               (paperPoints.height() - kA4HeightPoints * placement.scale) / 2);
+    return placement;
+}
+
+PaperPlacement PlaceOnPaper(const QPrinter& printer) {
+    return PlaceOnPaper(printer.pageLayout().fullRect(QPageLayout::Point).size());
+}
+
+QString PaperNotice(const PaperPlacement& placement, const QString& paperName) {
+    if (placement.IsA4())
         return {};
-    QPrinter printer(info, QPrinter::HighResolution);
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    printer.setPageOrientation(QPageLayout::Portrait);
-    return GeometryFor(printer.pageLayout());
+    QString paper = paperName.isEmpty() ? QStringLiteral("другого размера") : paperName;
+    if (placement.paper.width() > placement.paper.height())
+        paper += QStringLiteral(" в альбомной ориентации");
+    if (placement.scale < 1) {
+        // Rounded down, so that a page shrunk by a hair does not read as 100 %.
+        const int percent = std::max(1, static_cast<int>(std::floor(placement.scale * 100)));
+        return QStringLiteral("Страница рассчитана на лист A4, а выбрана бумага %1: страница уменьшена до "
+                              "%2 % и напечатана посередине листа.")
+            .arg(paper)
+            .arg(percent);
+    }
+    return QStringLiteral("Страница рассчитана на лист A4, а выбрана бумага %1: страница напечатана в "
+                          "натуральную величину посередине листа.")
+        .arg(paper);
 }
 
 bool PrintPreparedPages(QPrinter& printer, const PreparedPages& pages, int currentPage) {
@@ -158,15 +177,23 @@ bool PrintPreparedPages(QPrinter& printer, const PreparedPages& pages, int curre
             sequence.insert(sequence.end(), static_cast<std::size_t>(copies), p);
     }
 
-    // Places are measured from the paper's edge.
+    // Places are measured from the paper's edge: the whole sheet is the page, whatever the printer's
+    // unprintable margins (what it cannot reach stays blank rather than the page moving).
     printer.setFullPage(true);
+    const PaperPlacement placement = PlaceOnPaper(printer);
     QPainter painter;
     if (!painter.begin(&printer))
         return false;
+    const double pixelsPerPointX = printer.logicalDpiX() / kPointsPerInch;
+    const double pixelsPerPointY = printer.logicalDpiY() / kPointsPerInch;
     for (std::size_t i = 0; i < sequence.size(); ++i) {
         if (i > 0 && !printer.newPage())
             return false;
+        painter.save();
+        painter.translate(placement.offset.x() * pixelsPerPointX, placement.offset.y() * pixelsPerPointY);
+        painter.scale(placement.scale, placement.scale);
         RenderPage(painter, pages[static_cast<std::size_t>(sequence[i])]);
+        painter.restore();
     }
     return painter.end();
 }

@@ -4,13 +4,14 @@
 // prepared pages as the print dialog set it up, and the PDF file.
 
 #include <QFont>
+#include <QPointF>
 #include <QRectF>
+#include <QSizeF>
 #include <QString>
 
 #include "print/specification_page.h"
 
 class QIODevice;
-class QPageLayout;
 class QPaintDevice;
 class QPainter;
 class QPrinter;
@@ -33,14 +34,27 @@ QRectF BoxRect(const TextBox& box, double pixelsPerUnit);
 // black on a transparent background; nothing is filled.
 void RenderPage(QPainter& painter, const PreparedPage& page);
 
-// A4 portrait with the device's unprintable margins; a device without any (PDF) gets the default ones.
-PageGeometry GeometryFor(const QPageLayout& deviceLayout);
-// The geometry on the system's default printer, or the default margins when no printer is installed.
-PageGeometry DefaultPrinterGeometry();
+// Where the A4 page stands on a sheet of paper of another size, in points from the paper's top left
+// corner: a smaller sheet gets the page scaled down to fit, never cut; every sheet gets it centred. The
+// page is never enlarged.
+struct PaperPlacement {
+    QSizeF paper;     // the sheet, in points, as it lies (a landscape sheet is wider than high)
+    double scale = 1; // of the A4 page
+    QPointF offset;   // of the page's top left corner
+    // The sheet is A4 portrait (to a point): the page is printed as it is, at the paper's edge.
+    bool IsA4() const;
+};
+PaperPlacement PlaceOnPaper(const QSizeF& paperPoints);
+// The placement on the paper the printer's page layout names (its orientation applied).
+PaperPlacement PlaceOnPaper(const QPrinter& printer);
+// What the user is told when the paper is not A4: how the page was put on it. Empty for A4.
+QString PaperNotice(const PaperPlacement& placement, const QString& paperName);
 
 // Prints the pages on `printer` as its dialog left it: all pages, a page range or the current page
 // (`currentPage`, 0-based), the copy count and collation. The pages are drawn as they are, not
-// rebuilt for the printer. False when the printer could not be started.
+// rebuilt for the printer: the whole paper is the page (a printer's unprintable margins never move
+// it), A4 as it is, another paper with the page placed by PlaceOnPaper. False when the printer could
+// not be started.
 bool PrintPreparedPages(QPrinter& printer, const PreparedPages& pages, int currentPage);
 
 // Writes the pages as an A4 PDF document. False with a message for the user in `error` when the

@@ -5,6 +5,8 @@
 #include <QAbstractScrollArea>
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,6 +19,7 @@
 #include <QPainterPath>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QScrollBar>
 #include <QStyle>
 #include <QToolBar>
@@ -29,6 +32,7 @@
 
 #include "print/page_renderer.h"
 #include "print/print_queue.h"
+#include "screen/screen_fit.h"
 
 namespace print {
 
@@ -98,6 +102,69 @@ QIcon MagnifierIcon() {
     }
     return icon;
 }
+
+// The paper of the page. Qt's print dialog sets every printer to that printer's own default paper,
+// which is Letter in some places, whatever paper the printer was given. The page is A4: the dialog
+// shows A4 in the printer's properties when they open, and A4 is printed on unless the user confirmed
+// another paper there (the page is then fitted on it, PlaceOnPaper) or the printer has no A4.
+class A4Paper : public QObject {
+  public:
+    explicit A4Paper(QPrintDialog* dialog) : m_dialog(dialog) { qApp->installEventFilter(this); }
+
+    // After the dialog was accepted.
+    void Apply(QPrinter& printer) const {
+        if (!PaperConfirmed() && OffersA4(printer))
+            printer.setPageSize(QPageSize(QPageSize::A4));
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // A printer's properties are a dialog of their own, made anew for each printer chosen.
+        if (event->type() == QEvent::Show && watched->parent() == m_dialog &&
+            !watched->property(kSeen).toBool()) {
+            watched->setProperty(kSeen, true);
+            for (QComboBox* sizes : PaperLists(watched))
+                ChooseA4(sizes);
+        }
+        return false;
+    }
+
+  private:
+    static constexpr const char* kSeen = "raschetPaperSeen";
+
+    static QList<QComboBox*> PaperLists(const QObject* properties) {
+        return properties->findChildren<QComboBox*>(QStringLiteral("pageSizeCombo"));
+    }
+
+    static void ChooseA4(QComboBox* sizes) {
+        for (int i = 0; i < sizes->count(); ++i) {
+            const QVariant size = sizes->itemData(i);
+            if (size.canConvert<QPageSize>() && size.value<QPageSize>().id() == QPageSize::A4) {
+                sizes->setCurrentIndex(i);
+                return;
+            }
+        }
+    }
+
+    // The user confirmed the printer's properties, with the paper shown there.
+    bool PaperConfirmed() const {
+        for (const QDialog* properties :
+             m_dialog->findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly))
+            if (!PaperLists(properties).isEmpty() && properties->result() == QDialog::Accepted)
+                return true;
+        return false;
+    }
+
+    static bool OffersA4(const QPrinter& printer) {
+        if (printer.outputFormat() == QPrinter::PdfFormat)
+            return true;
+        const QList<QPageSize> sizes = QPrinterInfo(printer).supportedPageSizes();
+        return std::any_of(sizes.begin(), sizes.end(),
+                           [](const QPageSize& size) { return size.id() == QPageSize::A4; });
+    }
+
+    QPrintDialog* m_dialog;
+};
 
 } // namespace
 
@@ -508,18 +575,30 @@ void PreviewControl::Print() {
     dialog.setMinMax(1, count);
     printer.setFromTo(1, count);
     printer.setPrintRange(QPrinter::AllPages);
+    // The dialog and the dialogs it opens (the printer's properties, the file chooser) stay on the
+    // screen as they grow.
+    screen::KeepDialogsOnScreen();
+    const A4Paper paper(&dialog);
     if (dialog.exec() != QDialog::Accepted)
         return;
+    paper.Apply(printer);
     PrintOn(printer);
 }
 
 bool PreviewControl::PrintOn(QPrinter& printer) {
     QString reason;
-    if (SendToPrinter(printer, m_pages, CurrentPage(), &reason))
+    QString hold;
+    if (SendToPrinter(printer, m_pages, CurrentPage(), &reason, &hold)) {
+        // What the user could not see coming: the page put on another paper, a job that waits.
+        QStringList notes{PaperNotice(PlaceOnPaper(printer), printer.pageLayout().pageSize().name()), hold};
+        notes.removeAll(QString());
+        if (!notes.isEmpty())
+            QMessageBox::information(this, window()->windowTitle(), notes.join(QStringLiteral("\n\n")));
         return true;
+    }
     const bool toFile = printer.outputFormat() == QPrinter::PdfFormat;
     QMessageBox::warning(
-        this, windowTitle(),
+        this, window()->windowTitle(),
         toFile ? QStringLiteral("Не удалось записать страницы в файл %1.").arg(printer.outputFileName())
                : QStringLiteral("Не удалось напечатать страницы на принтере %1.").arg(printer.printerName()) +
                      (reason.isEmpty() ? QString() : QLatin1Char('\n') + reason));

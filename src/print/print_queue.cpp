@@ -21,31 +21,58 @@ bool IsYes(const char* value) {
     return value != nullptr && (qstrcmp(value, "true") == 0 || qstrcmp(value, "1") == 0);
 }
 
-} // namespace
+// What the print server tells of the queue `printerName` ("queue" or "queue/instance"): whether it
+// takes jobs and whether it prints them. Unknown queues are neither refusing nor paused.
+struct QueueState {
+    QString queue;
+    bool refusing = false;
+    bool paused = false;
+};
 
-QString QueueRefusal(const QString& printerName) {
+QueueState StateOf(const QString& printerName) {
     const QStringList parts = printerName.split(QLatin1Char('/'));
     const QByteArray queue = parts.value(0).toLocal8Bit();
     const QByteArray instance = parts.value(1).toLocal8Bit();
+    QueueState state;
+    state.queue = QString::fromLocal8Bit(queue);
     cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.constData(),
                                          instance.isEmpty() ? nullptr : instance.constData());
     if (dest == nullptr)
-        return {};
-    QString refusal;
+        return state;
     const char* accepting = cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
-    if (accepting != nullptr && !IsYes(accepting))
-        refusal =
-            QStringLiteral("Очередь печати %1 не принимает задания.").arg(QString::fromLocal8Bit(queue));
+    state.refusing = accepting != nullptr && !IsYes(accepting);
+    // IPP's printer-state: 3 idle, 4 processing, 5 stopped (paused by its administrator or by an error).
+    const char* printerState = cupsGetOption("printer-state", dest->num_options, dest->options);
+    state.paused = printerState != nullptr && qstrcmp(printerState, "5") == 0;
     cupsFreeDests(1, dest);
-    return refusal;
+    return state;
 }
 
-bool SendToPrinter(QPrinter& printer, const PreparedPages& pages, int currentPage, QString* reason) {
+} // namespace
+
+QString QueueRefusal(const QString& printerName) {
+    const QueueState state = StateOf(printerName);
+    return state.refusing ? QStringLiteral("Очередь печати %1 не принимает задания.").arg(state.queue)
+                          : QString();
+}
+
+QString QueueHold(const QString& printerName) {
+    const QueueState state = StateOf(printerName);
+    return state.paused ? QStringLiteral("Очередь печати %1 приостановлена: задание ждёт в ней и будет "
+                                         "напечатано, когда очередь возобновят.")
+                              .arg(state.queue)
+                        : QString();
+}
+
+bool SendToPrinter(QPrinter& printer, const PreparedPages& pages, int currentPage, QString* reason,
+                   QString* hold) {
     const auto fail = [reason](const QString& why) {
         if (reason != nullptr)
             *reason = why;
         return false;
     };
+    if (hold != nullptr)
+        hold->clear();
     if (!GoesToPrintServer(printer))
         return PrintPreparedPages(printer, pages, currentPage) || fail(QString());
     const QString refusal = QueueRefusal(printer.printerName());
@@ -58,6 +85,8 @@ bool SendToPrinter(QPrinter& printer, const PreparedPages& pages, int currentPag
     if (cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE)
         return fail(QStringLiteral("Сервер печати не принял задание: %1")
                         .arg(QString::fromUtf8(cupsLastErrorString())));
+    if (hold != nullptr)
+        *hold = QueueHold(printer.printerName());
     return true;
 }
 

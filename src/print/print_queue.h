@@ -17,9 +17,16 @@ namespace print {
 // what it finds). A paused queue takes jobs and keeps them until it goes on.
 QString QueueRefusal(const QString& printerName);
 
+// Why a job the print queue `printerName` takes now will wait in it rather than print, for the user:
+// the queue is paused (it prints what it holds once it goes on). Empty when it prints at once, or when
+// the print server does not know the queue.
+QString QueueHold(const QString& printerName);
+
 // Prints `pages` on `printer` as PrintPreparedPages does. False when the printer could not be started,
 // when the queue does not accept jobs or when the print server refused the job; `reason` then tells
-// why where more is known than that.
-bool SendToPrinter(QPrinter& printer, const PreparedPages& pages, int currentPage, QString* reason = nullptr);
+// why where more is known than that. A job the server took but keeps waiting in a paused queue is
+// printed all the same: `hold` then says so (QueueHold), and is empty otherwise.
+bool SendToPrinter(QPrinter& printer, const PreparedPages& pages, int currentPage, QString* reason = nullptr,
+                   QString* hold = nullptr);
 
 } // namespace print

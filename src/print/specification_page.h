@@ -27,8 +27,8 @@ inline constexpr double kUnitsPerMm = kUnitsPerInch / 25.4;
 inline constexpr double kA4WidthUnits = 210.0 * kUnitsPerMm;
 inline constexpr double kA4HeightUnits = 297.0 * kUnitsPerMm;
 
-// The top margin the flow starts at, and the distance kept free at the bottom, on a device that has no
-// unprintable margins of its own (a PDF file).
+// The top margin the flow starts at, and the distance kept free at the bottom. The page is the same on
+// every device: a printer's own unprintable margins do not move it.
 inline constexpr double kDefaultMarginUnits = 18;
 
 // Band heights and the height of every text box.

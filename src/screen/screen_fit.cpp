@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QDataStream>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSet>
 #include <QStyle>
 #include <QTimer>
 #include <QWidget>
@@ -108,8 +110,10 @@ class Watcher : public QObject {
         m_wantedClient.reset();
         m_again = false;
         // Shown again on the screen it stood on, the window stands as it stood: it fitted there, and a
-        // frame size told differently now (some window managers do) must not move it.
-        m_keep = again;
+        // frame size told differently now (some window managers do) must not move it. That holds only
+        // while its client area still fits at the place it is shown at (the program may place it anew,
+        // it may have grown): otherwise it is fitted as on its first showing.
+        m_keep = again && ClientFits(from + offset);
         if (m_keep) {
             m_targetClient = from + offset;
             m_targetMargins = margins;
@@ -131,6 +135,11 @@ class Watcher : public QObject {
         if (watched == m_window && event->type() == QEvent::Hide && m_shown) {
             m_shownAt = m_window->geometry().topLeft();
             m_shownOn = AvailableAreaFor(m_window->frameGeometry());
+        } else if (watched == m_window && event->type() == QEvent::Hide && m_since.isValid()) {
+            // Hidden before the window manager framed it (a window hidden as soon as it was shown): it
+            // stands where it was fitted to stand once it is shown again, as it would have stood.
+            m_shownAt = m_targetClient;
+            m_shownOn = AvailableAreaFor(QRect(m_targetClient, m_window->size()));
         }
         if (watched == m_window && event->type() == QEvent::Show && m_shownAt.has_value()) {
             WantClient(*m_shownAt); // shown again, it stands where it stood
@@ -140,6 +149,17 @@ class Watcher : public QObject {
     }
 
   private:
+    // Whether the window's client area, as large as it is now, lies on the available area at
+    // `clientPos`. The frame is left out: a window shown again has none yet, and the one guessed from
+    // other windows is not to be trusted with every window manager.
+    bool ClientFits(QPoint clientPos) const { return FrameFits(clientPos, QMargins()); }
+    // The same with the frame `margins` around the client area.
+    bool FrameFits(QPoint clientPos, const QMargins& margins) const {
+        const QRect frame = QRect(clientPos, m_window->size()).marginsAdded(margins);
+        const QRect available = AvailableAreaFor(frame);
+        return available.isEmpty() || available.contains(frame);
+    }
+
     // Fits the window whose frame would stand at `from` with `margins`: sizes it, and sets the target.
     void Apply(QPoint from, const QMargins& margins) {
         const QRect designed(from, m_content.grownBy(margins));
@@ -178,6 +198,12 @@ class Watcher : public QObject {
         // shown a little while.
         if (margins.isNull() && m_since.elapsed() < kUnframedMs)
             return;
+        // A window kept where it stood whose own frame, known now, runs off the screen there is
+        // fitted after all, with that frame.
+        if (m_keep && !margins.isNull() && !FrameFits(m_targetClient, margins)) {
+            m_keep = false;
+            m_targetMargins = QMargins();
+        }
         if (margins != m_targetMargins && !m_keep) {
             const QPoint target = m_targetClient;
             Apply(target - QPoint(margins.left(), margins.top()), margins);
@@ -243,7 +269,62 @@ class Watcher : public QObject {
     QTimer m_check{this};
 };
 
+// Qt's own dialogs, which the program opens but does not build: placed by Qt when they are shown, they
+// are not placed again when they grow (the print dialog's options, a file chooser's details). Each is
+// fitted once its size has settled, after being shown or resized.
+class DialogKeeper : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if ((event->type() == QEvent::Show || event->type() == QEvent::Resize) && watched->isWidgetType()) {
+            auto* dialog = qobject_cast<QDialog*>(watched);
+            if (dialog != nullptr && dialog->isWindow() && dialog->isVisible() &&
+                !m_pending.contains(dialog)) {
+                m_pending.insert(dialog);
+                QTimer::singleShot(0, this, [this, guarded = QPointer<QDialog>(dialog), dialog] {
+                    m_pending.remove(dialog);
+                    if (guarded)
+                        Fit(guarded);
+                });
+            }
+        }
+        return false;
+    }
+
+  private:
+    static void Fit(QDialog* dialog) {
+        // The program's own windows are fitted as they are shown (they carry a watcher).
+        if (!dialog->isVisible() || Watcher::Find(dialog) != nullptr ||
+            (dialog->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) != 0)
+            return;
+        const QMargins margins = FrameMarginsOf(dialog);
+        const QPoint offset(margins.left(), margins.top());
+        const QRect frame(dialog->geometry().topLeft() - offset, dialog->size().grownBy(margins));
+        const QRect available = AvailableAreaFor(frame);
+        if (available.isEmpty() || available.contains(frame))
+            return;
+        const Placement place = FitOnScreen(frame.topLeft(), dialog->size(), margins, available, 0);
+        if (place.client != dialog->size())
+            dialog->resize(place.client); // not below the minimum its layout needs
+        PlaceClient(dialog, place.frame.topLeft() + offset);
+    }
+
+    QSet<QDialog*> m_pending;
+};
+
 } // namespace
+
+void KeepDialogsOnScreen() {
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application == nullptr || application->findChild<DialogKeeper*>(
+                                      QStringLiteral("DialogKeeper"), Qt::FindDirectChildrenOnly) != nullptr)
+        return;
+    auto* keeper = new DialogKeeper(application); // lives as long as the application
+    keeper->setObjectName(QStringLiteral("DialogKeeper"));
+    application->installEventFilter(keeper);
+}
 
 void PlaceClient(QWidget* window, QPoint clientPos) {
     const QRect rect(clientPos, window->size());

@@ -71,6 +71,13 @@ void PlaceClient(QWidget* window, QPoint clientPos);
 // placement, or data of another form, goes to restoreGeometry(). False when the data could not be used.
 bool RestorePlacement(QWidget* window, const QByteArray& saved);
 
+// Keeps Qt's own dialogs that the program opens (the print dialog and a printer's properties, file
+// choosers, message boxes) on the screen for the rest of the run: a dialog shown, or grown while shown,
+// where it does not fit is moved onto the available area of its screen, and made smaller where its
+// layout allows. The program's own windows are fitted as they are shown and left to that. Once per
+// application; later calls do nothing.
+void KeepDialogsOnScreen();
+
 // Makes `window` belong to the window `openedFrom` stands in (its transient parent): the desktop keeps
 // it above that window and shows it with it, without `openedFrom` owning it. A null `openedFrom`
 // leaves it alone.

@@ -53,7 +53,9 @@ TBeginForm::TBeginForm(QWidget* owner, const QString& backgroundJpeg)
                          Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_background(shell::LoadJpegFile(backgroundJpeg)) {
     setObjectName(QStringLiteral("BeginForm"));
-    setWindowTitle(QString());
+    // The title bar names the program: most desktops show its name for an empty title, and one that
+    // does not (Wayland) would leave the bar blank.
+    setWindowTitle(shell::ApplicationTitle());
     setWindowIcon(shell::CalculatorIcon());
     setFont(typefaces::WindowFont(11));
     setFixedSize(kClientWidth, kClientHeight);

@@ -82,16 +82,42 @@ void DimensionEdit::SetBlankShown(bool shown) {
 }
 
 void DimensionEdit::focusInEvent(QFocusEvent* event) {
+    // Back from the edit's own context menu: the user never left it.
+    if (event->reason() == Qt::PopupFocusReason) {
+        QLineEdit::focusInEvent(event);
+        return;
+    }
     SetBlankShown(true);
     QLineEdit::focusInEvent(event);
     // After the mouse press has placed the cursor: select the whole text so typing replaces it.
+    m_entering = true;
     QTimer::singleShot(0, this, [this] {
-        if (hasFocus())
-            emit entered();
+        if (m_entering && hasFocus())
+            Enter();
     });
 }
 
+void DimensionEdit::Enter() {
+    m_entering = false;
+    emit entered();
+}
+
+void DimensionEdit::contextMenuEvent(QContextMenuEvent* event) {
+    // A right click that brought the focus opens the menu before the text is selected: the menu's
+    // commands would be set for no selection while the selection shows.
+    if (m_entering && hasFocus())
+        Enter();
+    QLineEdit::contextMenuEvent(event);
+}
+
 void DimensionEdit::focusOutEvent(QFocusEvent* event) {
+    // A popup of the edit's own (its context menu) takes the focus for a while: the edit keeps its
+    // text and selection for the menu's commands, and is not left.
+    if (event->reason() == Qt::PopupFocusReason) {
+        QLineEdit::focusOutEvent(event);
+        return;
+    }
+    m_entering = false;
     QLineEdit::focusOutEvent(event);
     SetBlankShown(false);
     emit exited();
@@ -99,7 +125,7 @@ void DimensionEdit::focusOutEvent(QFocusEvent* event) {
 
 void DimensionEdit::mouseReleaseEvent(QMouseEvent* event) {
     QLineEdit::mouseReleaseEvent(event);
-    emit entered();
+    Enter();
 }
 
 void DimensionEdit::keyPressEvent(QKeyEvent* event) {

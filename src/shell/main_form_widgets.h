@@ -40,9 +40,13 @@ class DimensionEdit : public QLineEdit {
     void focusOutEvent(QFocusEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
     void SetBlankShown(bool shown);
+    void Enter();
+
+    bool m_entering = false; // got the focus; `entered` is still to come
 };
 
 // A layer selector: a drop-down list with an edit field that shows the choice, 16-pixel rows in the

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "print/fprint_form.h"
+#include "screen/screen_fit.h"
 #include "shell/artwork.h"
 #include "shell/begin_form.h"
 #include "shell/common.h"
@@ -45,6 +46,7 @@ int RunProgram(const QStringList& arguments) {
     QApplication::setWindowIcon(shell::CalculatorIcon());
     QApplication::setFont(typefaces::WindowFont(11));
     shell::InstallQtTranslations(); // Qt's own dialogs and menus in the user's language
+    screen::KeepDialogsOnScreen();  // and on the screen, however they grow
     // Hidden windows and modal calculation windows come and go; only closing the start window ends the
     // run.
     QApplication::setQuitOnLastWindowClosed(false);

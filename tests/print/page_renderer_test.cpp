@@ -34,6 +34,7 @@ using testsupport::PrintTo;
 using print::PreparedPage;
 using print::PreparedPages;
 using print::TextBox;
+using Word = testsupport::PdfWord;
 
 class PdfOutput : public ::testing::Test {
   protected:
@@ -113,24 +114,6 @@ TEST_F(PdfOutput, UsesTheSerifSubstituteRegularAndBold) {
     EXPECT_EQ(resolved.pointSize(), 10);
 }
 
-// Word places read back from the PDF, in points.
-struct Word {
-    QString text;
-    double xMin, yMin, xMax, yMax;
-};
-
-std::vector<Word> Words(const QString& bboxHtml) {
-    std::vector<Word> words;
-    const QRegularExpression re(QStringLiteral(
-        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
-    for (auto it = re.globalMatch(bboxHtml); it.hasNext();) {
-        const auto m = it.next();
-        words.push_back({m.captured(5), m.captured(1).toDouble(), m.captured(2).toDouble(),
-                         m.captured(3).toDouble(), m.captured(4).toDouble()});
-    }
-    return words;
-}
-
 constexpr double kPointsPerUnit = 72.0 / print::kUnitsPerInch;
 
 TEST_F(PdfOutput, WrapsTextAtWordsWithinTheBoxAndKeepsTheBoxHeight) {
@@ -150,8 +133,7 @@ TEST_F(PdfOutput, WrapsTextAtWordsWithinTheBoxAndKeepsTheBoxHeight) {
     page.boxes = {tall, row};
     const QString file = Write({page});
 
-    const std::vector<Word> words = Words(testsupport::RunPoppler(
-        QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), file, QStringLiteral("-")}));
+    const std::vector<Word> words = testsupport::PdfWords(file);
     std::map<QString, Word> byText;
     for (const Word& w : words)
         byText[w.text] = w;
@@ -178,36 +160,58 @@ TEST_F(PdfOutput, WrapsTextAtWordsWithinTheBoxAndKeepsTheBoxHeight) {
     EXPECT_EQ(byText.count(QStringLiteral("нижнее")), 0u);
 }
 
-// Where the flow runs on a device with unprintable margins: the device's own, in grid units; a device
-// without any (a PDF file) gets the default ones.
-struct MarginCase {
+// Where the A4 page stands on the paper chosen for it, in points: A4 as it is; a smaller paper gets it
+// scaled down to fit and centred; a larger one centred at its size.
+struct PaperCase {
     const char* name;
-    double topMm;
-    double bottomMm;
-    double top;    // grid units
-    double bottom; // grid units
+    QSizeF paper;
+    bool a4;
+    double scale;
+    QPointF offset;
 };
 
-class DeviceMargins : public ::testing::TestWithParam<MarginCase> {};
+class OnPaper : public ::testing::TestWithParam<PaperCase> {};
 
-TEST_P(DeviceMargins, SetWhereTheFlowStartsAndEnds) {
-    const MarginCase& c = GetParam();
-    const QMarginsF minimum(4, c.topMm, 4, c.bottomMm);
-    const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, minimum,
-                             QPageLayout::Millimeter, minimum);
-    const print::PageGeometry geometry = print::GeometryFor(layout);
-    EXPECT_NEAR(geometry.topMargin, c.top, 0.01);
-    EXPECT_NEAR(geometry.bottomMargin, c.bottom, 0.01);
-    EXPECT_NEAR(geometry.height, print::kA4HeightUnits, 0.01);
+TEST_P(OnPaper, FitsTheA4PageOnThePaperAndCentresIt) {
+    const PaperCase& c = GetParam();
+    const print::PaperPlacement placement = print::PlaceOnPaper(c.paper);
+    EXPECT_EQ(placement.IsA4(), c.a4);
+    EXPECT_NEAR(placement.scale, c.scale, 1e-4);
+    EXPECT_NEAR(placement.offset.x(), c.offset.x(), 0.01);
+    EXPECT_NEAR(placement.offset.y(), c.offset.y(), 0.01);
+    // Never cut: the page lies wholly on the paper (A4 given in whole points is A4).
+    EXPECT_LE(placement.offset.x() * 2 + 595.2756 * placement.scale, c.paper.width() + 0.5);
+    EXPECT_LE(placement.offset.y() * 2 + 841.8898 * placement.scale, c.paper.height() + 0.5);
+    // The user is told, with the paper's name, whenever the paper is no A4.
+    const QString notice = print::PaperNotice(placement, QStringLiteral("Бумага-X"));
+    EXPECT_EQ(notice.isEmpty(), c.a4) << notice.toStdString();
+    if (!c.a4) {
+        EXPECT_TRUE(notice.contains(QStringLiteral("Бумага-X"))) << notice.toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Devices, DeviceMargins,
-    ::testing::Values(MarginCase{"NoneAtAll", 0, 0, print::kDefaultMarginUnits, print::kDefaultMarginUnits},
-                      MarginCase{"Both", 5, 10, 5 * print::kUnitsPerMm, 10 * print::kUnitsPerMm},
-                      MarginCase{"OnlyAtTheTop", 5, 0, 5 * print::kUnitsPerMm, 0},
-                      MarginCase{"OnlyAtTheBottom", 0, 10, 0, 10 * print::kUnitsPerMm}),
+    Papers, OnPaper,
+    ::testing::Values(PaperCase{"A4", {595.2756, 841.8898}, true, 1, {0, 0}},
+                      PaperCase{"A4InWholePoints", {595, 842}, true, 1, {0, 0}},
+                      PaperCase{"Letter", {612, 792}, false, 0.940745, {26.0, 0}},
+                      PaperCase{"A5", {419.5276, 595.2756}, false, 0.704762, {0, 0.971}},
+                      PaperCase{"A4Landscape", {841.8898, 595.2756}, false, 0.707071, {210.49, 0}},
+                      PaperCase{"A3", {841.8898, 1190.5512}, false, 1, {123.307, 174.331}}),
     testsupport::CaseName{});
+
+TEST(PaperNotice, SaysWhichPaperAndHowMuchThePageWasShrunk) {
+    EXPECT_EQ(print::PaperNotice(print::PlaceOnPaper(QSizeF(612, 792)), QStringLiteral("Letter")),
+              QStringLiteral("Страница рассчитана на лист A4, а выбрана бумага Letter: страница уменьшена до "
+                             "94 % и напечатана посередине листа."));
+    EXPECT_EQ(print::PaperNotice(print::PlaceOnPaper(QSizeF(841.8898, 1190.5512)), QStringLiteral("A3")),
+              QStringLiteral("Страница рассчитана на лист A4, а выбрана бумага A3: страница напечатана в "
+                             "натуральную величину посередине листа."));
+    // A4 turned is no A4 for the page.
+    EXPECT_EQ(print::PaperNotice(print::PlaceOnPaper(QSizeF(841.8898, 595.2756)), QStringLiteral("A4")),
+              QStringLiteral("Страница рассчитана на лист A4, а выбрана бумага A4 в альбомной ориентации: "
+                             "страница уменьшена до 70 % и напечатана посередине листа."));
+}
 
 struct BadOutputCase {
     const char* name;
@@ -231,6 +235,62 @@ INSTANTIATE_TEST_SUITE_P(Outputs, UnwritablePdf,
                          ::testing::Values(BadOutputCase{"MissingFolder", "missing/specification.pdf"},
                                            BadOutputCase{"AFolder", "folder"}),
                          testsupport::CaseName{});
+
+// Printing on another paper than A4 (a PDF printer stands in for paper): every word of the A4 PDF stands
+// on the Letter sheet scaled and centred as PlaceOnPaper says, within a point; on A4 where it stood.
+struct PrintedPaperCase {
+    const char* name;
+    QPageSize::PageSizeId paper;
+    QPageLayout::Orientation orientation;
+};
+
+class PrintedPaper : public ::testing::TestWithParam<PrintedPaperCase> {};
+
+TEST_P(PrintedPaper, ThePageStandsOnItScaledAndCentred) {
+    const PrintedPaperCase& c = GetParam();
+    const PreparedPages pages = print::BuildSpecificationPages(testsupport::FilledContents(), ',');
+    QTemporaryDir dir;
+    const QString reference = dir.filePath(QStringLiteral("a4.pdf"));
+    ASSERT_TRUE(print::WriteSpecificationPdf(pages, reference));
+    const QString printed = dir.filePath(QStringLiteral("printed.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(printed);
+    printer.setPageSize(QPageSize(c.paper));
+    printer.setPageOrientation(c.orientation);
+    // Margins the paper's own page layout would keep free do not move the page.
+    printer.setPageMargins(QMarginsF(20, 30, 20, 30), QPageLayout::Millimeter);
+    ASSERT_TRUE(print::PrintPreparedPages(printer, pages, 0));
+
+    QSizeF paper;
+    const std::vector<Word> expected = testsupport::PdfWords(reference);
+    const std::vector<Word> words = testsupport::PdfWords(printed, &paper);
+    const print::PaperPlacement placement = print::PlaceOnPaper(paper);
+    QSizeF sheet = QPageSize(c.paper).size(QPageSize::Point);
+    if (c.orientation == QPageLayout::Landscape)
+        sheet.transpose();
+    EXPECT_NEAR(paper.width(), sheet.width(), 1);
+    EXPECT_NEAR(paper.height(), sheet.height(), 1);
+    ASSERT_EQ(words.size(), expected.size());
+    ASSERT_FALSE(words.empty());
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        ASSERT_EQ(words[i].text, expected[i].text) << i;
+        EXPECT_NEAR(words[i].xMin, placement.offset.x() + expected[i].xMin * placement.scale, 1.0)
+            << words[i].text.toStdString();
+        EXPECT_NEAR(words[i].yMin, placement.offset.y() + expected[i].yMin * placement.scale, 1.0)
+            << words[i].text.toStdString();
+        EXPECT_NEAR(words[i].xMax, placement.offset.x() + expected[i].xMax * placement.scale, 1.0)
+            << words[i].text.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Papers, PrintedPaper,
+    ::testing::Values(PrintedPaperCase{"A4", QPageSize::A4, QPageLayout::Portrait},
+                      PrintedPaperCase{"Letter", QPageSize::Letter, QPageLayout::Portrait},
+                      PrintedPaperCase{"A4Landscape", QPageSize::A4, QPageLayout::Landscape},
+                      PrintedPaperCase{"A3", QPageSize::A3, QPageLayout::Portrait}),
+    testsupport::CaseName{});
 
 // ---------------------------------------------------------------------------------------------------
 // Printing prepared pages as the print dialog leaves the printer. A PDF printer stands in for paper;

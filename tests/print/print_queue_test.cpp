@@ -1,33 +1,63 @@
 // Printing through a real print server: each test starts a CUPS server of its own (configuration, spool
 // and log in a temporary folder, a socket of its own, the program pointed at it through CUPS_SERVER;
-// the machine's own print system is not touched), with a queue that writes what it is sent to a file.
-// The page goes through the preview's print command and its print dialog as a user prints it. Skipped
-// when the print server is not installed.
+// the machine's own print system is not touched), with a queue that writes the PDF it is sent to a
+// file. The queue's printer is described by a PPD of the test's choosing: its papers and default paper,
+// its resolution and the margins it cannot print in. The page goes through the preview's print command
+// and its print dialog as a user prints it, and is compared word by word with the PDF of
+// raschet-sheet --pdf. Skipped when the print server is not installed.
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include <cups/cups.h>
 
+#include "model/main_form_model.h"
+#include "print/fprint_form.h"
+#include "print/page_renderer.h"
 #include "print/preview_control.h"
 #include "print/print_queue.h"
 #include "print/specification_page.h"
+#include "storage/form_storage.h"
+#include "support/cases.h"
+#include "support/files.h"
+#include "support/modal.h"
+#include "support/poppler.h"
 #include "support/programs.h"
+#include "support/sheet_tool.h"
 
 namespace {
 
 using testsupport::FindProgram;
 
+using testsupport::PrintTo;
+
 constexpr const char* kQueue = "RaschetFile";
+
+// The printer a queue's PPD describes: its papers (A4 and Letter, or one of them), the one it starts
+// with, its resolution, and the margins it cannot print in (points, left, bottom, right, top, as a PPD
+// gives them).
+struct PrinterModel {
+    bool a4 = true;
+    bool letter = false;
+    const char* defaultPaper = "A4";
+    const char* resolution = "72dpi";
+    int margins[4] = {0, 0, 0, 0};
+};
 
 bool WriteFile(const QString& path, const QByteArray& text) {
     QFile file(path);
@@ -49,8 +79,8 @@ class PrivateCupsServer {
     }
 
     // False with the reason when the server could not be started.
-    // `extraConfig` goes into the server's configuration.
-    bool Start(QString* why, const QByteArray& extraConfig = {}) {
+    // `extraConfig` goes into the server's configuration; the queue's printer is `printer`.
+    bool Start(QString* why, const QByteArray& extraConfig = {}, const PrinterModel& printer = {}) {
         const QString cupsd = FindProgram(QStringLiteral("cupsd"));
         if (!m_dir.isValid() || cupsd.isEmpty()) {
             *why = QStringLiteral("no cupsd");
@@ -86,7 +116,8 @@ class PrivateCupsServer {
         const QString filter = root + QStringLiteral("/passthrough");
         written = written && WriteFile(filter, "#!/bin/sh\nexec cat \"${6:--}\"\n") &&
                   QFile::setPermissions(filter, QFileDevice::Permissions(0x7555));
-        written = written && WriteFile(root + QStringLiteral("/file.ppd"), PpdText(filter.toLocal8Bit()));
+        written =
+            written && WriteFile(root + QStringLiteral("/file.ppd"), PpdText(filter.toLocal8Bit(), printer));
         if (!written) {
             *why = QStringLiteral("cannot write the configuration");
             return false;
@@ -146,7 +177,34 @@ class PrivateCupsServer {
     }
 
   private:
-    static QByteArray PpdText(const QByteArray& filter) {
+    static QByteArray PpdText(const QByteArray& filter, const PrinterModel& printer) {
+        struct Paper {
+            const char* name;
+            int width;
+            int height;
+        };
+        std::vector<Paper> papers;
+        if (printer.a4)
+            papers.push_back({"A4", 595, 842});
+        if (printer.letter)
+            papers.push_back({"Letter", 612, 792});
+        const QByteArray paper = printer.defaultPaper;
+        QByteArray sizes;
+        QByteArray areas;
+        QByteArray dimensions;
+        for (const Paper& p : papers) {
+            const QByteArray name = p.name;
+            const QByteArray w = QByteArray::number(p.width);
+            const QByteArray h = QByteArray::number(p.height);
+            sizes +=
+                "*PageSize " + name + "/" + name + ": \"<</PageSize[" + w + " " + h + "]>>setpagedevice\"\n";
+            areas += "*ImageableArea " + name + ": \"" + QByteArray::number(printer.margins[0]) + " " +
+                     QByteArray::number(printer.margins[1]) + " " +
+                     QByteArray::number(p.width - printer.margins[2]) + " " +
+                     QByteArray::number(p.height - printer.margins[3]) + "\"\n";
+            dimensions += "*PaperDimension " + name + ": \"" + w + " " + h + "\"\n";
+        }
+        const QByteArray resolution = printer.resolution;
         return "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n*LanguageVersion: "
                "English\n"
                "*LanguageEncoding: ISOLatin1\n*PCFileName: \"RASCHET.PPD\"\n*Manufacturer: \"Raschet\"\n"
@@ -154,12 +212,13 @@ class PrivateCupsServer {
                "*NickName: \"Raschet File\"\n*PSVersion: \"(3010.000) 0\"\n*LanguageLevel: \"3\"\n"
                "*ColorDevice: False\n*DefaultColorSpace: Gray\n*FileSystem: False\n*Throughput: \"1\"\n"
                "*LandscapeOrientation: Plus90\n*TTRasterizer: Type42\n*cupsFilter: \"application/pdf 0 " +
-               filter +
-               "\"\n*OpenUI *PageSize: PickOne\n*OrderDependency: 10 AnySetup *PageSize\n*DefaultPageSize: "
-               "A4\n"
-               "*PageSize A4/A4: \"<</PageSize[595 842]>>setpagedevice\"\n*CloseUI: *PageSize\n"
-               "*DefaultImageableArea: A4\n*ImageableArea A4: \"0 0 595 842\"\n*DefaultPaperDimension: A4\n"
-               "*PaperDimension A4: \"595 842\"\n";
+               filter + "\"\n*OpenUI *PageSize: PickOne\n*OrderDependency: 10 AnySetup *PageSize\n" +
+               "*DefaultPageSize: " + paper + "\n" + sizes + "*CloseUI: *PageSize\n" +
+               "*DefaultImageableArea: " + paper + "\n" + areas + "*DefaultPaperDimension: " + paper + "\n" +
+               dimensions + "*OpenUI *Resolution: PickOne\n*OrderDependency: 10 AnySetup *Resolution\n" +
+               "*DefaultResolution: " + resolution + "\n*Resolution " + resolution + ": \"<</HWResolution[" +
+               resolution.chopped(3) + " " + resolution.chopped(3) +
+               "]>>setpagedevice\"\n*CloseUI: *Resolution\n";
     }
 
     QTemporaryDir m_dir;
@@ -176,21 +235,26 @@ class PrintQueue : public ::testing::Test {
         if (FindProgram(QStringLiteral("cupsd")).isEmpty() ||
             FindProgram(QStringLiteral("lpadmin")).isEmpty())
             GTEST_SKIP() << "the print server (cupsd, lpadmin) is not installed";
-        ASSERT_TRUE(m_server.Start(&why, ExtraConfig())) << why.toStdString();
+        ASSERT_TRUE(m_server.Start(&why, ExtraConfig(), Printer())) << why.toStdString();
         m_preview.SetPages(print::BuildSpecificationPages({}, ','));
     }
 
     virtual QByteArray ExtraConfig() const { return {}; }
+    virtual PrinterModel Printer() const { return {}; }
 
     // Prints through the preview's print command: the print dialog is confirmed as it comes (the
-    // server's default queue), and a message box, if one comes, is noted and closed.
-    void Print() {
+    // server's default queue) or after `choose` has set it up, and a message box, if one comes, is
+    // noted and closed.
+    void Print(const std::function<void(QPrintDialog*)>& choose = {}) { Print(m_preview, choose); }
+    void Print(print::PreviewControl& preview, const std::function<void(QPrintDialog*)>& choose) {
         QTimer answer;
         answer.setInterval(10);
-        QObject::connect(&answer, &QTimer::timeout, [this] {
+        QObject::connect(&answer, &QTimer::timeout, [this, &choose] {
             QWidget* modal = QApplication::activeModalWidget();
             if (auto* dialog = qobject_cast<QPrintDialog*>(modal)) {
                 m_printer = dialog->printer()->printerName();
+                if (choose)
+                    choose(dialog);
                 dialog->accept();
             } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
                 m_message = box->text();
@@ -198,7 +262,13 @@ class PrintQueue : public ::testing::Test {
             }
         });
         answer.start();
-        m_preview.Print();
+        preview.Print();
+    }
+
+    // Waits until `file` has been written and the queue holds no job.
+    bool WaitForOutput(const QString& file) {
+        return QTest::qWaitFor(
+            [this, &file] { return QFileInfo(file).size() > 0 && m_server.PendingJobs().isEmpty(); }, 20000);
     }
 
     PrivateCupsServer m_server;
@@ -207,30 +277,129 @@ class PrintQueue : public ::testing::Test {
     QString m_message;
 };
 
-TEST_F(PrintQueue, ThePageArrivesAsItWasPrinted) {
-    ASSERT_TRUE(m_preview.PrintAction()->isEnabled()) << "the queue is installed";
-    Print();
-    EXPECT_EQ(m_printer, QString::fromLatin1(kQueue));
-    EXPECT_TRUE(m_message.isEmpty()) << m_message.toStdString();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [this] { return QFileInfo(m_server.Output()).size() > 0 && m_server.PendingJobs().isEmpty(); },
-        20000))
-        << m_server.Log().toStdString();
-    QFile output(m_server.Output());
-    ASSERT_TRUE(output.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(output.read(5) == "%PDF-") << "the page goes to the queue as a PDF document";
-    output.close();
-    // The page's own text, as the printer gets it.
-    const QString pdftotext = FindProgram(QStringLiteral("pdftotext"));
-    if (!pdftotext.isEmpty()) {
-        QProcess text;
-        text.start(pdftotext,
-                   {QStringLiteral("-enc"), QStringLiteral("UTF-8"), m_server.Output(), QStringLiteral("-")});
-        ASSERT_TRUE(text.waitForFinished(15000));
-        const QString page = QString::fromUtf8(text.readAllStandardOutput()).simplified();
-        EXPECT_TRUE(page.contains(print::TitleText())) << page.toStdString();
+// A car's specification printed from the preview, through the print dialog as it comes, on printers of
+// other resolutions and margins than a PDF file's and with other default papers, or into a PDF file
+// while such a printer is installed: every word stands where raschet-sheet --pdf puts it, within a
+// point, on an A4 page; on a printer without A4, on its paper scaled and centred, and the user is told.
+struct PageCase {
+    const char* name;
+    PrinterModel printer;
+    bool toFile;        // «Печать в файл (PDF)» chosen in the dialog
+    const char* chosen; // a paper chosen in the printer's properties (which show A4 when opened)
+    QSizeF paper;       // of the page that comes out, in points
+    const char* told;   // in the message after printing; none when empty
+};
+
+class PrintedPage : public PrintQueue, public ::testing::WithParamInterface<PageCase> {
+  protected:
+    PrinterModel Printer() const override { return GetParam().printer; }
+};
+
+TEST_P(PrintedPage, StandsWhereRaschetSheetPutsIt) {
+    const PageCase& c = GetParam();
+    QTemporaryDir dir;
+    const QString settings = dir.filePath(QStringLiteral("car.ini"));
+    testsupport::WriteAll(settings, "[General]\nEdRoofL.Text=1500\nEdRoofW.Text=1200\n"
+                                    "CbRoofVibro.Text=КД plus 2\nCbFloorVibro.Text=КД plus 3\n"
+                                    "EdFloorL.Text=3000\nEdFloorW.Text=1500\nSpNumDoors.Value=4\n"
+                                    "CbDoorNoise.Text=ГВ 10\nChSeal.Checked=true\n"
+                                    "StStorePrice.Caption=\"0:0;100:0;0:0;0:0;0:0;0:0;0:0;0:0;0:33;\"\n");
+    const QString reference = dir.filePath(QStringLiteral("sheet.pdf"));
+    const testsupport::SheetRun sheet = testsupport::RunSheet(
+        {QStringLiteral("--settings"), settings, QStringLiteral("--pdf"), reference}, dir.path());
+    ASSERT_EQ(sheet.exitCode, 0) << sheet.err;
+
+    // The same settings as the window opens them, with the command's decimal point, in the preview as
+    // the print button shows it; printed from there.
+    model::MainFormModel model('.');
+    model.RestoreStoredValues(storage::FormStorage(settings).Restore());
+    model.FinishOpening();
+    TFPrintForm form;
+    const QString file = dir.filePath(QStringLiteral("printed.pdf"));
+    QString shownPaper;
+    const std::function<void(QPrintDialog*)> choose = [&](QPrintDialog* dialog) {
+        if (c.chosen != nullptr) {
+            testsupport::ModalAnswer answer([&](QWidget* properties) {
+                auto* sizes = properties->findChild<QComboBox*>(QStringLiteral("pageSizeCombo"));
+                ASSERT_NE(sizes, nullptr) << properties->metaObject()->className();
+                shownPaper = sizes->currentText();
+                sizes->setCurrentIndex(sizes->findText(QString::fromLatin1(c.chosen)));
+                static_cast<QDialog*>(properties)->accept();
+            });
+            auto* properties = dialog->findChild<QPushButton*>(QStringLiteral("properties"));
+            ASSERT_NE(properties, nullptr);
+            properties->click();
+            EXPECT_TRUE(answer.Answered());
+            EXPECT_EQ(shownPaper, QStringLiteral("A4")) << "the properties open on A4";
+        }
+        if (!c.toFile)
+            return;
+        // The last entry of the printer list is the PDF file; its name is typed into the dialog.
+        for (QComboBox* list : dialog->findChildren<QComboBox*>())
+            if (list->count() > 0 && list->itemText(list->count() - 1).contains(QStringLiteral("PDF")))
+                list->setCurrentIndex(list->count() - 1);
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+        ASSERT_NE(name, nullptr);
+        name->setText(file);
+    };
+    QTimer::singleShot(0, &form, [&] {
+        Print(*form.frPreview(), choose);
+        form.close();
+    });
+    print::PreviewSpecification(model, form);
+    EXPECT_EQ(m_printer, QString::fromLatin1(kQueue)) << "the dialog starts on the default queue";
+    const QString output = c.toFile ? file : m_server.Output();
+    ASSERT_TRUE(WaitForOutput(output)) << m_server.Log().toStdString();
+    if (c.toFile) {
+        EXPECT_FALSE(QFile::exists(m_server.Output())) << "nothing went to the queue";
+    }
+    if (*c.told == '\0') {
+        EXPECT_TRUE(m_message.isEmpty()) << m_message.toStdString();
+    } else {
+        EXPECT_TRUE(m_message.contains(QString::fromUtf8(c.told))) << m_message.toStdString();
+    }
+
+    QSizeF paper;
+    const std::vector<testsupport::PdfWord> expected = testsupport::PdfWords(reference);
+    const std::vector<testsupport::PdfWord> words = testsupport::PdfWords(output, &paper);
+    EXPECT_NEAR(paper.width(), c.paper.width(), 0.5);
+    EXPECT_NEAR(paper.height(), c.paper.height(), 0.5);
+    const print::PaperPlacement placement = print::PlaceOnPaper(paper);
+    ASSERT_EQ(words.size(), expected.size());
+    ASSERT_GT(words.size(), 90u) << "the title, the captions, 18 rows and the totals";
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const QString what = expected[i].text;
+        ASSERT_EQ(words[i].text, what) << i;
+        EXPECT_NEAR(words[i].xMin, placement.offset.x() + expected[i].xMin * placement.scale, 1.0)
+            << what.toStdString();
+        EXPECT_NEAR(words[i].yMin, placement.offset.y() + expected[i].yMin * placement.scale, 1.0)
+            << what.toStdString();
+        EXPECT_NEAR(words[i].xMax, placement.offset.x() + expected[i].xMax * placement.scale, 1.0)
+            << what.toStdString();
+        EXPECT_NEAR(words[i].yMax, placement.offset.y() + expected[i].yMax * placement.scale, 1.0)
+            << what.toStdString();
     }
 }
+
+// Printers of a driver's kind: a resolution above a PDF's 72 dpi and margins it cannot print in.
+constexpr PrinterModel kA4Printer{true, false, "A4", "300dpi", {18, 36, 18, 30}};
+constexpr PrinterModel kLetterFirstPrinter{true, true, "Letter", "600dpi", {12, 12, 12, 12}};
+constexpr PrinterModel kLetterPrinter{false, true, "Letter", "300dpi", {18, 36, 18, 36}};
+const QSizeF kA4Points(595.28, 841.89);
+
+INSTANTIATE_TEST_SUITE_P(
+    Printers, PrintedPage,
+    ::testing::Values(
+        PageCase{"A4At300Dpi", kA4Printer, false, nullptr, kA4Points, ""},
+        PageCase{"IntoAPdfFileWithThatPrinterInstalled", kA4Printer, true, nullptr, kA4Points, ""},
+        PageCase{"LetterFirstWithA4Offered", kLetterFirstPrinter, false, nullptr, kA4Points, ""},
+        PageCase{"A4ConfirmedInThePrintersProperties", kLetterFirstPrinter, false, "A4", kA4Points, ""},
+        PageCase{"LetterChosenInThePrintersProperties", kLetterFirstPrinter, false, "Letter",
+                 QSizeF(612, 792),
+                 "выбрана бумага Letter: страница уменьшена до 94 % и напечатана посередине"},
+        PageCase{"LetterOnly", kLetterPrinter, false, nullptr, QSizeF(612, 792),
+                 "выбрана бумага Letter: страница уменьшена до 94 % и напечатана посередине"}),
+    testsupport::CaseName{});
 
 TEST_F(PrintQueue, AQueueThatRefusesJobsIsReportedAndNothingIsPrinted) {
     ASSERT_TRUE(m_server.Admin(
@@ -246,19 +415,21 @@ TEST_F(PrintQueue, AQueueThatRefusesJobsIsReportedAndNothingIsPrinted) {
     EXPECT_FALSE(QFile::exists(m_server.Output()));
 }
 
-TEST_F(PrintQueue, APausedQueueKeepsTheJobUntilItGoesOn) {
+TEST_F(PrintQueue, APausedQueueKeepsTheJobUntilItGoesOnAndTheUserIsTold) {
     ASSERT_TRUE(m_server.Admin(QStringLiteral("cupsdisable"), {QString::fromLatin1(kQueue)}));
     EXPECT_TRUE(print::QueueRefusal(QString::fromLatin1(kQueue)).isEmpty());
+    EXPECT_FALSE(print::QueueHold(QString::fromLatin1(kQueue)).isEmpty());
     Print();
-    EXPECT_TRUE(m_message.isEmpty()) << m_message.toStdString();
+    // A message, not an error: the job was taken.
+    EXPECT_EQ(m_message,
+              QStringLiteral("Очередь печати RaschetFile приостановлена: задание ждёт в ней и будет "
+                             "напечатано, когда очередь возобновят."));
     ASSERT_TRUE(QTest::qWaitFor([this] { return !m_server.PendingJobs().isEmpty(); }, 10000))
         << "the job is held";
     EXPECT_FALSE(QFile::exists(m_server.Output()));
     ASSERT_TRUE(m_server.Admin(QStringLiteral("cupsenable"), {QString::fromLatin1(kQueue)}));
-    EXPECT_TRUE(QTest::qWaitFor(
-        [this] { return QFileInfo(m_server.Output()).size() > 0 && m_server.PendingJobs().isEmpty(); },
-        20000))
-        << m_server.Log().toStdString();
+    EXPECT_TRUE(print::QueueHold(QString::fromLatin1(kQueue)).isEmpty());
+    EXPECT_TRUE(WaitForOutput(m_server.Output())) << m_server.Log().toStdString();
 }
 
 // A server that takes no request larger than 8 kilobytes (the page is larger): the queue accepts jobs, but
@@ -282,7 +453,9 @@ TEST_F(PrintQueueOfASmallServer, AJobTheServerRefusesIsReported) {
 
 TEST_F(PrintQueue, AQueueTheServerDoesNotKnowIsNoRefusal) {
     EXPECT_TRUE(print::QueueRefusal(QStringLiteral("NoSuchQueue")).isEmpty());
+    EXPECT_TRUE(print::QueueHold(QStringLiteral("NoSuchQueue")).isEmpty());
     EXPECT_TRUE(print::QueueRefusal(QString::fromLatin1(kQueue)).isEmpty());
+    EXPECT_TRUE(print::QueueHold(QString::fromLatin1(kQueue)).isEmpty());
 }
 
 } // namespace

@@ -55,7 +55,8 @@ class BeginFormTest : public ::testing::Test {
 TEST_F(BeginFormTest, ButtonsStandOnTheirPlatesInAFixedWindow) {
     EXPECT_EQ(m_form.size(), QSize(797, 597));
     EXPECT_EQ(m_form.minimumSize(), m_form.maximumSize());
-    EXPECT_TRUE(m_form.windowTitle().isEmpty());
+    // The title bar names the program on every desktop (Wayland shows no name for an empty title).
+    EXPECT_EQ(m_form.windowTitle(), QStringLiteral("Расчет материалов"));
     EXPECT_FALSE(m_form.windowIcon().isNull());
     EXPECT_EQ(Button("BuSpr")->geometry(), QRect(320, 232, 161, 49));
     EXPECT_EQ(Button("BuCalc")->geometry(), QRect(320, 312, 161, 49));

@@ -2,10 +2,10 @@
 // headless) and X clients under weston's own window manager (XWayland), each on a 1024 x 768 screen.
 // Each test starts the desktop in a temporary folder of its own, then runs this test program again
 // on it (the session below): the program starts, opens and closes the calculation window three times
-// with the preview and a message window over it, and ends with exit code 0 when the start window is
-// closed. The session checks that every window stands on the screen, that the preview and the message
-// window stand above the window they were opened from, and that the start window, shown again, stands
-// where it stood. A desktop whose programs are not installed is skipped.
+// with the preview over it each time and a message window the first time, and ends with exit code 0
+// when the start window is closed. The session checks that every window stands on the screen, that the
+// preview and the message window stand above the window they were opened from, and that the start window,
+// shown again, stands where it stood. A desktop whose programs are not installed is skipped.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -43,6 +43,8 @@ namespace {
 using testsupport::FindProgram;
 
 constexpr const char* kSessionVariable = "RASCHET_DESKTOP_SESSION";
+// With a file named in it, the session starts the program as the file manager opens that quote.
+constexpr const char* kQuoteVariable = "RASCHET_DESKTOP_QUOTE";
 constexpr const char* kSessionOk = "SESSION OK";
 constexpr int kStepTimeoutMs = 15000;
 constexpr int kSettleMs = 500;
@@ -181,7 +183,46 @@ void Click(QWidget* window, const char* button) {
         QMetaObject::invokeMethod(target, &QAbstractButton::click, Qt::QueuedConnection);
 }
 
+// The program started with a quote (the file manager's way): the calculation window comes first with
+// the quote; closed, it leaves the start window, which says where it stands and is closed.
+int RunQuoteSession(const QString& quote) {
+    testsupport::ScopedConfigDir config;
+    Session session;
+    QPointer<TMainForm> calculation;
+    session.AddWait(
+        QStringLiteral("the calculation window is shown with the quote"),
+        [&] {
+            calculation = qobject_cast<TMainForm*>(QApplication::activeModalWidget());
+            return Exposed(calculation);
+        },
+        [&] { return static_cast<QWidget*>(calculation.data()); });
+    session.Add(QStringLiteral("the calculation window closes"), [&] {
+        calculation->close();
+        return true;
+    });
+    session.AddWait(
+        QStringLiteral("the start window is shown"),
+        [&] { return calculation.isNull() && Exposed(BeginForm); }, [] { return BeginForm.data(); });
+    session.Add(QStringLiteral("the start window's place"), [&] {
+        Say(QStringLiteral("start window: client %1, frame %2")
+                .arg(Rect(BeginForm->geometry()), Rect(Frame(BeginForm))));
+        session.Check(AvailableFor(BeginForm).contains(Frame(BeginForm)),
+                      QStringLiteral("the start window is off the screen"));
+        BeginForm->close();
+        return true;
+    });
+    session.Start();
+    const int exitCode = RunProgram({quote});
+    if (exitCode != 0)
+        session.Fail(QStringLiteral("the program ended with %1").arg(exitCode));
+    if (session.Failures().isEmpty())
+        Say(QString::fromLatin1(kSessionOk));
+    return session.Failures().isEmpty() ? 0 : 1;
+}
+
 int RunSession() {
+    if (const QString quote = qEnvironmentVariable(kQuoteVariable); !quote.isEmpty())
+        return RunQuoteSession(quote);
     testsupport::ScopedConfigDir config;
     Session session;
     QRect startClient;
@@ -245,25 +286,27 @@ int RunSession() {
                                   .arg(Rect(calculation->geometry()), Rect(calculationClient)));
             return true;
         });
-        if (round == 1) {
-            session.Add(QStringLiteral("Печать"), [&] {
-                Click(calculation, "BuPrint");
-                return true;
-            });
-            session.AddWait(
-                QStringLiteral("the preview is shown"), [] { return Exposed(FPrintForm); },
-                [] { return static_cast<QWidget*>(FPrintForm); });
-            session.Add(QStringLiteral("the preview stands above the calculation window"), [&] {
-                Say(QStringLiteral("preview: frame %1").arg(Rect(Frame(FPrintForm))));
-                onScreen(FPrintForm, QStringLiteral("the preview"));
+        // The preview, every round: the window is reused, and comes back on the screen each time.
+        session.Add(QStringLiteral("Печать") + r, [&] {
+            Click(calculation, "BuPrint");
+            return true;
+        });
+        session.AddWait(
+            QStringLiteral("the preview is shown") + r, [] { return Exposed(FPrintForm); },
+            [] { return static_cast<QWidget*>(FPrintForm); });
+        session.Add(QStringLiteral("the preview stands above the calculation window") + r, [&, round] {
+            Say(QStringLiteral("preview %1: frame %2").arg(round).arg(Rect(Frame(FPrintForm))));
+            onScreen(FPrintForm, QStringLiteral("the preview"));
+            if (round == 1)
                 Shoot(FPrintForm, QStringLiteral("preview"));
-                session.Check(FPrintForm->windowHandle()->transientParent() == calculation->windowHandle(),
-                              QStringLiteral("the preview does not belong to the calculation window"));
-                FPrintForm->close();
-                return true;
-            });
-            session.AddWait(
-                QStringLiteral("the preview is closed"), [] { return !FPrintForm->isVisible(); }, 0);
+            session.Check(FPrintForm->windowHandle()->transientParent() == calculation->windowHandle(),
+                          QStringLiteral("the preview does not belong to the calculation window"));
+            FPrintForm->close();
+            return true;
+        });
+        session.AddWait(
+            QStringLiteral("the preview is closed") + r, [] { return !FPrintForm->isVisible(); }, 0);
+        if (round == 1) {
             session.Add(QStringLiteral("Очистить"), [&] {
                 Click(calculation, "BuClear");
                 return true;
@@ -372,9 +415,17 @@ class Desktop : public ::testing::Test {
         }
     }
 
-    // Runs the session on the desktop the environment names; the program's output goes to the log.
-    void RunSession(const QString& platform) {
+    // Runs the session on the desktop the environment names; the program's output goes to the log, and
+    // is given back.
+    QString RunSession(const QString& platform, const QString& quote = {}) {
+        QString output;
+        RunSessionInto(platform, quote, &output);
+        return output;
+    }
+    void RunSessionInto(const QString& platform, const QString& quote, QString* output) {
         QProcessEnvironment environment = m_environment;
+        if (!quote.isEmpty())
+            environment.insert(QString::fromLatin1(kQuoteVariable), quote);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
         environment.insert(QString::fromLatin1(kSessionVariable), QStringLiteral("1"));
         QProcess session;
@@ -388,11 +439,11 @@ class Desktop : public ::testing::Test {
             session.waitForFinished(3000);
             FAIL() << "the session did not end: " << session.readAll().toStdString();
         }
-        const QString output = QString::fromUtf8(session.readAll());
-        std::printf("%s", qPrintable(output)); // what the session saw, for the log
+        *output = QString::fromUtf8(session.readAll());
+        std::printf("%s", qPrintable(*output)); // what the session saw, for the log
         EXPECT_EQ(session.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(session.exitCode(), 0);
-        EXPECT_TRUE(output.contains(QString::fromLatin1(kSessionOk)));
+        EXPECT_TRUE(output->contains(QString::fromLatin1(kSessionOk)));
     }
 
     // An X server with openbox; false with the reason when they would not start. X display numbers are
@@ -503,6 +554,28 @@ TEST_F(Desktop, X11WithAWindowManager) {
     QString why;
     ASSERT_TRUE(StartX11WithAWindowManager(&why)) << why.toStdString();
     RunSession(QStringLiteral("xcb"));
+}
+
+// Started with a quote, the program shows the start window, once the quote's calculation window is
+// closed, where a plain start shows it.
+TEST_F(Desktop, StartedWithAQuoteTheStartWindowStandsWhereItStandsOtherwise) {
+    if (!X11WithAWindowManagerInstalled())
+        GTEST_SKIP() << "Xvfb, openbox or xprop is not installed";
+    QString why;
+    ASSERT_TRUE(StartX11WithAWindowManager(&why)) << why.toStdString();
+    const QString quote = m_dir.filePath(QStringLiteral("2026-014 Смирнов - Skoda.raschet"));
+    QFile file(quote);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    // A quote as the quote book saves it, with the totals its values give.
+    file.write("[General]\nEdRoofL.Text=1800\nEdRoofW.Text=1200\n\n"
+               "[Quote]\nFormatVersion=1\nNumber=2026-014\nDate=2026-12-12\nCustomer=Смирнов\nPhone=\n"
+               "Car=Skoda\nPlate=\nNote=\nTotalCost=0.00\nTotalWeight=0.000\nDecimalSeparator=.\n");
+    file.close();
+    static const QRegularExpression place(QStringLiteral("start window: client (\\S+ \\S+)"));
+    const QString plain = place.match(RunSession(QStringLiteral("xcb"))).captured(1);
+    const QString withQuote = place.match(RunSession(QStringLiteral("xcb"), quote)).captured(1);
+    ASSERT_FALSE(plain.isEmpty());
+    EXPECT_EQ(withQuote, plain);
 }
 
 // The program itself, as a user starts it: its start window comes, and closing it the way a user does

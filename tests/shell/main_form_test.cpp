@@ -3,8 +3,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QCompleter>
+#include <QContextMenuEvent>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -15,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
@@ -30,6 +33,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <set>
 #include <sys/stat.h>
 
@@ -306,6 +310,48 @@ TEST_F(MainFormTest, AClickIntoADimensionEditSelectsItsWholeText) {
     EXPECT_EQ(edit->selectedText(), edit->displayText()); // "1234_": every place
     QTest::keyClicks(edit, "77");
     EXPECT_EQ(m_form->Model().Inputs().Dimension(calc::DimensionId::HoodW), "   77");
+}
+
+// The first right click into a dimension edit that has not the focus: the menu comes with the text
+// selected and its commands for a selection offered, and its Copy copies the dimension; the edit is not
+// left while the menu is open.
+TEST_F(MainFormTest, TheFirstRightClickIntoADimensionEditOffersCutAndCopy) {
+    Open();
+    TypeInto("EdHoodW", "1234");
+    Child<QLineEdit>(m_form, "EdHoodL")->setFocus();
+    QApplication::processEvents();
+    auto* edit = Child<QLineEdit>(m_form, "EdHoodW");
+    ASSERT_FALSE(edit->hasFocus());
+    const std::string stored = m_form->Model().Inputs().Dimension(calc::DimensionId::HoodW);
+    QApplication::clipboard()->clear();
+
+    // As an X11 desktop delivers it: the press gives the focus, the menu is asked for at once.
+    const QPoint at(5, edit->height() / 2);
+    QTest::mousePress(edit, Qt::RightButton, {}, at);
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, edit->mapToGlobal(at));
+    QApplication::sendEvent(edit, &menuEvent);
+    QTest::mouseRelease(edit, Qt::RightButton, {}, at);
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }, 5000))
+        << "no context menu";
+    EXPECT_EQ(edit->selectedText(), edit->displayText()); // "1234_": every place
+    // The menu's commands by their shortcuts, which the menu shows after a tab.
+    std::map<QString, QAction*> actions;
+    for (QAction* action : menu->actions())
+        actions[action->text().section(QLatin1Char('\t'), 1)] = action;
+    QAction* copy = nullptr;
+    for (const QKeySequence::StandardKey key : {QKeySequence::Cut, QKeySequence::Copy}) {
+        const QString shortcut = QKeySequence(key).toString(QKeySequence::NativeText);
+        ASSERT_EQ(actions.count(shortcut), 1u) << shortcut.toStdString();
+        EXPECT_TRUE(actions[shortcut]->isEnabled()) << shortcut.toStdString();
+        copy = actions[shortcut];
+    }
+    copy->trigger();
+    menu->close();
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::clipboard()->text().trimmed().remove(QLatin1Char('_')), QStringLiteral("1234"));
+    EXPECT_EQ(m_form->Model().Inputs().Dimension(calc::DimensionId::HoodW), stored);
 }
 
 TEST_F(MainFormTest, ABlankBetweenDigitsIsAnErrorWhileTypingAndIsRemovedOnLeaving) {

@@ -1,11 +1,13 @@
-// The program's windows on the test's virtual screen: run on a desktop's screen, on 1024 x 768 and at
-// the scale 1.5 on 1600 x 1000 (tests/CMakeLists.txt registers each). Every window stands on the
-// available area with its close box; a window larger than the area keeps its controls at their places
-// and sizes, and each of them can be scrolled into view.
+// The program's windows on the test's virtual screen: run on a desktop's screen, on 1024 x 768, at the
+// scale 1.5 on 1600 x 1000 and at the scale 2 on 1920 x 1080 (tests/CMakeLists.txt registers each). Every
+// window stands on the available area with its close box; a window larger than the area keeps its controls at
+// their places and sizes, and each of them can be scrolled into view.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QPointer>
+#include <QPrintDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -18,6 +20,7 @@
 #include <memory>
 
 #include "print/fprint_form.h"
+#include "print/specification_page.h"
 #include "screen/screen_fit.h"
 #include "shell/begin_form.h"
 #include "shell/common.h"
@@ -146,22 +149,82 @@ TEST_F(SmallScreen, TheMessageWindow) {
     message->close();
 }
 
-TEST_F(SmallScreen, ThePreview) {
+// Opened again and again, the preview comes back on the screen every time (centred on the start
+// window, where a preview of its size does not fit on a small screen).
+TEST_F(SmallScreen, ThePreviewEveryTimeItIsOpened) {
     TBeginForm start;
     ShowAndSettle(&start);
     TFPrintForm preview(&start);
+    for (int round = 1; round <= 3; ++round) {
+        bool checked = false;
+        QTimer::singleShot(0, [&] {
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&preview));
+            QTest::qWait(250); // the placement is checked again once the window is framed
+            EXPECT_TRUE(Available().contains(preview.frameGeometry()))
+                << "round " << round << ": " << Describe(preview.frameGeometry()) << " on "
+                << Describe(Available());
+            EXPECT_EQ(preview.frPreview()->geometry(), preview.rect());
+            checked = true;
+            preview.close();
+        });
+        preview.ShowModal(&start);
+        EXPECT_TRUE(checked);
+    }
+}
+
+// Qt's print dialog, opened from the preview, grows when its options are shown: it stays on the screen.
+TEST_F(SmallScreen, ThePrintDialogWithItsOptionsShown) {
+    TBeginForm start;
+    ShowAndSettle(&start);
+    TFPrintForm preview(&start);
+    preview.ShowPreparedPages(print::BuildSpecificationPages({}, ','));
+    QRect collapsed;
+    QRect expanded;
     bool checked = false;
     QTimer::singleShot(0, [&] {
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&preview));
-        QTest::qWait(250); // the placement is checked again once the window is framed
-        EXPECT_TRUE(Available().contains(preview.frameGeometry()))
-            << Describe(preview.frameGeometry()) << " on " << Describe(Available());
-        EXPECT_EQ(preview.frPreview()->geometry(), preview.rect());
-        checked = true;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) {
+                ADD_FAILURE() << "no print dialog";
+                QApplication::activeModalWidget()->close();
+                return;
+            }
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
+            QTest::qWait(100);
+            collapsed = dialog->frameGeometry();
+            // The button that shows the options (ResetRole in the dialog's button box).
+            auto* buttons = dialog->findChild<QDialogButtonBox*>();
+            QAbstractButton* options = nullptr;
+            for (QAbstractButton* button : buttons->buttons())
+                if (buttons->buttonRole(button) == QDialogButtonBox::ResetRole)
+                    options = button;
+            if (options != nullptr) {
+                QTest::mouseClick(options, Qt::LeftButton);
+                // The dialog grows, and is fitted once its new size has settled (a busy machine may
+                // take a while).
+                const bool fitted = QTest::qWaitFor(
+                    [&] {
+                        const QRect frame = dialog->frameGeometry();
+                        return frame.height() > collapsed.height() && Available().contains(frame);
+                    },
+                    5000);
+                expanded = dialog->frameGeometry();
+                EXPECT_TRUE(fitted) << "the grown dialog was not fitted";
+                checked = true;
+            } else {
+                ADD_FAILURE() << "no options button";
+            }
+            dialog->reject();
+        });
+        preview.frPreview()->PrintAction()->trigger();
         preview.close();
     });
     preview.ShowModal(&start);
-    EXPECT_TRUE(checked);
+    ASSERT_TRUE(checked);
+    EXPECT_GT(expanded.height(), collapsed.height()) << "the options are shown";
+    EXPECT_TRUE(Available().contains(collapsed)) << Describe(collapsed) << " on " << Describe(Available());
+    EXPECT_TRUE(Available().contains(expanded)) << Describe(expanded) << " on " << Describe(Available());
 }
 
 } // namespace

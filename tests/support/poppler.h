@@ -1,12 +1,17 @@
 #pragma once
-// Reading the PDFs the program writes with poppler's tools (pdftotext, pdfinfo, pdffonts).
+// Reading the PDFs the program writes with poppler's tools (pdftotext, pdfinfo, pdffonts): their output,
+// and the words of the pages with their places.
 
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSizeF>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace testsupport {
 
@@ -25,6 +30,34 @@ inline QString RunPoppler(const QString& tool, const QStringList& args) {
         return {};
     }
     return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// A word of a PDF's page and its box, in points from the page's top left corner, as pdftotext -bbox
+// reads them.
+struct PdfWord {
+    QString text;
+    double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+};
+
+// The words of every page of `file` in reading order; the size of its first page in `pageSize`.
+inline std::vector<PdfWord> PdfWords(const QString& file, QSizeF* pageSize = nullptr) {
+    const QString html =
+        RunPoppler(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), file, QStringLiteral("-")});
+    if (pageSize != nullptr) {
+        static const QRegularExpression page(
+            QStringLiteral("<page width=\"([\\d.]+)\" height=\"([\\d.]+)\">"));
+        const QRegularExpressionMatch m = page.match(html);
+        *pageSize = m.hasMatch() ? QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()) : QSizeF();
+    }
+    static const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    std::vector<PdfWord> words;
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        words.push_back({m.captured(5), m.captured(1).toDouble(), m.captured(2).toDouble(),
+                         m.captured(3).toDouble(), m.captured(4).toDouble()});
+    }
+    return words;
 }
 
 } // namespace testsupport
