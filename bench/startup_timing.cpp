@@ -2,7 +2,9 @@
 // Qt program that shows one empty window with an 18-row table. Both are started the same way, headless
 // (offscreen) with RASCHET_TIMING=1, and report the end of their first paint (shell/first_show.h); the
 // harness takes the time just before starting each, alternates them over N runs after a warm-up, and
-// prints the medians and their ratio (target: at most 1.5).
+// prints the medians and their ratio (target: at most 1.3). Beside the wall-clock figures it prints the
+// processor time each process had used by then (its threads and the loading of its libraries
+// included): on a machine busy with other work that is the steadier figure.
 //
 //   startup_timing [--runs N] [--program PATH]   PATH defaults to ../src/shell/raschet beside bench/
 //   startup_timing --baseline                    the bare program itself (started by the harness)
@@ -47,9 +49,14 @@ long long NowNs() {
         .count();
 }
 
-// Milliseconds from the start of `program` to its first shown window; nullopt when it never reported.
-std::optional<double> TimeOnce(const QString& program, const QStringList& arguments,
-                               const QString& configDir) {
+struct Start {
+    double wallMs = 0; // from the start of the process to its first shown window
+    double cpuMs = 0;  // processor time the process had used by then
+};
+
+// How `program` started up to its first shown window; nullopt when it never reported.
+std::optional<Start> TimeOnce(const QString& program, const QStringList& arguments,
+                              const QString& configDir) {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("RASCHET_TIMING"), QStringLiteral("1"));
@@ -59,16 +66,17 @@ std::optional<double> TimeOnce(const QString& program, const QStringList& argume
     process.setProcessChannelMode(QProcess::SeparateChannels);
     const long long started = NowNs();
     process.start(program, arguments);
-    std::optional<double> shown;
+    std::optional<Start> shown;
     QByteArray output;
     while (!shown && process.waitForReadyRead(10000)) {
         output += process.readAllStandardOutput();
         const qsizetype at = output.indexOf(shell::kShownMarker);
         const qsizetype end = at >= 0 ? output.indexOf('\n', at) : -1;
         if (end >= 0) {
-            const long long stamp =
-                output.mid(at + qsizetype(std::strlen(shell::kShownMarker)), end - at).trimmed().toLongLong();
-            shown = double(stamp - started) / 1e6;
+            const qsizetype from = at + qsizetype(std::strlen(shell::kShownMarker));
+            const QList<QByteArray> fields = output.mid(from, end - from).simplified().split(' ');
+            shown = Start{double(fields.value(0).toLongLong() - started) / 1e6,
+                          double(fields.value(1, "-1").toLongLong()) / 1e6};
         }
     }
     process.kill();
@@ -111,7 +119,7 @@ int main(int argc, char** argv) {
     TimeOnce(program, {}, config.path());
     TimeOnce(self, {QStringLiteral("--baseline")}, config.path());
 
-    std::vector<double> raschet, baseline;
+    std::vector<double> raschet, baseline, raschetCpu, baselineCpu;
     for (int i = 0; i < runs; ++i) {
         const auto a = TimeOnce(program, {}, config.path());
         const auto b = TimeOnce(self, {QStringLiteral("--baseline")}, config.path());
@@ -119,19 +127,24 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "a run did not report its window (RASCHET_TIMING)\n");
             return 1;
         }
-        raschet.push_back(*a);
-        baseline.push_back(*b);
+        raschet.push_back(a->wallMs);
+        baseline.push_back(b->wallMs);
+        raschetCpu.push_back(a->cpuMs);
+        baselineCpu.push_back(b->cpuMs);
     }
     const double r = Median(raschet);
     const double b = Median(baseline);
+    const double rc = Median(raschetCpu);
+    const double bc = Median(baselineCpu);
     std::printf("start to start window shown, median of %d runs (offscreen)\n", runs);
-    std::printf("  raschet          %8.1f ms   (min %.1f, max %.1f)\n", r,
+    std::printf("                   wall clock                        processor time\n");
+    std::printf("  raschet          %8.1f ms (min %.1f, max %.1f)   %8.1f ms\n", r,
                 *std::min_element(raschet.begin(), raschet.end()),
-                *std::max_element(raschet.begin(), raschet.end()));
-    std::printf("  bare Qt program  %8.1f ms   (min %.1f, max %.1f)\n", b,
+                *std::max_element(raschet.begin(), raschet.end()), rc);
+    std::printf("  bare Qt program  %8.1f ms (min %.1f, max %.1f)   %8.1f ms\n", b,
                 *std::min_element(baseline.begin(), baseline.end()),
-                *std::max_element(baseline.begin(), baseline.end()));
-    std::printf("  ratio            %8.2f     (target <= 1.50: %s)\n", r / b,
-                r / b <= 1.5 ? "met" : "NOT met");
+                *std::max_element(baseline.begin(), baseline.end()), bc);
+    std::printf("  ratio            %8.2f (target <= 1.30: %s)          %8.2f\n", r / b,
+                r / b <= 1.3 ? "met" : "NOT met", rc / bc);
     return 0;
 }

@@ -7,9 +7,23 @@
 #include <chrono>
 #include <cstdio>
 
+#ifdef Q_OS_UNIX
+#include <time.h>
+#endif
+
 namespace shell {
 
 namespace {
+
+// The processor time of the whole process so far, in nanoseconds; -1 where it is not known.
+long long ProcessCpuNs() {
+#ifdef Q_OS_UNIX
+    timespec used{};
+    if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used) == 0)
+        return static_cast<long long>(used.tv_sec) * 1000000000LL + used.tv_nsec;
+#endif
+    return -1;
+}
 
 class FirstPaintWatch : public QObject {
   public:
@@ -24,7 +38,7 @@ class FirstPaintWatch : public QObject {
                 const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                                      std::chrono::system_clock::now().time_since_epoch())
                                      .count();
-                std::printf("%s %lld\n", kShownMarker, static_cast<long long>(now));
+                std::printf("%s %lld %lld\n", kShownMarker, static_cast<long long>(now), ProcessCpuNs());
                 std::fflush(stdout);
                 deleteLater();
             });
