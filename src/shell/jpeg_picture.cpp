@@ -14,6 +14,24 @@ namespace {
 // Pictures beyond this are not ours; refusing them keeps a hostile header from a huge allocation.
 constexpr JDIMENSION kMaxSide = 16384;
 
+// The pixels are written as QImage::Format_RGB32 holds them (0xffRRGGBB words), the format Qt draws
+// and scales fastest: the start window's background is drawn scaled, and from RGB888 every paint
+// converted each pixel first. libjpeg-turbo writes that layout itself; a libjpeg without its
+// extensions writes RGB888, which is converted once.
+#if defined(JCS_EXTENSIONS)
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+constexpr J_COLOR_SPACE kOutputSpace = JCS_EXT_BGRX;
+#else
+constexpr J_COLOR_SPACE kOutputSpace = JCS_EXT_XRGB;
+#endif
+constexpr int kOutputComponents = 4;
+constexpr QImage::Format kOutputFormat = QImage::Format_RGB32;
+#else
+constexpr J_COLOR_SPACE kOutputSpace = JCS_RGB;
+constexpr int kOutputComponents = 3;
+constexpr QImage::Format kOutputFormat = QImage::Format_RGB888;
+#endif
+
 struct ErrorManager {
     jpeg_error_mgr pub; // first, so libjpeg's pointer to it is a pointer to the whole
     std::jmp_buf jump;
@@ -44,7 +62,7 @@ class Decompressor {
     Decompressor(const Decompressor&) = delete;
     Decompressor& operator=(const Decompressor&) = delete;
 
-    // Reads the header and starts decompression to RGB; false on any error or warning.
+    // Reads the header and starts decompression to kOutputSpace; false on any error or warning.
     bool Start(const QByteArray& bytes) {
         if (setjmp(m_error.jump))
             return false;
@@ -57,9 +75,9 @@ class Decompressor {
         if (cinfo.image_width == 0 || cinfo.image_height == 0 || cinfo.image_width > kMaxSide ||
             cinfo.image_height > kMaxSide)
             return false;
-        cinfo.out_color_space = JCS_RGB;
+        cinfo.out_color_space = kOutputSpace;
         jpeg_start_decompress(&cinfo);
-        return cinfo.output_components == 3 && m_error.pub.num_warnings == 0;
+        return cinfo.output_components == kOutputComponents && m_error.pub.num_warnings == 0;
     }
 
     // Decodes every row into `bits` (rows `bytesPerLine` apart); false on any error or warning.
@@ -90,12 +108,13 @@ QImage DecodeJpeg(const QByteArray& bytes) {
     Decompressor decompressor;
     if (!decompressor.Start(bytes))
         return {};
-    QImage image(int(decompressor.cinfo.output_width), int(decompressor.cinfo.output_height),
-                 QImage::Format_RGB888);
+    QImage image(int(decompressor.cinfo.output_width), int(decompressor.cinfo.output_height), kOutputFormat);
     if (image.isNull())
         return {};
     if (!decompressor.ReadRows(image.bits(), image.bytesPerLine()))
         return {};
+    if (image.format() != QImage::Format_RGB32)
+        image.convertTo(QImage::Format_RGB32);
     return image;
 }
 

@@ -12,7 +12,7 @@
 
 namespace shell {
 
-// The decoded picture (RGB888), or a null image.
+// The decoded picture (RGB32), or a null image.
 QImage DecodeJpeg(const QByteArray& bytes);
 // Reads `path` (a file or a ":/" resource) and decodes it; a null image when it cannot be read.
 QImage LoadJpegFile(const QString& path);
