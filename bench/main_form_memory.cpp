@@ -10,8 +10,10 @@
 // (this harness's own --program-child: the program's run, with расчет pressed once the start window has
 // been painted) reports its peak resident set (VmHWM) once the calculation window has had its opening
 // tick and has been painted; the bare program once its window has been painted. The medians and their
-// ratio are printed (target: at most 1.3). Headless (offscreen) unless QT_QPA_PLATFORM says otherwise;
-// --xvfb starts an X server of its own (Xvfb) and runs both there.
+// ratio are printed (target: at most 1.3). Headless (offscreen, on one virtual screen of 1920 x 1200, as
+// a desktop's: on Qt's own offscreen screen of 800 x 600 the windows would scroll) unless
+// QT_QPA_PLATFORM says otherwise; --xvfb starts an X server of its own (Xvfb, 1920 x 1200) and runs both
+// there.
 //
 //   main_form_memory [--cycles N]
 //   main_form_memory --peak [--runs N] [--xvfb]
@@ -39,6 +41,7 @@
 #include <vector>
 
 #include "process_memory.h"
+#include "screen/virtual_screen.h"
 #include "shell/begin_form.h"
 #include "shell/main_form.h"
 #include "shell/program.h"
@@ -212,7 +215,11 @@ int RunPeak(int argc, char** argv, int runs, bool xvfb) {
         environment.insert(QStringLiteral("DISPLAY"), display);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     } else if (!environment.contains(QStringLiteral("QT_QPA_PLATFORM"))) {
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        if (!screen::UseVirtualScreen(folder.path(), QSize(1920, 1200), true)) {
+            std::fprintf(stderr, "the virtual screen's description cannot be written\n");
+            return 1;
+        }
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), qEnvironmentVariable("QT_QPA_PLATFORM"));
     }
 
     // Warm-up: the first start of each reads the libraries from disk.
@@ -233,8 +240,9 @@ int RunPeak(int argc, char** argv, int runs, bool xvfb) {
     }
     const double p = Median(program);
     const double b = Median(baseline);
-    std::printf("peak resident set (VmHWM), median of %d runs (%s)\n", runs,
-                qPrintable(environment.value(QStringLiteral("QT_QPA_PLATFORM"))));
+    std::printf(
+        "peak resident set (VmHWM), median of %d runs (%s)\n", runs,
+        qPrintable(environment.value(QStringLiteral("QT_QPA_PLATFORM")).section(QLatin1Char(':'), 0, 0)));
     std::printf("  raschet, calculation window open  %7.1f MiB   (resident now %.1f MiB)\n", p,
                 Median(programRss));
     std::printf("  bare Qt program, 18-row table     %7.1f MiB   (resident now %.1f MiB)\n", b,

@@ -1,12 +1,14 @@
 // startup_timing: how long raschet takes from process start to its start window shown, against a bare
 // Qt program that shows one empty window with an 18-row table. Both are started the same way, headless
-// (offscreen) with RASCHET_TIMING=1, and report the end of their first paint (shell/first_show.h); the
-// harness takes the time just before starting each, alternates them over N runs after a warm-up, and
-// prints the medians and their ratio (target: at most 1.3). Beside the wall-clock figures it prints the
-// processor time each process had used by then (its threads and the loading of its libraries
-// included): on a machine busy with other work that is the steadier figure.
+// (offscreen, on one virtual screen of a desktop's size, 1920 x 1200 unless --screen says otherwise:
+// Qt's own offscreen screen of 800 x 600 is smaller than the start window with its frame, which would
+// time its scrolling instead) with RASCHET_TIMING=1, and report the end of their first paint
+// (shell/first_show.h); the harness takes the time just before starting each, alternates them over N runs
+// after a warm-up, and prints the medians and their ratio (target: at most 1.3). Beside the wall-clock
+// figures it prints the processor time each process had used by then (its threads and the loading of its
+// libraries included): on a machine busy with other work that is the steadier figure.
 //
-//   startup_timing [--runs N] [--program PATH]   PATH defaults to ../src/shell/raschet beside bench/
+//   startup_timing [--runs N] [--program PATH] [--screen WxH]   PATH defaults to ../src/shell/raschet
 //   startup_timing --baseline                    the bare program itself (started by the harness)
 #include <QApplication>
 #include <QDir>
@@ -25,6 +27,7 @@
 #include <optional>
 #include <vector>
 
+#include "screen/virtual_screen.h"
 #include "shell/first_show.h"
 
 namespace {
@@ -58,9 +61,8 @@ struct Start {
 std::optional<Start> TimeOnce(const QString& program, const QStringList& arguments,
                               const QString& configDir) {
     QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment(); // the virtual screen's platform
     env.insert(QStringLiteral("RASCHET_TIMING"), QStringLiteral("1"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), configDir);
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::SeparateChannels);
@@ -95,6 +97,7 @@ double Median(std::vector<double> values) {
 int main(int argc, char** argv) {
     int runs = 15;
     QString program;
+    QSize screenSize(1920, 1200);
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--baseline"))
             return RunBaseline(argc, argv);
@@ -102,6 +105,12 @@ int main(int argc, char** argv) {
             runs = std::max(1, std::atoi(argv[++i]));
         else if (!std::strcmp(argv[i], "--program") && i + 1 < argc)
             program = QString::fromLocal8Bit(argv[++i]);
+        else if (!std::strcmp(argv[i], "--screen") && i + 1 < argc) {
+            int width = 0;
+            int height = 0;
+            if (std::sscanf(argv[++i], "%dx%d", &width, &height) == 2 && width > 0 && height > 0)
+                screenSize = QSize(width, height);
+        }
     }
     QCoreApplication app(argc, argv);
     if (program.isEmpty())
@@ -113,7 +122,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     const QString self = QCoreApplication::applicationFilePath();
-    QTemporaryDir config; // the program's settings stay out of the user's
+    QTemporaryDir config; // the program's settings stay out of the user's, and the screen's description
+    if (!screen::UseVirtualScreen(config.path(), screenSize, true)) {
+        std::fprintf(stderr, "the virtual screen's description cannot be written\n");
+        return 1;
+    }
 
     // Warm-up: the first start of each reads the libraries from disk.
     TimeOnce(program, {}, config.path());
@@ -136,7 +149,8 @@ int main(int argc, char** argv) {
     const double b = Median(baseline);
     const double rc = Median(raschetCpu);
     const double bc = Median(baselineCpu);
-    std::printf("start to start window shown, median of %d runs (offscreen)\n", runs);
+    std::printf("start to start window shown, median of %d runs (offscreen, a %d x %d screen)\n", runs,
+                screenSize.width(), screenSize.height());
     std::printf("                   wall clock                        processor time\n");
     std::printf("  raschet          %8.1f ms (min %.1f, max %.1f)   %8.1f ms\n", r,
                 *std::min_element(raschet.begin(), raschet.end()),

@@ -1,5 +1,6 @@
 #include "shell/first_show.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
@@ -25,14 +26,19 @@ long long ProcessCpuNs() {
     return -1;
 }
 
+// The window's first paint is that of any widget in it: a window covered by an opaque child (the start
+// window by its background picture) gets no paint event of its own.
 class FirstPaintWatch : public QObject {
   public:
-    explicit FirstPaintWatch(QWidget* window) : QObject(window) { window->installEventFilter(this); }
+    explicit FirstPaintWatch(QWidget* window) : QObject(window), m_window(window) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            watched->removeEventFilter(this);
+        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->window() == m_window) {
+            QCoreApplication::instance()->removeEventFilter(this);
             // Queued, so the stamp is taken once the paint has been done.
             QTimer::singleShot(0, this, [this] {
                 const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -45,6 +51,9 @@ class FirstPaintWatch : public QObject {
         }
         return false;
     }
+
+  private:
+    QWidget* m_window;
 };
 
 } // namespace
