@@ -80,9 +80,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "making %d quotes...\n", count);
     for (int n = 1; n <= count; ++n) {
         const storage::Quote quote = SampleQuote(n);
-        storage::WriteQuote(folder + QLatin1Char('/') +
-                                storage::QuoteFileName(quote.header.number, quote.header.customer, quote.header.car),
-                            quote);
+        storage::WriteQuote(
+            folder + QLatin1Char('/') +
+                storage::QuoteFileName(quote.header.number, quote.header.customer, quote.header.car),
+            quote);
     }
 
     std::vector<double> first;
@@ -97,7 +98,8 @@ int main(int argc, char** argv) {
     std::printf("opening the book, later run (cached):          %.1f ms\n", Median(later));
 
     model::MainFormModel model('.');
-    model.RestoreStoredValues({{"EdRoofL.Text", "1500"}, {"EdRoofW.Text", "1200"}, {"CbRoofVibro.Text", "КД plus 2"}});
+    model.RestoreStoredValues(
+        {{"EdRoofL.Text", "1500"}, {"EdRoofW.Text", "1200"}, {"CbRoofVibro.Text", "КД plus 2"}});
     model.FinishOpening();
     quotes::QuoteSession session(model, folder);
     session.Index().Refresh();

@@ -46,9 +46,21 @@ inline void PriceRules::RefreshCostTotal(DsMaterial&) {
 }
 
 void PriceRules::Install() {
-    state.Sheet.BeforeEdit = [this](DsMaterial& s) { RememberPerSheetPrice(s); };
-    state.Sheet.BeforePost = [this](DsMaterial& s) { ApplyPricingRule(s); };
-    state.Sheet.AfterPost = [this](DsMaterial& s) { RefreshCostTotal(s); };
+    // The two flags are read first, straight from the state: a recalculation runs the hooks for every
+    // row it posts, and in it the edit and after-post rules do nothing.
+    calc::CalcState* const s = &state;
+    state.Sheet.BeforeEdit = [this, s](DsMaterial& sheet) {
+        if (s->Ready && !s->Calculating)
+            RememberPerSheetPrice(sheet);
+    };
+    state.Sheet.BeforePost = [this, s](DsMaterial& sheet) {
+        if (s->Ready)
+            ApplyPricingRule(sheet);
+    };
+    state.Sheet.AfterPost = [this, s](DsMaterial& sheet) {
+        if (s->Ready && !s->Calculating)
+            RefreshCostTotal(sheet);
+    };
 }
 
 } // namespace prices

@@ -2,6 +2,7 @@
 // Reading the PDFs the program writes with poppler's tools (pdftotext, pdfinfo, pdffonts).
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
@@ -25,6 +26,20 @@ inline QString RunPoppler(const QString& tool, const QStringList& args) {
         return {};
     }
     return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// Whether the PDF `file` is one A4 portrait page, as pdfinfo tells; a failure shows what it told.
+inline ::testing::AssertionResult IsOneA4Page(const QString& file) {
+    const QString info = RunPoppler(QStringLiteral("pdfinfo"), {file});
+    const bool onePage = QRegularExpression(QStringLiteral("Pages:\\s+1\\n")).match(info).hasMatch();
+    const bool a4 =
+        QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts \\(A4\\)"))
+            .match(info)
+            .hasMatch();
+    if (onePage && a4)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << file.toStdString() << " is not one A4 page:\n"
+                                         << info.toStdString();
 }
 
 } // namespace testsupport
