@@ -67,15 +67,18 @@ double DoorFactor(MaterialLayer layer) {
 void AddConsumption(CalcState& state, const MaterialRecord* material, double area) {
     if (material == nullptr)
         return;
-    state.TotalWeight += area * material->weightPerM2;
+    const double mass = area * material->weightPerM2;
+    const double sheetArea = material->sheetArea;
+    state.TotalWeight += mass;
     DsMaterial& ds = state.Sheet;
     if (!ds.LocateMaterialRow(material))
         return;
     ds.Edit();
-    ds.SetFloat(Field::Weight, ds.AsFloat(Field::Weight) + area * material->weightPerM2);
-    const double s = ds.AsFloat(Field::AmountS) + area;
-    ds.SetFloat(Field::AmountS, RoundTo(s, kAmountDecimals));
-    ds.SetFloat(Field::AmountN, RoundTo(s / material->sheetArea, kAmountDecimals));
+    SheetNumbers& row = ds.OpenRow();
+    row.Weight = row.Weight.value_or(0.0) + mass;
+    const double s = row.AmountS.value_or(0.0) + area;
+    row.AmountS = RoundTo(s, kAmountDecimals);
+    row.AmountN = RoundTo(s / sheetArea, kAmountDecimals);
     ds.Post();
 }
 
@@ -91,9 +94,10 @@ void UpdateTotalSumma(CalcState& state) {
     const auto mark = ds.GetBookmark();
     {
         ViewSuspension view(ds);
-        double total = 0;
-        for (ds.First(); !ds.Eof(); ds.Next())
-            total += ds.AsFloat(Field::Summa);
+        // The walk from the first row to the last: an open edit is completed first, as First() does;
+        // the rows are then read as stored, in their order, and the cursor goes back to its mark.
+        ds.CheckBrowseMode();
+        const double total = ds.StoredSum(Field::Summa);
         state.TotalSumma = total;
         state.StSumma = FormatFixed(total, kSumDecimals);
         ds.GotoBookmark(mark);
@@ -115,9 +119,10 @@ void OnChange(CalcState& state, const MaterialSelector* sender) {
 
     for (ds.First(); !ds.Eof(); ds.Next()) {
         ds.Edit();
-        ds.SetEmpty(Field::AmountS);
-        ds.SetEmpty(Field::AmountN);
-        ds.SetEmpty(Field::Weight);
+        SheetNumbers& row = ds.OpenRow();
+        row.AmountS.reset();
+        row.AmountN.reset();
+        row.Weight.reset();
         ds.Post();
     }
     state.TotalWeight = 0;

@@ -1,24 +1,16 @@
 #include "calc/sheet.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "calc/number_format.h"
 
 namespace calc {
 
 namespace {
-// Everything of a row but its two texts.
-void CopyValues(const SheetRow& from, SheetRow& to) {
-    static_assert(sizeof(SheetRow) == 2 * sizeof(std::string) + 6 * sizeof(std::optional<double>) + 8,
-                  "a new field of SheetRow must be copied here");
-    to.AmountS = from.AmountS;
-    to.AmountN = from.AmountN;
-    to.PriceS = from.PriceS;
-    to.PriceN = from.PriceN;
-    to.Summa = from.Summa;
-    to.Id = from.Id;
-    to.Weight = from.Weight;
-}
+static_assert(sizeof(SheetRow) == sizeof(SheetNumbers) + 2 * sizeof(std::string),
+              "a row's fields besides its texts belong to SheetNumbers, which an edit copies");
+static_assert(std::is_trivially_copyable_v<SheetNumbers>);
 
 // At most `limit` characters of a UTF-8 text, never cutting a character in two.
 std::string Truncated(const std::string& text, std::size_t limit) {
@@ -35,6 +27,25 @@ const char* FieldName(Field field) {
     static constexpr std::array<const char*, kFieldCount> names{
         "Name", "Size", "AmountS", "AmountN", "PriceS", "PriceN", "Summa", "Id", "Weight"};
     return names[static_cast<std::size_t>(field)];
+}
+
+std::optional<double> SheetNumbers::*NumberMember(Field field) {
+    switch (field) {
+    case Field::AmountS:
+        return &SheetNumbers::AmountS;
+    case Field::AmountN:
+        return &SheetNumbers::AmountN;
+    case Field::PriceS:
+        return &SheetNumbers::PriceS;
+    case Field::PriceN:
+        return &SheetNumbers::PriceN;
+    case Field::Summa:
+        return &SheetNumbers::Summa;
+    case Field::Weight:
+        return &SheetNumbers::Weight;
+    default:
+        ThrowNotAFloatField(field);
+    }
 }
 
 void ThrowNotAFloatField(Field field) {
@@ -67,6 +78,18 @@ void DsMaterial::AnnounceCurrent() {
     Notify([row](SheetObserver& o) { o.CurrentRowChanged(row); });
 }
 
+void DsMaterial::AnnounceRow(int row) {
+    Notify([row](SheetObserver& o) { o.RowChanged(row); });
+}
+
+void DsMaterial::ThrowEmptySheet() {
+    throw std::logic_error("Cannot edit an empty sheet");
+}
+
+void DsMaterial::ThrowNoCurrentRow() {
+    throw std::logic_error("The sheet has no current row");
+}
+
 void DsMaterial::First() {
     CheckBrowseMode();
     m_eof = m_rows.empty();
@@ -82,29 +105,6 @@ void DsMaterial::MoveTo(int row) {
     SetCurrent(row);
 }
 
-bool DsMaterial::LocateMaterialRow(const MaterialRecord* material) {
-    if (material == nullptr)
-        return false;
-    CheckBrowseMode();
-    const int row = RowOf(material->id);
-    if (row < 0)
-        return false;
-    m_eof = false;
-    SetCurrent(row);
-    return true;
-}
-
-int DsMaterial::RowOf(std::int32_t id) const {
-    // The rows are seeded in catalog order with distinct ids, so the row of id n is row n - 1 unless
-    // an edit changed that row's Id.
-    const auto seeded = static_cast<std::size_t>(id) - 1;
-    if (seeded < m_rows.size() && m_rows[seeded].Id == id)
-        return static_cast<int>(seeded);
-    const auto it =
-        std::find_if(m_rows.begin(), m_rows.end(), [id](const SheetRow& r) { return r.Id == id; });
-    return it == m_rows.end() ? -1 : static_cast<int>(it - m_rows.begin());
-}
-
 void DsMaterial::GotoBookmark(Bookmark mark) {
     if (mark < 0 || mark >= RecordCount())
         return;
@@ -113,42 +113,16 @@ void DsMaterial::GotoBookmark(Bookmark mark) {
     SetCurrent(mark);
 }
 
-void DsMaterial::Edit() {
-    if (m_state == State::Edit)
-        return;
-    if (m_current < 0)
-        throw std::logic_error("Cannot edit an empty sheet");
-    if (BeforeEdit)
-        BeforeEdit(*this);
-    CopyValues(m_rows[static_cast<std::size_t>(m_current)], m_buffer);
-    m_bufferHasTexts = false;
-    m_textsEdited = false;
-    m_state = State::Edit;
-    m_modified = false;
-}
-
-void DsMaterial::Post() {
-    if (m_state != State::Edit)
-        return;
-    if (BeforePost)
-        BeforePost(*this); // may still change fields of the row being posted
-    SheetRow& stored = m_rows[static_cast<std::size_t>(m_current)];
-    CopyValues(m_buffer, stored);
-    if (m_textsEdited) {
-        stored.Name = m_buffer.Name;
-        stored.Size = m_buffer.Size;
-    }
-    m_state = State::Browse;
-    m_modified = false;
-    const int row = m_current;
-    Notify([row](SheetObserver& o) { o.RowChanged(row); });
-    if (AfterPost)
-        AfterPost(*this);
-}
-
 void DsMaterial::Cancel() {
     if (m_state != State::Edit)
         return;
+    // The row goes back to what was stored: its numbers, and its texts when they were changed.
+    SheetRow& open = m_rows[static_cast<std::size_t>(m_current)];
+    static_cast<SheetNumbers&>(open) = m_saved;
+    if (m_textsEdited) {
+        open.Name = m_saved.Name;
+        open.Size = m_saved.Size;
+    }
     m_state = State::Browse;
     m_modified = false;
     const int row = m_current;
@@ -162,26 +136,25 @@ void DsMaterial::CompleteEdit() {
         Cancel();
 }
 
-const SheetRow& DsMaterial::StoredCurrent() const {
-    if (m_current < 0)
-        throw std::logic_error("The sheet has no current row");
-    return m_rows[static_cast<std::size_t>(m_current)];
+double DsMaterial::StoredSum(Field field) const {
+    // The field is looked up once; the loop holds no call, so the sum stays in a register.
+    std::optional<double> SheetNumbers::*const number = NumberMember(field);
+    const std::size_t open = m_state == State::Edit ? static_cast<std::size_t>(m_current) : m_rows.size();
+    double total = 0;
+    for (std::size_t row = 0; row < m_rows.size(); ++row)
+        total +=
+            ((row == open ? static_cast<const SheetNumbers&>(m_saved) : m_rows[row]).*number).value_or(0.0);
+    return total;
 }
 
-void DsMaterial::TakeTexts() const {
-    if (m_bufferHasTexts)
-        return;
-    const SheetRow& stored = m_rows[static_cast<std::size_t>(m_current)];
-    m_buffer.Name = stored.Name;
-    m_buffer.Size = stored.Size;
-    m_bufferHasTexts = true;
-}
-
-const SheetRow& DsMaterial::CurrentBuffer() const {
-    if (m_state != State::Edit)
-        return StoredCurrent();
-    TakeTexts();
-    return m_buffer;
+const SheetRow& DsMaterial::SavedOpenRow() const {
+    if (!m_savedHasTexts) {
+        const SheetRow& open = m_rows[static_cast<std::size_t>(m_current)];
+        m_saved.Name = open.Name;
+        m_saved.Size = open.Size;
+        m_savedHasTexts = true;
+    }
+    return m_saved;
 }
 
 bool DsMaterial::IsNull(Field field) const {
@@ -193,12 +166,12 @@ bool DsMaterial::IsNull(Field field) const {
     case Field::Id:
         return false;
     default:
-        return !CurrentValues().Number(field).has_value();
+        return !CurrentBuffer().Number(field).has_value();
     }
 }
 
 std::string DsMaterial::AsText(Field field) const {
-    const SheetRow& row = field == Field::Name || field == Field::Size ? CurrentBuffer() : CurrentValues();
+    const SheetRow& row = CurrentBuffer();
     switch (field) {
     case Field::Name:
         return row.Name;
@@ -214,9 +187,9 @@ std::string DsMaterial::AsText(Field field) const {
 }
 
 SheetRow& DsMaterial::EditTexts() {
-    TakeTexts();
+    SavedOpenRow(); // the texts as stored, before they change
     m_textsEdited = true;
-    return m_buffer;
+    return m_rows[static_cast<std::size_t>(m_current)];
 }
 
 void DsMaterial::SetValue(Field field, std::optional<double> value) {

@@ -8,6 +8,7 @@
 // change of all rows, so the grid redraws once per recalculation.
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -24,9 +25,8 @@ inline constexpr std::size_t kFieldCount = 9;
 // The field's name as the sheet calls it ("PriceS"); used in messages and by the grid.
 const char* FieldName(Field field);
 
-struct SheetRow {
-    std::string Name; // at most 80 characters
-    std::string Size; // at most 30 characters
+// A row's numbers and its Id: everything but the two texts, so an edit copies them as one block.
+struct SheetNumbers {
     std::optional<double> AmountS;
     std::optional<double> AmountN;
     std::optional<double> PriceS;
@@ -37,13 +37,22 @@ struct SheetRow {
 
     std::optional<double>& Number(Field field);
     const std::optional<double>& Number(Field field) const;
+    bool operator==(const SheetNumbers&) const = default;
+};
+
+struct SheetRow : SheetNumbers {
+    std::string Name; // at most 80 characters
+    std::string Size; // at most 30 characters
+
     bool operator==(const SheetRow&) const = default;
 };
 
 [[noreturn]] void ThrowNotAFloatField(Field field);
+// The member of a numeric field; throws for the texts and the Id.
+std::optional<double> SheetNumbers::*NumberMember(Field field);
 
 // Inline: the recalculation reads and writes fields named by constants some hundred times per run.
-inline std::optional<double>& SheetRow::Number(Field field) {
+inline std::optional<double>& SheetNumbers::Number(Field field) {
     switch (field) {
     case Field::AmountS:
         return AmountS;
@@ -62,8 +71,8 @@ inline std::optional<double>& SheetRow::Number(Field field) {
     }
 }
 
-inline const std::optional<double>& SheetRow::Number(Field field) const {
-    return const_cast<SheetRow*>(this)->Number(field);
+inline const std::optional<double>& SheetNumbers::Number(Field field) const {
+    return const_cast<SheetNumbers*>(this)->Number(field);
 }
 
 // Notified while the view switch is on.
@@ -117,6 +126,9 @@ class DsMaterial {
     void SetEmpty(Field field);
     void SetValue(Field field, std::optional<double> value);
     void SetText(Field field, const std::string& text);
+    // The open row's numbers and Id, to change them in place: as the setters, it needs the row open
+    // (Edit) and marks it changed. For the recalculation and the price rules, which touch every row.
+    SheetNumbers& OpenRow() { return Writable(); }
 
     // Position marks; rows never move, so a mark is the row's number.
     Bookmark GetBookmark() const { return m_current; }
@@ -126,10 +138,12 @@ class DsMaterial {
     bool ViewEnabled() const { return m_viewEnabled; }
     void SetViewEnabled(bool enabled);
 
-    // Rows as stored (an open edit's buffer is not included until posted).
-    const SheetRow& Row(int row) const { return m_rows.at(static_cast<std::size_t>(row)); }
+    // Rows as stored (an open edit's changes are not included until posted).
+    const SheetRow& Row(int row) const;
     // The current row as it is now, an open edit's changes included.
     const SheetRow& CurrentBuffer() const;
+    // A numeric field summed over the rows as stored, first to last; empty reads 0.
+    double StoredSum(Field field) const;
 
     void AddObserver(SheetObserver* observer);
     void RemoveObserver(SheetObserver* observer);
@@ -139,26 +153,27 @@ class DsMaterial {
     Hook AfterPost;
 
   private:
-    // The current row's numbers and Id as they are now; its texts may be stale while in edit.
-    const SheetRow& CurrentValues() const;
-    const SheetRow& StoredCurrent() const;
     SheetRow& Writable();
-    SheetRow& EditTexts(); // the open row, its texts to be stored by the post
-    void TakeTexts() const;
+    SheetRow& EditTexts(); // the open row, to change its texts
+    const SheetRow& SavedOpenRow() const;
     void CheckEditing() const;
     void CompleteEdit();
     void SetCurrent(int row);
     void AnnounceCurrent();
+    void AnnounceRow(int row);
+    [[noreturn]] static void ThrowEmptySheet();
+    [[noreturn]] static void ThrowNoCurrentRow();
     int RowOf(std::int32_t id) const;
     template <class F> void Notify(F&& f);
 
+    // The rows as they are now: an open edit changes its row in place, and Edit saves the row as it
+    // was stored, which Row() shows until the post and Cancel puts back. Edit saves the numbers and
+    // the Id only; the two texts follow when they are first asked for or changed, since a walk over
+    // the sheet edits numbers and copying the texts would cost more than the rest of the edit.
     std::vector<SheetRow> m_rows;
-    // The open row while in edit. Edit copies the numbers and the Id only; the two texts follow when
-    // they are first asked for or changed, since a walk over the sheet edits numbers and copying the
-    // texts would cost more than the rest of the edit.
-    mutable SheetRow m_buffer;
-    mutable bool m_bufferHasTexts = false; // m_buffer's Name and Size are the open row's
-    bool m_textsEdited = false;            // and were changed in this edit
+    mutable SheetRow m_saved;
+    mutable bool m_savedHasTexts = false; // m_saved's Name and Size are the open row's as stored
+    bool m_textsEdited = false;           // the open row's texts were changed in this edit
     int m_current = -1;
     bool m_eof = true;
     State m_state = State::Browse;
@@ -187,12 +202,73 @@ inline void DsMaterial::Next() {
     SetCurrent(m_current + 1);
 }
 
-inline const SheetRow& DsMaterial::CurrentValues() const {
-    return m_state == State::Edit ? m_buffer : StoredCurrent();
+inline bool DsMaterial::LocateMaterialRow(const MaterialRecord* material) {
+    if (material == nullptr)
+        return false;
+    CheckBrowseMode();
+    const int row = RowOf(material->id);
+    if (row < 0)
+        return false;
+    m_eof = false;
+    SetCurrent(row);
+    return true;
+}
+
+inline int DsMaterial::RowOf(std::int32_t id) const {
+    // The rows are seeded in catalog order with distinct ids, so the row of id n is row n - 1 unless
+    // an edit changed that row's Id.
+    const auto seeded = static_cast<std::size_t>(id) - 1;
+    if (seeded < m_rows.size() && m_rows[seeded].Id == id)
+        return static_cast<int>(seeded);
+    for (std::size_t i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].Id == id)
+            return static_cast<int>(i);
+    return -1;
+}
+
+inline void DsMaterial::Edit() {
+    if (m_state == State::Edit)
+        return;
+    if (m_current < 0)
+        ThrowEmptySheet();
+    if (BeforeEdit)
+        BeforeEdit(*this);
+    // The numbers and the Id only; the texts follow when they are asked for (SavedOpenRow).
+    static_cast<SheetNumbers&>(m_saved) = m_rows[static_cast<std::size_t>(m_current)];
+    m_savedHasTexts = false;
+    m_textsEdited = false;
+    m_state = State::Edit;
+    m_modified = false;
+}
+
+inline void DsMaterial::Post() {
+    if (m_state != State::Edit)
+        return;
+    if (BeforePost)
+        BeforePost(*this); // may still change fields of the row being posted
+    // The row is stored as it now stands: it was changed in place.
+    m_state = State::Browse;
+    m_modified = false;
+    if (m_viewEnabled)
+        AnnounceRow(m_current);
+    if (AfterPost)
+        AfterPost(*this);
+}
+
+inline const SheetRow& DsMaterial::Row(int row) const {
+    if (m_state == State::Edit && row == m_current)
+        return SavedOpenRow();
+    return m_rows.at(static_cast<std::size_t>(row));
+}
+
+inline const SheetRow& DsMaterial::CurrentBuffer() const {
+    if (m_current < 0)
+        ThrowNoCurrentRow();
+    return m_rows[static_cast<std::size_t>(m_current)];
 }
 
 inline double DsMaterial::AsFloat(Field field) const {
-    const SheetRow& row = CurrentValues();
+    const SheetRow& row = CurrentBuffer();
     return field == Field::Id ? row.Id : row.Number(field).value_or(0.0);
 }
 
@@ -204,7 +280,7 @@ inline void DsMaterial::CheckEditing() const {
 inline SheetRow& DsMaterial::Writable() {
     CheckEditing();
     m_modified = true;
-    return m_buffer;
+    return m_rows[static_cast<std::size_t>(m_current)];
 }
 
 inline void DsMaterial::SetFloat(Field field, double value) {

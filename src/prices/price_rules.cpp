@@ -14,40 +14,53 @@ bool IsAcceptablePrice(double value) {
     return std::isfinite(value) && std::fabs(value) < limit;
 }
 
-void PriceRules::RememberPerSheetPrice(DsMaterial& sheet) {
+inline void PriceRules::RememberPerSheetPrice(DsMaterial& sheet) {
     if (state.Ready && !state.Calculating)
         OldPriceN = sheet.AsFloat(Field::PriceN);
 }
 
-void PriceRules::ApplyPricingRule(DsMaterial& sheet) {
+inline void PriceRules::ApplyPricingRule(DsMaterial& sheet) {
     if (!state.Ready)
         return;
-    const double s = sheet.AsFloat(Field::PriceS);
-    const double n = sheet.AsFloat(Field::PriceN);
+    calc::SheetNumbers& row = sheet.OpenRow(); // the row being posted
+    const double s = row.PriceS.value_or(0.0);
+    const double n = row.PriceN.value_or(0.0);
     const bool perSheet = (OldPriceN == 0 && n != 0) || (OldPriceN != 0 && s == 0);
     double product = 0;
     if (perSheet) {
-        sheet.SetEmpty(Field::PriceS);
-        product = sheet.AsFloat(Field::AmountN) * n;
+        row.PriceS.reset();
+        product = row.AmountN.value_or(0.0) * n;
     } else {
-        sheet.SetEmpty(Field::PriceN);
-        product = sheet.AsFloat(Field::AmountS) * s;
+        row.PriceN.reset();
+        product = row.AmountS.value_or(0.0) * s;
     }
     if (product != 0)
-        sheet.SetFloat(Field::Summa, calc::RoundTo(product, calc::kSumDecimals));
+        row.Summa = calc::RoundTo(product, calc::kSumDecimals);
     else
-        sheet.SetEmpty(Field::Summa);
+        row.Summa.reset();
 }
 
-void PriceRules::RefreshCostTotal(DsMaterial&) {
+inline void PriceRules::RefreshCostTotal(DsMaterial&) {
     if (state.Ready && !state.Calculating)
         calc::UpdateTotalSumma(state);
 }
 
 void PriceRules::Install() {
-    state.Sheet.BeforeEdit = [this](DsMaterial& s) { RememberPerSheetPrice(s); };
-    state.Sheet.BeforePost = [this](DsMaterial& s) { ApplyPricingRule(s); };
-    state.Sheet.AfterPost = [this](DsMaterial& s) { RefreshCostTotal(s); };
+    // The two flags are read first, straight from the state: a recalculation runs the hooks for every
+    // row it posts, and in it the edit and after-post rules do nothing.
+    calc::CalcState* const s = &state;
+    state.Sheet.BeforeEdit = [this, s](DsMaterial& sheet) {
+        if (s->Ready && !s->Calculating)
+            RememberPerSheetPrice(sheet);
+    };
+    state.Sheet.BeforePost = [this, s](DsMaterial& sheet) {
+        if (s->Ready)
+            ApplyPricingRule(sheet);
+    };
+    state.Sheet.AfterPost = [this, s](DsMaterial& sheet) {
+        if (s->Ready && !s->Calculating)
+            RefreshCostTotal(sheet);
+    };
 }
 
 } // namespace prices

@@ -1,8 +1,6 @@
 #include "print/fprint_form.h"
 
 #include <QApplication>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include "screen/screen_fit.h"
@@ -44,16 +42,8 @@ void TFPrintForm::ShowPreparedPages(print::PreparedPages pages, const QString& t
 }
 
 void TFPrintForm::CentreOnStartWindow() {
-    QRect reference;
-    if (m_startWindow)
-        reference = m_startWindow->frameGeometry(); // its place counts even while it is hidden
-    else if (const QScreen* screen = QGuiApplication::primaryScreen())
-        reference = screen->availableGeometry();
-    if (!reference.isValid())
-        return;
-    QRect frame(QPoint(0, 0), size().grownBy(screen::FrameMarginsOf(this)));
-    frame.moveCenter(reference.center());
-    screen::FitResizableWindow(this, frame.topLeft());
+    if (const auto place = screen::CentredFramePos(this, m_startWindow))
+        screen::FitResizableWindow(this, *place);
 }
 
 void TFPrintForm::showEvent(QShowEvent* event) {

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QHBoxLayout>
+#include <QIconEngine>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -84,6 +85,49 @@ QPixmap DrawPrinter(int size) {
     }
     return pixmap;
 }
+
+// An icon drawn at its sizes the first time it is drawn or asked about: the preview is built at start,
+// hidden, and most runs never show it.
+class DrawnWhenUsedIcon : public QIconEngine {
+  public:
+    using Draw = QPixmap (*)(int size);
+    DrawnWhenUsedIcon(Draw draw, QList<int> sizes) : m_draw(draw), m_sizes(std::move(sizes)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        Icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return Icon().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
+        return Icon().pixmap(size, scale, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return Icon().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        if (mode != QIcon::Normal || state != QIcon::Off)
+            return {};
+        QList<QSize> sizes;
+        for (int size : m_sizes)
+            sizes.append(QSize(size, size));
+        return sizes;
+    }
+    QIconEngine* clone() const override { return new DrawnWhenUsedIcon(*this); }
+    QString key() const override { return QStringLiteral("DrawnWhenUsedIcon"); }
+
+  private:
+    const QIcon& Icon() {
+        if (m_icon.isNull())
+            for (int size : m_sizes)
+                m_icon.addPixmap(m_draw(size));
+        return m_icon;
+    }
+
+    Draw m_draw;
+    QList<int> m_sizes;
+    QIcon m_icon;
+};
 
 QIcon MagnifierIcon() {
     QIcon icon;
@@ -195,10 +239,7 @@ QString ZoomModeText(ZoomMode mode) {
 }
 
 QIcon PrinterIcon() {
-    QIcon icon;
-    for (int size : {16, 24, 32, 48, 64, 128, 256})
-        icon.addPixmap(DrawPrinter(size));
-    return icon;
+    return QIcon(new DrawnWhenUsedIcon(DrawPrinter, {16, 24, 32, 48, 64, 128, 256}));
 }
 
 // The desk with the pages. It scrolls itself: the desk is drawn at an offset given by the scroll bars,

@@ -437,6 +437,19 @@ bool RestorePlacement(QWidget* window, const QByteArray& saved) {
     return true;
 }
 
+std::optional<QPoint> CentredFramePos(const QWidget* window, const QWidget* over) {
+    QRect around;
+    if (over != nullptr)
+        around = over->frameGeometry();
+    else if (const QScreen* screen = QGuiApplication::primaryScreen())
+        around = screen->availableGeometry();
+    if (!around.isValid())
+        return std::nullopt;
+    QRect frame(QPoint(0, 0), window->size().grownBy(FrameMarginsOf(window)));
+    frame.moveCenter(around.center());
+    return frame.topLeft();
+}
+
 void StandAbove(QWidget* window, QWidget* openedFrom) {
     if (openedFrom == nullptr)
         return;

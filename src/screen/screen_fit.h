@@ -59,6 +59,11 @@ void FitResizableWindow(QWidget* window, QPoint framePos);
 // The designed client size of a window fitted by FitFixedWindow, however large the window now is.
 QSize ContentSize(const QWidget* window);
 
+// Where the frame of `window` stands centred over the frame of `over` (whose place counts even while it
+// is hidden), or over the primary screen's available area without `over`; none when neither is known.
+// For FitFixedWindow and FitResizableWindow, which keep it on the screen.
+std::optional<QPoint> CentredFramePos(const QWidget* window, const QWidget* over);
+
 // Puts the client area of a top-level `window` at `clientPos`, keeping its size. Placing the client
 // asks the window manager for no frame arithmetic of its own (which some get wrong by their shadows),
 // and needs no frame size, which is not known before the window has been framed.

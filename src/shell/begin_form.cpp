@@ -1,6 +1,7 @@
 #include "shell/begin_form.h"
 
 #include <QCloseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScopeGuard>
 
@@ -19,27 +20,24 @@ using shell::PictureButton;
 
 namespace {
 
-// Image1: the background picture stretched over the client area, under the two buttons.
+// Image1: the background picture stretched over the client area, under the two buttons; the button
+// face's colour where there is no picture.
 class BackgroundPicture : public QWidget {
   public:
-    BackgroundPicture(const QImage& picture, QWidget* parent) : QWidget(parent), m_picture(picture) {
+    BackgroundPicture(shell::JpegDrawing& picture, QWidget* parent) : QWidget(parent), m_picture(picture) {
         setObjectName(QStringLiteral("Image1"));
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
 
   protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* event) override {
         QPainter painter(this);
-        if (m_picture.isNull()) {
+        if (!m_picture.Draw(painter, rect(), event->rect()))
             painter.fillRect(rect(), palette().color(QPalette::Button));
-            return;
-        }
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(rect(), m_picture);
     }
 
   private:
-    const QImage& m_picture;
+    shell::JpegDrawing& m_picture;
 };
 
 } // namespace
@@ -51,7 +49,7 @@ QString TBeginForm::DefaultBackground() {
 TBeginForm::TBeginForm(QWidget* owner, const QString& backgroundJpeg)
     : QWidget(owner, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                          Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      m_background(shell::LoadJpegFile(backgroundJpeg)) {
+      m_picture(shell::ReadPictureFile(backgroundJpeg)) {
     setObjectName(QStringLiteral("BeginForm"));
     // The title bar names the program: most desktops show its name for an empty title, and one that
     // does not (Wayland) would leave the bar blank.
@@ -61,7 +59,7 @@ TBeginForm::TBeginForm(QWidget* owner, const QString& backgroundJpeg)
     setFixedSize(kClientWidth, kClientHeight);
     move(307, 105);
 
-    (new BackgroundPicture(m_background, this))->setGeometry(0, 0, kClientWidth, kClientHeight);
+    (new BackgroundPicture(m_picture, this))->setGeometry(0, 0, kClientWidth, kClientHeight);
     m_buSpr = new PictureButton(shell::ArtworkPixmap(shell::kHelpPlate), this);
     m_buSpr->setObjectName(QStringLiteral("BuSpr"));
     m_buSpr->setAccessibleName(QStringLiteral("справка"));
@@ -81,6 +79,12 @@ TBeginForm::TBeginForm(QWidget* owner, const QString& backgroundJpeg)
 }
 
 TBeginForm::~TBeginForm() = default;
+
+const QImage& TBeginForm::Background() const {
+    if (m_background.isNull() && !m_picture.Size().isEmpty())
+        m_background = shell::DecodeJpeg(m_picture.Bytes());
+    return m_background;
+}
 
 void TBeginForm::showEvent(QShowEvent* event) {
     // Kept on the screen; shown again, it stands where it stood.

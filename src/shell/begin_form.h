@@ -9,6 +9,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "shell/jpeg_picture.h"
+
 namespace shell {
 class PictureButton;
 }
@@ -25,7 +27,9 @@ class TBeginForm : public QWidget {
     ~TBeginForm() override;
 
     static QString DefaultBackground();
-    const QImage& Background() const { return m_background; }
+    // The background picture decoded, or a null image when it cannot be read. The window itself draws
+    // the picture straight from the JPEG and never holds it decoded; this decodes it when first asked.
+    const QImage& Background() const;
 
   public slots:
     void BuSprClick();
@@ -41,7 +45,8 @@ class TBeginForm : public QWidget {
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    QImage m_background;
+    shell::JpegDrawing m_picture;
+    mutable QImage m_background; // decoded when asked
     shell::PictureButton* m_buSpr = nullptr;
     shell::PictureButton* m_buCalc = nullptr;
 };

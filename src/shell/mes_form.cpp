@@ -1,9 +1,7 @@
 #include "shell/mes_form.h"
 
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPushButton>
-#include <QScreen>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -198,17 +196,9 @@ void TMesForm::FitToText() {
 }
 
 void TMesForm::CentreOnMainForm() {
-    QRect around;
-    if (BeginForm)
-        around = BeginForm->frameGeometry(); // its place counts even while it is hidden
-    else if (const QScreen* screen = QGuiApplication::primaryScreen())
-        around = screen->availableGeometry();
-    else
-        return;
     // The frames centred on each other; the window is kept on the screen, and placed once framed.
-    QRect frame(QPoint(0, 0), size().grownBy(screen::FrameMarginsOf(this)));
-    frame.moveCenter(around.center());
-    screen::FitFixedWindow(this, frame.topLeft());
+    if (const auto place = screen::CentredFramePos(this, BeginForm))
+        screen::FitFixedWindow(this, *place);
 }
 
 void TMesForm::keyPressEvent(QKeyEvent* event) {

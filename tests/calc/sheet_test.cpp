@@ -161,6 +161,27 @@ TEST_F(Sheet, EachEditKeepsItsOwnRowsTexts) {
     EXPECT_EQ(ds.Row(5).PriceN, 3.0);
 }
 
+TEST_F(Sheet, TheStoredSumLeavesOutAnOpenEditAndCancelPutsTheRowBack) {
+    for (int row : {2, 7}) {
+        ds.MoveTo(row);
+        ds.Edit();
+        ds.SetFloat(Field::Summa, row * 10.0);
+        ds.Post();
+    }
+    ds.MoveTo(7);
+    ds.Edit();
+    ds.SetFloat(Field::Summa, 1000);
+    ds.SetEmpty(Field::PriceS);
+    EXPECT_EQ(ds.StoredSum(Field::Summa), 90.0) << "the open row counted before its post";
+    EXPECT_EQ(ds.Row(7).Summa, 70.0);
+    EXPECT_EQ(ds.CurrentBuffer().Summa, 1000.0);
+    ds.Cancel();
+    EXPECT_EQ(ds.Row(7).Summa, 70.0);
+    EXPECT_EQ(ds.CurrentBuffer().Summa, 70.0) << "a cancelled number stayed in the row";
+    EXPECT_EQ(ds.StoredSum(Field::Summa), 90.0);
+    EXPECT_THROW(ds.StoredSum(Field::Name), std::invalid_argument);
+}
+
 TEST_F(Sheet, FieldsCannotBeWrittenOutsideAnEdit) {
     ds.MoveTo(0);
     EXPECT_THROW(ds.SetFloat(Field::PriceS, 1), std::logic_error);

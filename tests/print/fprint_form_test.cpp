@@ -432,14 +432,7 @@ TEST_F(PreviewWindow, PrintsOneA4PageWithTheSheetToAPdfFile) {
         EXPECT_TRUE(form.frPreview()->PrintOn(printer));
     });
 
-    const QString info = testsupport::RunPoppler(QStringLiteral("pdfinfo"), {file});
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("Pages:\\s+1\\n")).match(info).hasMatch())
-        << info.toStdString();
-    EXPECT_TRUE(
-        QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts \\(A4\\)"))
-            .match(info)
-            .hasMatch())
-        << info.toStdString();
+    EXPECT_TRUE(testsupport::IsOneA4Page(file));
 
     const QString text = testsupport::RunPoppler(QStringLiteral("pdftotext"),
                                                  {QStringLiteral("-layout"), file, QStringLiteral("-")});

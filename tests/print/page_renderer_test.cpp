@@ -75,14 +75,7 @@ TEST_F(PdfOutput, HoldsTheTitleEveryRowAndTheTotalsOnOneA4Page) {
             .arg(QRegularExpression::escape(weight), QRegularExpression::escape(summa)));
     EXPECT_TRUE(totals.match(text).hasMatch()) << text.toStdString();
 
-    const QString info = testsupport::RunPoppler(QStringLiteral("pdfinfo"), {file});
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("Pages:\\s+1\\n")).match(info).hasMatch())
-        << info.toStdString();
-    EXPECT_TRUE(
-        QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts \\(A4\\)"))
-            .match(info)
-            .hasMatch())
-        << info.toStdString();
+    EXPECT_TRUE(testsupport::IsOneA4Page(file));
 }
 
 TEST_F(PdfOutput, TheDocumentsTitleIsThePagesOrTheQuotes) {

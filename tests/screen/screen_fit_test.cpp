@@ -248,6 +248,27 @@ TEST(FitFixedWindow, AMovedWindowShownAgainStandsWhereTheUserLeftIt) {
     EXPECT_EQ(window.pos(), QPoint(500, 220));
 }
 
+TEST(CentredFramePos, CentresTheFramesOnTheOtherWindowEvenHiddenElseOnTheScreen) {
+    FixedWindow over({400, 300});
+    over.move(307, 105);
+    ShowAndSettle(over);
+    FixedWindow framed({200, 100});
+    ShowAndSettle(framed); // framed, so that its frame is known
+    const QMargins margins = screen::FrameMarginsOf(&framed);
+    ASSERT_FALSE(margins.isNull()) << "the test needs frames";
+    const QSize frameSize = QSize(200, 100).grownBy(margins);
+
+    const auto overShown = screen::CentredFramePos(&framed, &over);
+    ASSERT_TRUE(overShown.has_value());
+    EXPECT_EQ(QRect(*overShown, frameSize).center(), over.frameGeometry().center());
+    over.hide();
+    EXPECT_EQ(screen::CentredFramePos(&framed, &over), overShown) << "a hidden window's place counts";
+
+    const auto onScreen = screen::CentredFramePos(&framed, nullptr);
+    ASSERT_TRUE(onScreen.has_value());
+    EXPECT_EQ(QRect(*onScreen, frameSize).center(), Available().center());
+}
+
 TEST(StandAbove, TheWindowBelongsToTheWindowItWasOpenedFrom) {
     QWidget owner;
     owner.resize(300, 200);

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <stdexcept>
 
 #include "shell/common.h"
@@ -60,25 +62,36 @@ TEST_F(ErrorBoxTest, AUsersTextIsShownAsItIsWithItsPercentSigns) {
     EXPECT_EQ(m_shown[0].text, QStringLiteral("Ошибка: ") + typed);
 }
 
-TEST(ErrorBox, IsAStandardBoxWithOneOkButtonAndNoIcon) {
-    QString caption, text;
-    QMessageBox::Icon icon = QMessageBox::Critical;
+// What a standard message box that `show` opens showed; it is answered with its OK button.
+struct BoxShown {
+    QString caption;
+    QString text;
+    std::optional<QMessageBox::Icon> icon;
     qsizetype buttons = 0;
+};
+
+BoxShown MessageBoxOf(const std::function<void()>& show) {
+    BoxShown shown;
     ModalAnswer answer([&](QWidget* window) {
         auto* box = qobject_cast<QMessageBox*>(window);
-        ASSERT_NE(box, nullptr);
-        caption = box->windowTitle();
-        text = box->text();
-        icon = box->icon();
-        buttons = box->buttons().size();
+        ASSERT_NE(box, nullptr) << window->metaObject()->className();
+        shown.caption = box->windowTitle();
+        shown.text = box->text();
+        shown.icon = box->icon();
+        shown.buttons = box->buttons().size();
         QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
     });
-    EXPECT_EQ(ShowError(QStringLiteral("Нет данных")), 0);
-    ASSERT_TRUE(answer.Answered());
-    EXPECT_EQ(caption, QStringLiteral("Ошибка"));
-    EXPECT_EQ(text, QStringLiteral("Ошибка: Нет данных"));
-    EXPECT_EQ(icon, QMessageBox::NoIcon);
-    EXPECT_EQ(buttons, 1);
+    show();
+    EXPECT_TRUE(answer.Answered()) << "no message box";
+    return shown;
+}
+
+TEST(ErrorBox, IsAStandardBoxWithOneOkButtonAndNoIcon) {
+    const BoxShown box = MessageBoxOf([] { EXPECT_EQ(ShowError(QStringLiteral("Нет данных")), 0); });
+    EXPECT_EQ(box.caption, QStringLiteral("Ошибка"));
+    EXPECT_EQ(box.text, QStringLiteral("Ошибка: Нет данных"));
+    EXPECT_EQ(box.icon, QMessageBox::NoIcon);
+    EXPECT_EQ(box.buttons, 1);
 }
 
 // The text a message window shows, answered with its close box.
@@ -127,25 +140,13 @@ TEST(MesDialogText, TheWindowStandsAboveTheWindowThatAsks) {
 }
 
 TEST(ExceptionGuard, ShowsTheExceptionInACriticalBoxAndGoesOn) {
-    QString caption, text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    qsizetype buttons = 0;
-    ModalAnswer answer([&](QWidget* window) {
-        auto* box = qobject_cast<QMessageBox*>(window);
-        ASSERT_NE(box, nullptr);
-        caption = box->windowTitle();
-        text = box->text();
-        icon = box->icon();
-        buttons = box->buttons().size();
-        box->button(QMessageBox::Ok)->click();
-    });
     // The exception goes no further than the guard.
-    EXPECT_NO_THROW(shell::RunGuarded([] { throw std::runtime_error("Сбой расчета"); }));
-    ASSERT_TRUE(answer.Answered());
-    EXPECT_EQ(caption, QStringLiteral("Расчет материалов"));
-    EXPECT_EQ(text, QStringLiteral("Сбой расчета"));
-    EXPECT_EQ(icon, QMessageBox::Critical);
-    EXPECT_EQ(buttons, 1);
+    const BoxShown box = MessageBoxOf(
+        [] { EXPECT_NO_THROW(shell::RunGuarded([] { throw std::runtime_error("Сбой расчета"); })); });
+    EXPECT_EQ(box.caption, QStringLiteral("Расчет материалов"));
+    EXPECT_EQ(box.text, QStringLiteral("Сбой расчета"));
+    EXPECT_EQ(box.icon, QMessageBox::Critical);
+    EXPECT_EQ(box.buttons, 1);
 }
 
 TEST(ExceptionGuard, NamesAnExceptionOfUnknownKind) {

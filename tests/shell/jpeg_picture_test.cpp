@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -128,6 +129,76 @@ TEST_P(BadJpeg, GivesNoPictureFromBytesOrFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, BadJpeg, ::testing::ValuesIn(kBadPictures), testsupport::CaseName{});
+
+TEST_P(BadJpeg, IsNotDrawnAndStaysUndrawn) {
+    const QByteArray bad = GetParam().bytes(shell::ArtworkBytes(shell::kBackgroundJpeg));
+    shell::JpegDrawing drawing(bad);
+    QImage canvas(200, 150, QImage::Format_RGB32);
+    for (int time = 0; time < 2; ++time) {
+        QPainter painter(&canvas);
+        EXPECT_FALSE(drawing.Draw(painter, canvas.rect(), canvas.rect())) << "drawing " << time;
+    }
+}
+
+// The start window's background drawn band by band from the JPEG: the very pixels of the whole decoded
+// picture drawn smoothly scaled over the same rectangle, on a screen of scale 1 and of scale 1.5, for a
+// whole window and for the updates of small parts of it (after the first drawing, which decodes every
+// row, an update decodes only the bands it needs).
+struct DrawingCase {
+    const char* name;
+    qreal scale;
+    QRect dirty; // what a later update paints; the first paints the whole target
+};
+
+class JpegBands : public ::testing::TestWithParam<DrawingCase> {};
+
+QImage Canvas(QSize size, qreal scale) {
+    QImage canvas(size * scale, QImage::Format_RGB32);
+    canvas.setDevicePixelRatio(scale);
+    canvas.fill(Qt::black);
+    return canvas;
+}
+
+TEST_P(JpegBands, DrawTheWholePictureScaledPixelForPixel) {
+    const DrawingCase& c = GetParam();
+    const QByteArray bytes = shell::ArtworkBytes(shell::kBackgroundJpeg);
+    const QRect target(0, 0, 797, 597);
+    const QSize canvasSize(800, 600);
+
+    QImage expected = Canvas(canvasSize, c.scale);
+    {
+        QPainter painter(&expected);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(target, shell::DecodeJpeg(bytes));
+    }
+
+    shell::JpegDrawing drawing(bytes);
+    EXPECT_EQ(drawing.Size(), QSize(800, 600));
+    QImage whole = Canvas(canvasSize, c.scale);
+    {
+        QPainter painter(&whole);
+        ASSERT_TRUE(drawing.Draw(painter, target, target));
+    }
+    EXPECT_EQ(whole, expected);
+
+    QImage part = Canvas(canvasSize, c.scale);
+    {
+        QPainter painter(&part);
+        painter.setClipRect(c.dirty);
+        ASSERT_TRUE(drawing.Draw(painter, target, c.dirty));
+    }
+    const QRect pixels(c.dirty.topLeft() * c.scale, c.dirty.size() * c.scale);
+    EXPECT_EQ(part.copy(pixels), expected.copy(pixels));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Background, JpegBands,
+    ::testing::Values(DrawingCase{"AtScale1", 1.0, QRect(320, 312, 161, 49)},
+                      DrawingCase{"AtScale1TheBottomRows", 1.0, QRect(0, 560, 797, 37)},
+                      DrawingCase{"AtScale1AndAHalf", 1.5, QRect(320, 232, 161, 49)},
+                      DrawingCase{"AtScale1AndAHalfTheTopRightCorner", 1.5, QRect(700, 0, 97, 30)},
+                      DrawingCase{"AtScale1AndAHalfTheBottomRows", 1.5, QRect(0, 590, 797, 7)}),
+    testsupport::CaseName{});
 
 TEST(JpegPicture, AMissingFileGivesNoPicture) {
     QTemporaryDir dir;

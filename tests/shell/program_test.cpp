@@ -1,6 +1,8 @@
 // The program's run: the windows it keeps for the whole run, the calculation window's return to the
 // start window, and the end of the run when the start window closes.
 #include <QApplication>
+#include <QFile>
+#include <QProcess>
 #include <QTest>
 #include <QTimer>
 
@@ -8,6 +10,7 @@
 
 #include "print/fprint_form.h"
 #include "shell/begin_form.h"
+#include "shell/first_show.h"
 #include "shell/main_form.h"
 #include "shell/picture_button.h"
 #include "shell/program.h"
@@ -99,6 +102,36 @@ TEST(Program, AQuoteOnTheCommandLineOpensInTheCalculationWindow) {
     EXPECT_EQ(shownSum, QStringLiteral("1890.00"));
     EXPECT_TRUE(answer.Answered()) << "the calculation window never came";
     EXPECT_TRUE(startHidden) << "the start window stands behind, hidden as for расчет";
+}
+
+// The print server's library (and the TLS, Kerberos and Avahi libraries it brings) is loaded when
+// printing first needs it: the start window shows without it.
+TEST(Program, TheStartWindowShowsWithoutThePrintServersLibrary) {
+    testsupport::ScopedConfigDir config;
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("RASCHET_TIMING"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.Path());
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(RASCHET_BINARY_DIR "/src/shell/raschet"), QStringList());
+    ASSERT_TRUE(program.waitForStarted(10000));
+    QByteArray output;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            program.waitForReadyRead(100);
+            output += program.readAllStandardOutput();
+            return output.contains(shell::kShownMarker) || program.state() == QProcess::NotRunning;
+        },
+        30000);
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(program.processId()));
+    const QByteArray loaded = shown && maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
+    program.kill();
+    program.waitForFinished(5000);
+    ASSERT_TRUE(output.contains(shell::kShownMarker)) << "the start window was never shown";
+    ASSERT_FALSE(loaded.isEmpty()) << "the program's mappings could not be read";
+    EXPECT_FALSE(loaded.contains("libcups")) << "libcups was loaded at start";
+    EXPECT_FALSE(loaded.contains("libgnutls")) << "libgnutls was loaded at start";
 }
 
 } // namespace

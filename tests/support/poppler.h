@@ -60,4 +60,18 @@ inline std::vector<PdfWord> PdfWords(const QString& file, QSizeF* pageSize = nul
     return words;
 }
 
+// Whether the PDF `file` is one A4 portrait page, as pdfinfo tells; a failure shows what it told.
+inline ::testing::AssertionResult IsOneA4Page(const QString& file) {
+    const QString info = RunPoppler(QStringLiteral("pdfinfo"), {file});
+    const bool onePage = QRegularExpression(QStringLiteral("Pages:\\s+1\\n")).match(info).hasMatch();
+    const bool a4 =
+        QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts \\(A4\\)"))
+            .match(info)
+            .hasMatch();
+    if (onePage && a4)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << file.toStdString() << " is not one A4 page:\n"
+                                         << info.toStdString();
+}
+
 } // namespace testsupport

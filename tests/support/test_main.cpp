@@ -37,12 +37,10 @@ void UseTestScreen(const QString& configDir) {
 
 int main(int argc, char** argv) {
     // The desktop the tests are run from (its display, scale, style, locale and printers) changes
-    // nothing: the tests run headless, on the program's own desktop. Only the desktop tests' session,
-    // which this program runs again on the desktops they start, keeps the platform it is given.
+    // nothing: the tests run headless, on the program's own desktop.
     QTemporaryDir machine;
     screen::ForgetTheMachinesDesktop(machine.path());
-    if (qEnvironmentVariableIsEmpty("RASCHET_DESKTOP_SESSION"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     // The user's home, with the documents and the trash in it, is a temporary one.
     const QString home = machine.path() + QStringLiteral("/home");
     QDir().mkpath(home);
