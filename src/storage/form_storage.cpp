@@ -8,6 +8,9 @@
 
 #include "storage/folder_lock.h"
 #include "storage/ini_text.h"
+#ifdef Q_OS_WIN
+#include "storage/registry_key.h"
+#endif
 
 namespace storage {
 
@@ -50,25 +53,31 @@ QString TextOf(const QVariant& value) {
 }
 } // namespace
 
-FormStorage::FormStorage() {
 #ifdef Q_OS_WIN
-    m_native = true;
-    m_fileName = QStringLiteral("HKEY_CURRENT_USER\\Software\\Brovalin");
+FormStorage::FormStorage()
+    : FormStorage(RegistryKey{QStringLiteral("HKEY_CURRENT_USER\\Software\\Brovalin")}) {}
+
+FormStorage::FormStorage(const RegistryKey& key) : m_fileName(key.name), m_native(true) {}
 #else
+FormStorage::FormStorage() {
     // Where QSettings keeps the organisation "Brovalin" of the user scope; named here so that the file
     // can be checked before Qt reads it.
     m_fileName = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                  QStringLiteral("/Brovalin.ini");
-#endif
 }
+#endif
 
 FormStorage::FormStorage(const QString& iniFile, StoredFileKind kind) : m_fileName(iniFile), m_kind(kind) {}
 
 FormStorage::~FormStorage() = default;
 
 QByteArray FormStorage::CheckedBytes() const {
-    if (m_native)
+    if (m_native) {
+#ifdef Q_OS_WIN
+        registry::CheckKey(m_fileName);
+#endif
         return {};
+    }
     const QFileInfo info(m_fileName);
     if (!info.exists())
         return {}; // nothing stored yet
@@ -164,6 +173,10 @@ void FormStorage::StorePlacement(const QByteArray& geometry) {
 
 QString FormStorage::SetDamagedFileAside() {
     m_settings.reset();
+#ifdef Q_OS_WIN
+    if (m_native)
+        return registry::SetKeyAside(m_fileName);
+#endif
     const QString base = m_fileName + QStringLiteral(".damaged-") +
                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString target = base;
@@ -190,8 +203,10 @@ OpenedState OpenStoredState(FormStorage& storage) {
                 const QString kept = storage.SetDamagedFileAside();
                 state.problem =
                     QStringLiteral("%1.\nОн сохранен под именем %2.\nОкно открыто без сохраненных "
-                                   "значений; при закрытии будет записан новый файл настроек.")
-                        .arg(what, kept);
+                                   "значений; при закрытии будет записан новый %3.")
+                        .arg(what, kept,
+                             storage.InRegistry() ? QStringLiteral("раздел реестра")
+                                                  : QStringLiteral("файл настроек"));
                 return state;
             } catch (const StorageError& moveError) {
                 state.problem = what + QStringLiteral(".\n") + QString::fromStdString(moveError.what()) +
