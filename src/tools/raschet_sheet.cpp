@@ -37,7 +37,6 @@
 #include <QTranslator>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -54,6 +53,7 @@
 #include "print/specification_page.h"
 #include "storage/form_storage.h"
 #include "storage/quote_file.h"
+#include "tools/sheet_platform.h"
 
 namespace {
 
@@ -334,10 +334,8 @@ std::optional<QString> PdfDirProblem(const QString& dir, const std::vector<Input
 
 int main(int argc, char** argv) {
     // A reader that went away makes writing fail with an error, reported like any other failure.
-    std::signal(SIGPIPE, SIG_IGN);
-    // The PDF writer takes its fonts from the GUI application; without a display it runs offscreen.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    tools::PrepareStandardStreams();
+    tools::ChooseWindowlessPlatform();
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("raschet-sheet"));
     QCoreApplication::setApplicationVersion(QStringLiteral(RASCHET_VERSION));
@@ -349,7 +347,7 @@ int main(int argc, char** argv) {
         "Выводит лист расчета материалов для сохраненных значений так, как его считает окно расчета\n"
         "после открытия. Файл - файл настроек или расчет (.raschet); расчет показывается с его\n"
         "собственными ценами, как при открытии в окне. Без файла читаются сохраненные значения\n"
-        "пользователя ($XDG_CONFIG_HOME/Brovalin.ini, обычно ~/.config/Brovalin.ini). Без параметров\n"
+        "пользователя (%1). Без параметров\n"
         "вывода лист выводится в формате CSV. Числа в CSV и JSON пишутся с точкой при любом языке\n"
         "системы; в JSON расчета его заголовок - объект \"quote\".\n"
         "\n"
@@ -361,6 +359,8 @@ int main(int argc, char** argv) {
         "Коды выхода: 0 - готово; 1 - сохраненный размер не число; 2 - неверный параметр, файл\n"
         "не читается, поврежден, создан более новой версией программы или не содержит\n"
         "сохраненных значений, PDF не удается записать; 3 - не удается записать в стандартный вывод."));
+    // Where the user's own values are kept differs between Linux and Windows.
+    parser.setApplicationDescription(parser.applicationDescription().arg(tools::UserStateLocation()));
     const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
                                         QStringLiteral("Показать эту справку."));
     const QCommandLineOption versionOption({QStringLiteral("v"), QStringLiteral("version")},
