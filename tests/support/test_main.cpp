@@ -38,11 +38,14 @@ void UseTestScreen(const QString& configDir) {
 int main(int argc, char** argv) {
     // The desktop the tests are run from (its display, scale, style, locale and printers) changes
     // nothing: the tests run headless, on the program's own desktop. Only the desktop tests' session,
-    // which this program runs again on the desktops they start, keeps the platform it is given.
+    // which this program runs again on the desktops they start, keeps the platform it is given. (On
+    // Windows the tests take the platform's own: Qt's headless one finds no fonts there.)
     QTemporaryDir machine;
     screen::ForgetTheMachinesDesktop(machine.path());
+#ifndef Q_OS_WIN
     if (qEnvironmentVariableIsEmpty("RASCHET_DESKTOP_SESSION"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
     // The user's home, with the documents and the trash in it, is a temporary one.
     const QString home = machine.path() + QStringLiteral("/home");
     QDir().mkpath(home);
