@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QDir>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -499,6 +500,18 @@ void PreviewControl::Print() {
     if (printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty())
         printer.setOutputFileName(QDir::home().filePath(m_title + QStringLiteral(".pdf")));
 
+    if (printer.outputFormat() == QPrinter::PdfFormat && !PrintDialogOffersPdfFile()) {
+        // No printer, and a print dialog that offers nothing else: the pages go into a PDF file.
+        const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Печать в файл PDF"),
+                                                          printer.outputFileName(),
+                                                          QStringLiteral("Документы PDF (*.pdf)"));
+        if (file.isEmpty())
+            return;
+        printer.setOutputFileName(file);
+        printer.setPrintRange(QPrinter::AllPages);
+        PrintOn(printer);
+        return;
+    }
     QPrintDialog dialog(&printer, this);
     dialog.setWindowTitle(QStringLiteral("Печать"));
     // Printing to a PDF file is offered with or without printers: without one it is the only choice.

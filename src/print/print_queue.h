@@ -22,4 +22,9 @@ QString QueueRefusal(const QString& printerName);
 // why where more is known than that.
 bool SendToPrinter(QPrinter& printer, const PreparedPages& pages, int currentPage, QString* reason = nullptr);
 
+// Whether the platform's print dialog offers printing into a PDF file: Qt's own dialog does (Linux);
+// the system's dialog on Windows prints on printers only, and a machine without any needs another
+// way to the PDF file.
+bool PrintDialogOffersPdfFile();
+
 } // namespace print

@@ -64,4 +64,8 @@ bool SendToPrinter(QPrinter& printer, const PreparedPages& pages, int currentPag
     return PrintPreparedPages(printer, pages, currentPage) || fail(QString());
 }
 
+bool PrintDialogOffersPdfFile() {
+    return false;
+}
+
 } // namespace print
