@@ -502,9 +502,9 @@ void PreviewControl::Print() {
 
     if (printer.outputFormat() == QPrinter::PdfFormat && !PrintDialogOffersPdfFile()) {
         // No printer, and a print dialog that offers nothing else: the pages go into a PDF file.
-        const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Печать в файл PDF"),
-                                                          printer.outputFileName(),
-                                                          QStringLiteral("Документы PDF (*.pdf)"));
+        const QString file =
+            QFileDialog::getSaveFileName(this, QStringLiteral("Печать в файл PDF"), printer.outputFileName(),
+                                         QStringLiteral("Документы PDF (*.pdf)"));
         if (file.isEmpty())
             return;
         printer.setOutputFileName(file);

@@ -54,8 +54,23 @@ QString TextOf(const QVariant& value) {
 } // namespace
 
 #ifdef Q_OS_WIN
-FormStorage::FormStorage()
-    : FormStorage(RegistryKey{QStringLiteral("HKEY_CURRENT_USER\\Software\\Brovalin")}) {}
+namespace {
+QString& UserKeyOverride() {
+    static QString key;
+    return key;
+}
+} // namespace
+
+QString FormStorage::UserKey() {
+    const QString& key = UserKeyOverride();
+    return key.isEmpty() ? QStringLiteral("HKEY_CURRENT_USER\\Software\\Brovalin") : key;
+}
+
+void FormStorage::SetUserKey(const QString& key) {
+    UserKeyOverride() = key;
+}
+
+FormStorage::FormStorage() : FormStorage(RegistryKey{UserKey()}) {}
 
 FormStorage::FormStorage(const RegistryKey& key) : m_fileName(key.name), m_native(true) {}
 #else

@@ -67,6 +67,12 @@ class FormStorage {
         QString name;
     };
     explicit FormStorage(const RegistryKey& key);
+
+    // The key of the user's own stored values, HKEY_CURRENT_USER\Software\Brovalin, unless the
+    // process pointed it elsewhere: the tests point it at a key of their own, as they point
+    // XDG_CONFIG_HOME at a folder of their own on Linux. An empty key is the user's own again.
+    static QString UserKey();
+    static void SetUserKey(const QString& key);
 #endif
     ~FormStorage();
     FormStorage(const FormStorage&) = delete;
@@ -89,8 +95,12 @@ class FormStorage {
     QString SetDamagedFileAside();
 
     // The file's name, or the registry key's full name.
-    QString FileName() const { return m_fileName; }
-    bool InRegistry() const { return m_native; }
+    QString FileName() const {
+        return m_fileName;
+    }
+    bool InRegistry() const {
+        return m_native;
+    }
 
     // The file's bytes after every check above: throws StorageError when the file there cannot be read
     // as the program's settings; empty when there is no file.

@@ -52,18 +52,20 @@ std::wstring Wide(const QString& text) {
 }
 
 StorageError Damaged(const QString& key, const QString& why) {
-    return StorageError(StorageFault::Damaged, "Раздел реестра " + Utf8(key) + " поврежден (" + Utf8(why) + ")");
+    return StorageError(StorageFault::Damaged,
+                        "Раздел реестра " + Utf8(key) + " поврежден (" + Utf8(why) + ")");
 }
 
 StorageError Inaccessible(const QString& key, const char* what, LONG error) {
     wchar_t* text = nullptr;
-    ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+    ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                         FORMAT_MESSAGE_IGNORE_INSERTS,
                      nullptr, DWORD(error), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    const QString reason = text != nullptr ? QString::fromWCharArray(text).trimmed()
-                                           : QStringLiteral("ошибка %1").arg(error);
+    const QString reason =
+        text != nullptr ? QString::fromWCharArray(text).trimmed() : QStringLiteral("ошибка %1").arg(error);
     ::LocalFree(text);
-    return StorageError(StorageFault::Inaccessible,
-                        "Нет доступа к разделу реестра " + Utf8(key) + " (" + what + ": " + Utf8(reason) + ")");
+    return StorageError(StorageFault::Inaccessible, "Нет доступа к разделу реестра " + Utf8(key) + " (" +
+                                                        what + ": " + Utf8(reason) + ")");
 }
 
 // Whether `units` is UTF-16 text: every surrogate in a pair, and no NUL unless `nulAllowed`.
@@ -103,7 +105,8 @@ void CheckValues(HKEY handle, const QString& name, int depth, qint64& total) {
         DWORD nameLength = DWORD(valueName.size());
         DWORD type = 0;
         DWORD size = DWORD(data.size());
-        result = ::RegEnumValueW(handle, i, valueName.data(), &nameLength, nullptr, &type, data.data(), &size);
+        result =
+            ::RegEnumValueW(handle, i, valueName.data(), &nameLength, nullptr, &type, data.data(), &size);
         if (result == ERROR_NO_MORE_ITEMS)
             break; // another program took values away meanwhile: what is left is checked
         if (result == ERROR_MORE_DATA)
@@ -173,14 +176,15 @@ QString SetKeyAside(const QString& key) {
     if (result != ERROR_SUCCESS)
         throw Inaccessible(key, "чтение", result);
 
-    const QString base =
-        subkey + QStringLiteral(".damaged-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString base = subkey + QStringLiteral(".damaged-") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString target = base;
     Key copy;
     for (int n = 2;; ++n) {
         DWORD disposition = 0;
-        result = ::RegCreateKeyExW(HKEY_CURRENT_USER, Wide(target).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                   KEY_ALL_ACCESS, nullptr, copy.Out(), &disposition);
+        result =
+            ::RegCreateKeyExW(HKEY_CURRENT_USER, Wide(target).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                              KEY_ALL_ACCESS, nullptr, copy.Out(), &disposition);
         if (result != ERROR_SUCCESS)
             throw Inaccessible(QString(kUserRoot) + target, "создание", result);
         if (disposition == REG_CREATED_NEW_KEY)
@@ -197,9 +201,9 @@ QString SetKeyAside(const QString& key) {
     // The copy is whole from here on: it stays even when the key cannot be deleted (or only in part).
     result = ::RegDeleteTreeW(HKEY_CURRENT_USER, Wide(subkey).c_str());
     if (result != ERROR_SUCCESS)
-        throw StorageError(StorageFault::Inaccessible,
-                           Utf8(Inaccessible(key, "удаление", result).what()) + "; копия сохранена под именем " +
-                               Utf8(QString(kUserRoot) + target));
+        throw StorageError(StorageFault::Inaccessible, Utf8(Inaccessible(key, "удаление", result).what()) +
+                                                           "; копия сохранена под именем " +
+                                                           Utf8(QString(kUserRoot) + target));
     return QString(kUserRoot) + target;
 }
 

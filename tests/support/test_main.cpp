@@ -55,8 +55,7 @@ int main(int argc, char** argv) {
     QTemporaryDir screenConfig;
     UseTestScreen(screenConfig.path());
     // A process-wide fallback; tests that store settings take their own ScopedConfigDir.
-    QTemporaryDir fallbackConfig;
-    testsupport::PointSettingsAt(fallbackConfig.path());
+    testsupport::ScopedConfigDir fallbackConfig;
     // The user's data folder, where the desktop's trash is: never the user's own. Without one (no
     // ~/.local/share) Qt puts a trash's files/ and info/ into the working directory.
     QTemporaryDir fallbackData;

@@ -30,7 +30,9 @@ struct FileVersion {
     quint16 major = 7, minor = 7, release = 7, build = 7; // not a version: shows that nothing was written
     bool Read(const QString& path) { return ReadFileVersion(path, major, minor, release, build); }
     bool Untouched() const { return major == 7 && minor == 7 && release == 7 && build == 7; }
-    QString Text() const { return QStringLiteral("%1.%2.%3.%4").arg(major).arg(minor).arg(release).arg(build); }
+    QString Text() const {
+        return QStringLiteral("%1.%2.%3.%4").arg(major).arg(minor).arg(release).arg(build);
+    }
 };
 
 TEST(ReadFileVersion, ReadsTheResourceOfAProgramThatLinksTheShell) {
@@ -60,7 +62,8 @@ TEST(BuildVersionCaption, ShowsTheVersionOfTheProgramFile) {
     QString error;
     const shell::ErrorPresenter previous =
         shell::SetErrorPresenter([&](const QString&, const QString& text) { error = text; });
-    EXPECT_EQ(BuildVersionCaption(OwnProgram(), QStringLiteral("Base ")), QStringLiteral("Base  v 1.2 (Rel.-2 Bld.-4)"));
+    EXPECT_EQ(BuildVersionCaption(OwnProgram(), QStringLiteral("Base ")),
+              QStringLiteral("Base  v 1.2 (Rel.-2 Bld.-4)"));
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();
     EXPECT_EQ(BuildVersionCaption(BuiltProgram("src/tools/raschet-sheet.exe"), QStringLiteral("Base ")),
               QStringLiteral("Base  v 0.0 (Rel.-0 Bld.-0)"));

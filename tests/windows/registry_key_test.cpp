@@ -65,7 +65,8 @@ class RegistryStorage : public ::testing::Test {
         wchar_t name[256];
         for (DWORD i = 0;; ++i) {
             DWORD length = 256;
-            if (::RegEnumKeyExW(software, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            if (::RegEnumKeyExW(software, i, name, &length, nullptr, nullptr, nullptr, nullptr) !=
+                ERROR_SUCCESS)
                 break;
             const QString found = QString::fromWCharArray(name, int(length));
             if (found.startsWith(start))
@@ -201,7 +202,8 @@ TEST_P(DamagedKey, IsMovedAsideWhenTheWindowOpensAndAFreshKeyIsStoredAtClosing) 
     EXPECT_TRUE(opened.values.empty());
     EXPECT_TRUE(opened.storeAllowed);
     const std::string message = opened.problem.toStdString();
-    EXPECT_NE(message.find("Раздел реестра " + Key().toStdString() + " поврежден"), std::string::npos) << message;
+    EXPECT_NE(message.find("Раздел реестра " + Key().toStdString() + " поврежден"), std::string::npos)
+        << message;
     EXPECT_NE(message.find("при закрытии будет записан новый раздел реестра"), std::string::npos) << message;
 
     const std::vector<QString> copies = KeysStartingWith(m_subkey + QStringLiteral(".damaged-"));
@@ -223,15 +225,19 @@ INSTANTIATE_TEST_SUITE_P(
     Registry, DamagedKey,
     ::testing::Values(
         DamageCase{"Number", REG_DWORD, QByteArray("\xdc\x05\x00\x00", 4), "значение EdRoofL.Text не текст"},
-        DamageCase{"NumberOfTwoBytes", REG_DWORD, QByteArray("\xdc\x05", 2), "значение EdRoofL.Text не текст"},
+        DamageCase{"NumberOfTwoBytes", REG_DWORD, QByteArray("\xdc\x05", 2),
+                   "значение EdRoofL.Text не текст"},
         DamageCase{"LargeNumber", REG_QWORD, QByteArray(8, '\x01'), "не текст"},
-        DamageCase{"ListOfTexts", REG_MULTI_SZ, Utf16(QStringLiteral("15")) + Utf16(QStringLiteral("00")) + QByteArray(2, '\0'),
+        DamageCase{"ListOfTexts", REG_MULTI_SZ,
+                   Utf16(QStringLiteral("15")) + Utf16(QStringLiteral("00")) + QByteArray(2, '\0'),
                    "не текст"},
         DamageCase{"NoType", REG_NONE, Utf16(QStringLiteral("1500")), "не текст"},
         DamageCase{"BytesOfOddLength", REG_BINARY, QByteArray("\x31\x00\x35", 3), "не текст"},
         DamageCase{"LoneSurrogate", REG_BINARY, QByteArray("\x31\x00\x00\xd8\x35\x00", 6), "не текст"},
-        DamageCase{"TextCutByANul", REG_SZ, Utf16(QStringLiteral("15")) + Utf16(QStringLiteral("00")), "не текст"},
-        DamageCase{"SerializedObject", REG_SZ, Utf16(QStringLiteral("@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\x18QFont\\0)")),
+        DamageCase{"TextCutByANul", REG_SZ, Utf16(QStringLiteral("15")) + Utf16(QStringLiteral("00")),
+                   "не текст"},
+        DamageCase{"SerializedObject", REG_SZ,
+                   Utf16(QStringLiteral("@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\x18QFont\\0)")),
                    "содержит сериализованный объект"},
         DamageCase{"SerializedObjectAsBytes", REG_BINARY,
                    Utf16(QStringLiteral("@Variant(") + QChar(0) + QStringLiteral(")"), false),
