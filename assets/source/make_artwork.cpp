@@ -1,11 +1,13 @@
 // Draws the program's pictures into a folder (assets/ by default; scripts/artwork runs it): the start
 // window's 800 x 600 background, its two word plates, the icons and the 16 x 16 button pictures, and in
-// icons/ the program's icon for the desktop (raschet.svg and raschet-16.png to raschet-256.png). All of
+// icons/ the program's icon for the desktop (raschet.svg and raschet-16.png to raschet-256.png) and for
+// Windows (raschet.ico, the same pictures in one file). All of
 // it is original line and shape drawing with QPainter; the background is written as JPEG.
 //
 // The plates in the background sit exactly under the start window's buttons (left 320, tops 232 and
 // 312, 161 x 49 in a 797 x 597 window that stretches the picture), and the button pictures carry the
 // same plate, so a button is seen as the plate it lies on.
+#include <QBuffer>
 #include <QDir>
 #include <QFont>
 #include <QGuiApplication>
@@ -29,6 +31,8 @@ const QColor kCarFar(170, 186, 214);
 
 // The sizes of the program's icon in the icon theme (hicolor), besides the scalable one.
 constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+// The sizes Windows takes from an icon file (it has no 22).
+constexpr int kWindowsIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
 
 constexpr int kClientWidth = 797;
 constexpr int kClientHeight = 597;
@@ -538,7 +542,40 @@ bool SaveText(const QByteArray& text, const QDir& dir, const char* name) {
     return true;
 }
 
-// The program's icon for the desktop's icon theme: the scalable drawing and the theme's sizes.
+// An icon file of Windows (.ico) holding the pictures as PNG, which Windows reads since Vista: a header,
+// one directory entry per picture, then the pictures. Numbers are little-endian.
+QByteArray WindowsIconFile(const std::vector<QImage>& pictures) {
+    QByteArray header;
+    QByteArray data;
+    const auto put16 = [](QByteArray& out, int value) {
+        out.append(char(value & 0xFF)).append(char((value >> 8) & 0xFF));
+    };
+    const auto put32 = [&](QByteArray& out, qsizetype value) {
+        put16(out, int(value & 0xFFFF));
+        put16(out, int((value >> 16) & 0xFFFF));
+    };
+    put16(header, 0); // reserved
+    put16(header, 1); // an icon, not a cursor
+    put16(header, int(pictures.size()));
+    const qsizetype firstPicture = 6 + 16 * qsizetype(pictures.size());
+    for (const QImage& picture : pictures) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        header.append(char(picture.width() & 0xFF)).append(char(picture.height() & 0xFF)); // 256 is 0
+        header.append(char(0)).append(char(0)); // no palette, reserved
+        put16(header, 1);                       // colour planes
+        put16(header, 32);                      // bits per pixel
+        put32(header, png.size());
+        put32(header, firstPicture + data.size());
+        data += png;
+    }
+    return header + data;
+}
+
+// The program's icon for the desktop's icon theme: the scalable drawing and the theme's sizes; and
+// the same pictures as the icon of the Windows program.
 bool SaveProgramIcon(const QDir& out) {
     if (!out.mkpath(QStringLiteral("icons"))) {
         std::fprintf(stderr, "cannot make %s/icons\n", qPrintable(out.path()));
@@ -550,6 +587,10 @@ bool SaveProgramIcon(const QDir& out) {
         const QByteArray name = "raschet-" + QByteArray::number(side) + ".png";
         ok &= Save(Calculator(side), icons, name.constData());
     }
+    std::vector<QImage> windowsPictures;
+    for (int side : kWindowsIconSizes)
+        windowsPictures.push_back(Calculator(side));
+    ok &= SaveText(WindowsIconFile(windowsPictures), icons, "raschet.ico");
     return ok;
 }
 

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QIconEngine>
 #include <QLabel>
@@ -607,6 +608,18 @@ void PreviewControl::Print() {
     if (printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty())
         printer.setOutputFileName(QDir::home().filePath(m_title + QStringLiteral(".pdf")));
 
+    if (printer.outputFormat() == QPrinter::PdfFormat && !PrintDialogOffersPdfFile()) {
+        // No printer, and a print dialog that offers nothing else: the pages go into a PDF file.
+        const QString file =
+            QFileDialog::getSaveFileName(this, QStringLiteral("Печать в файл PDF"), printer.outputFileName(),
+                                         QStringLiteral("Документы PDF (*.pdf)"));
+        if (file.isEmpty())
+            return;
+        printer.setOutputFileName(file);
+        printer.setPrintRange(QPrinter::AllPages);
+        PrintOn(printer);
+        return;
+    }
     QPrintDialog dialog(&printer, this);
     dialog.setWindowTitle(QStringLiteral("Печать"));
     // Printing to a PDF file is offered with or without printers: without one it is the only choice.

@@ -130,4 +130,8 @@ bool SendToPrinter(QPrinter& printer, const PreparedPages& pages, int currentPag
     return true;
 }
 
+bool PrintDialogOffersPdfFile() {
+    return true;
+}
+
 } // namespace print

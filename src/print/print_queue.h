@@ -29,4 +29,9 @@ QString QueueHold(const QString& printerName);
 bool SendToPrinter(QPrinter& printer, const PreparedPages& pages, int currentPage, QString* reason = nullptr,
                    QString* hold = nullptr);
 
+// Whether the platform's print dialog offers printing into a PDF file: Qt's own dialog does (Linux);
+// the system's dialog on Windows prints on printers only, and a machine without any needs another
+// way to the PDF file.
+bool PrintDialogOffersPdfFile();
+
 } // namespace print

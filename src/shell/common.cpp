@@ -4,18 +4,15 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QWidget>
-#include <QtEndian>
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
 #include <new>
 #include <vector>
 
 #include "screen/screen_fit.h"
-#include "shell/elf_section.h"
+#include "shell/file_version.h"
 #include "shell/mes_form.h"
-#include "shell/version_record.h"
 
 namespace {
 
@@ -119,19 +116,12 @@ bool ReadFileVersion(const QString& module, quint16& major, quint16& minor, quin
     const QString fullName = QFileInfo(module).absoluteFilePath();
     if (module.isEmpty() || fullName.size() > kMaxModulePath)
         return false;
-    const std::optional<shell::ElfSection> section = shell::ReadElfSection(fullName, shell::kVersionSection);
-    if (!section || section->data.size() < qsizetype(sizeof(shell::VersionRecord)))
+    const std::optional<shell::FileVersionNumbers> version = shell::ReadVersionRecord(fullName);
+    if (!version)
         return false;
-    shell::VersionRecord record;
-    std::memcpy(&record, section->data.constData(), sizeof record);
-    if (std::memcmp(record.magic, shell::kVersionMagic, sizeof record.magic) != 0)
-        return false;
-    const auto value = [&](quint16 v) {
-        return section->bigEndian ? qFromBigEndian(v) : qFromLittleEndian(v);
-    };
-    major = value(record.major);
-    minor = value(record.minor);
-    release = value(record.release);
-    build = value(record.build);
+    major = version->major;
+    minor = version->minor;
+    release = version->release;
+    build = version->build;
     return true;
 }

@@ -1,6 +1,7 @@
 #include "shell/qt_translations.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QLibraryInfo>
 #include <QTranslator>
 
@@ -8,8 +9,16 @@
 
 namespace shell {
 
+namespace {
+constexpr const char* kBuiltInFolder = ":/qt-translations";
+} // namespace
+
 QTranslator* InstallQtTranslations(const QLocale& locale) {
-    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    // Translations built into the program (the Windows program carries Qt's, as a static Qt has none
+    // installed beside it), else the ones Qt installed with itself.
+    const QString folder = QDir(QString::fromLatin1(kBuiltInFolder)).exists()
+                               ? QString::fromLatin1(kBuiltInFolder)
+                               : QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     auto translator = std::make_unique<QTranslator>(QCoreApplication::instance());
     const QString name = QStringLiteral("qtbase");
     const QString prefix = QStringLiteral("_");

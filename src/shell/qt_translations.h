@@ -1,7 +1,8 @@
 #pragma once
 // Qt's own texts (the print dialog and its page setup, the edit fields' context menus, the standard
 // buttons) in the user's language: the translations Qt installs with itself (qtbase_*.qm, found through
-// QLibraryInfo). The program's own texts are Russian and are not translated.
+// QLibraryInfo), or those built into the program (":/qt-translations", the Windows program's). The
+// program's own texts are Russian and are not translated.
 
 #include <QLocale>
 

@@ -8,6 +8,9 @@
 
 #include "storage/folder_lock.h"
 #include "storage/ini_text.h"
+#ifdef Q_OS_WIN
+#include "storage/registry_key.h"
+#endif
 
 namespace storage {
 
@@ -47,25 +50,46 @@ QString TextOf(const QVariant& value) {
 }
 } // namespace
 
-FormStorage::FormStorage() {
 #ifdef Q_OS_WIN
-    m_native = true;
-    m_fileName = QStringLiteral("HKEY_CURRENT_USER\\Software\\Brovalin");
+namespace {
+QString& UserKeyOverride() {
+    static QString key;
+    return key;
+}
+} // namespace
+
+QString FormStorage::UserKey() {
+    const QString& key = UserKeyOverride();
+    return key.isEmpty() ? QStringLiteral("HKEY_CURRENT_USER\\Software\\Brovalin") : key;
+}
+
+void FormStorage::SetUserKey(const QString& key) {
+    UserKeyOverride() = key;
+}
+
+FormStorage::FormStorage() : FormStorage(RegistryKey{UserKey()}) {}
+
+FormStorage::FormStorage(const RegistryKey& key) : m_fileName(key.name), m_native(true) {}
 #else
+FormStorage::FormStorage() {
     // Where QSettings keeps the organisation "Brovalin" of the user scope; named here so that the file
     // can be checked before Qt reads it.
     m_fileName = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                  QStringLiteral("/Brovalin.ini");
-#endif
 }
+#endif
 
 FormStorage::FormStorage(const QString& iniFile, StoredFileKind kind) : m_fileName(iniFile), m_kind(kind) {}
 
 FormStorage::~FormStorage() = default;
 
 QByteArray FormStorage::CheckedBytes() const {
-    if (m_native)
+    if (m_native) {
+#ifdef Q_OS_WIN
+        registry::CheckKey(m_fileName);
+#endif
         return {};
+    }
     const QFileInfo info(m_fileName);
     if (!info.exists())
         return {}; // nothing stored yet
@@ -163,6 +187,10 @@ void FormStorage::StorePlacement(const QByteArray& geometry) {
 
 QString FormStorage::SetDamagedFileAside() {
     m_settings.reset();
+#ifdef Q_OS_WIN
+    if (m_native)
+        return registry::SetKeyAside(m_fileName);
+#endif
     const QString base = m_fileName + QStringLiteral(".damaged-") +
                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString target = base;
@@ -189,8 +217,10 @@ OpenedState OpenStoredState(FormStorage& storage) {
                 const QString kept = storage.SetDamagedFileAside();
                 state.problem =
                     QStringLiteral("%1.\nОн сохранен под именем %2.\nОкно открыто без сохраненных "
-                                   "значений; при закрытии будет записан новый файл настроек.")
-                        .arg(what, kept);
+                                   "значений; при закрытии будет записан новый %3.")
+                        .arg(what, kept,
+                             storage.InRegistry() ? QStringLiteral("раздел реестра")
+                                                  : QStringLiteral("файл настроек"));
                 return state;
             } catch (const StorageError& moveError) {
                 state.problem = what + QStringLiteral(".\n") + QString::fromStdString(moveError.what()) +

@@ -61,6 +61,19 @@ class FormStorage {
     FormStorage();
     // Over an INI file of the same format (the headless command, tests), or a quote file.
     explicit FormStorage(const QString& iniFile, StoredFileKind kind = StoredFileKind::Settings);
+#ifdef Q_OS_WIN
+    // Over a registry key of the current user ("HKEY_CURRENT_USER\Software\..."), as the user's own.
+    struct RegistryKey {
+        QString name;
+    };
+    explicit FormStorage(const RegistryKey& key);
+
+    // The key of the user's own stored values, HKEY_CURRENT_USER\Software\Brovalin, unless the
+    // process pointed it elsewhere: the tests point it at a key of their own, as they point
+    // XDG_CONFIG_HOME at a folder of their own on Linux. An empty key is the user's own again.
+    static QString UserKey();
+    static void SetUserKey(const QString& key);
+#endif
     ~FormStorage();
     FormStorage(const FormStorage&) = delete;
     FormStorage& operator=(const FormStorage&) = delete;
@@ -81,7 +94,13 @@ class FormStorage {
     // (Inaccessible) when it cannot be moved.
     QString SetDamagedFileAside();
 
-    QString FileName() const { return m_fileName; }
+    // The file's name, or the registry key's full name.
+    QString FileName() const {
+        return m_fileName;
+    }
+    bool InRegistry() const {
+        return m_native;
+    }
 
     // The file's bytes after every check above: throws StorageError when the file there cannot be read
     // as the program's settings; empty when there is no file.

@@ -42,7 +42,6 @@
 #include <QStringList>
 #include <QTranslator>
 
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -61,6 +60,7 @@
 #include "storage/quote_file.h"
 #include "tools/command_output.h"
 #include "tools/price_commands.h"
+#include "tools/sheet_platform.h"
 
 namespace {
 
@@ -365,7 +365,7 @@ CommandLine::CommandLine() {
         "Выводит лист расчета материалов для сохраненных значений так, как его считает окно расчета\n"
         "после открытия. Файл - файл настроек или расчет (.raschet); расчет показывается с его\n"
         "собственными ценами, как при открытии в окне. Без файла читаются сохраненные значения\n"
-        "пользователя ($XDG_CONFIG_HOME/Brovalin.ini, обычно ~/.config/Brovalin.ini). Без параметров\n"
+        "пользователя (%1). Без параметров\n"
         "вывода лист выводится в формате CSV. Числа в CSV и JSON пишутся с точкой при любом языке\n"
         "системы; в JSON расчета его заголовок - объект \"quote\".\n"
         "\n"
@@ -387,6 +387,8 @@ CommandLine::CommandLine() {
         "не читается, поврежден, создан более новой версией программы или не содержит\n"
         "сохраненных значений, PDF или прайс-лист не удается записать; 3 - не удается записать\n"
         "в стандартный вывод; 4 - прайс-лист нельзя использовать как есть, цены не изменены."));
+    // Where the user's own values are kept differs between Linux and Windows.
+    parser.setApplicationDescription(parser.applicationDescription().arg(tools::UserStateLocation()));
     parser.addOptions(
         {help, version, settings, csv, json, pdf, pdfDir, exportPrices, importPrices, skipBadLines});
     parser.addPositionalArgument(
@@ -522,10 +524,8 @@ int RunSheetCommand(const CommandLine& cl) {
 
 int main(int argc, char** argv) {
     // A reader that went away makes writing fail with an error, reported like any other failure.
-    std::signal(SIGPIPE, SIG_IGN);
-    // The PDF writer takes its fonts from the GUI application; without a display it runs offscreen.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    tools::PrepareStandardStreams();
+    tools::ChooseWindowlessPlatform();
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("raschet-sheet"));
     QCoreApplication::setApplicationVersion(QStringLiteral(RASCHET_VERSION));

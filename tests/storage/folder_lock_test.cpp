@@ -16,12 +16,16 @@
 
 #include <functional>
 #include <string>
-#include <sys/stat.h>
 #include <thread>
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
 
 #include "storage/folder_lock.h"
 #include "storage/form_storage.h"
+#ifndef Q_OS_WIN
 #include "support/as_nobody.h"
+#endif
 #include "support/cases.h"
 #include "support/files.h"
 
@@ -34,7 +38,11 @@ using testsupport::WriteAll;
 // The process id of a process that has ended.
 qint64 EndedProcessId() {
     QProcess process;
+#ifdef Q_OS_WIN
+    process.start(QStringLiteral("cmd.exe"), {QStringLiteral("/c"), QStringLiteral("exit")});
+#else
     process.start(QStringLiteral("true"), {});
+#endif
     EXPECT_TRUE(process.waitForFinished(5000));
     return process.processId() != 0 ? process.processId() : 999999;
 }
@@ -153,8 +161,10 @@ struct BlockedCase {
 
 const BlockedCase kBlocked[] = {
     {"Folder", [](const QString& path) { return QDir().mkpath(path + QStringLiteral("/inside")); }},
+#ifndef Q_OS_WIN
     {"Fifo", [](const QString& path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }},
     {"DanglingLink", [](const QString& path) { return QFile::link(QStringLiteral("/nonexistent/x"), path); }},
+#endif
 };
 
 class BlockedLock : public ::testing::TestWithParam<BlockedCase> {
@@ -189,6 +199,8 @@ TEST_P(BlockedLock, OfTheSettingsFileIsReported) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, BlockedLock, ::testing::ValuesIn(kBlocked), testsupport::CaseName{});
 
+#ifndef Q_OS_WIN
+// Unix file permissions (Wine runs the Windows tests as this machine's root, whom they do not stop).
 TEST(FolderLock, AFolderThatTakesNoLockFileIsInaccessible) {
     QTemporaryDir dir;
     ASSERT_TRUE(testsupport::OpenFolderForReading(dir.path())); // writable by its owner only
@@ -206,5 +218,6 @@ TEST(FolderLock, AFolderThatTakesNoLockFileIsInaccessible) {
     });
     EXPECT_EQ(result, 0) << "1: taken, 2: not reported as a folder without rights";
 }
+#endif
 
 } // namespace

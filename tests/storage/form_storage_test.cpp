@@ -13,11 +13,15 @@
 #include <QString>
 
 #include <string>
+#ifndef Q_OS_WIN
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "storage/form_storage.h"
+#ifndef Q_OS_WIN
 #include "support/as_nobody.h"
+#endif
 #include "support/cases.h"
 #include "support/config_dir.h"
 #include "support/files.h"
@@ -119,8 +123,12 @@ TEST_F(Storage, NothingStoredGivesNoValues) {
 
 TEST_F(Storage, UserStorageLivesInTheConfigurationDirectory) {
     FormStorage().Store(AllValues());
+#ifdef Q_OS_WIN
+    EXPECT_FALSE(QFile::exists(config.IniFile())) << "the registry keeps them";
+#else
     EXPECT_TRUE(QFile::exists(config.IniFile()));
     EXPECT_EQ(FormStorage(config.IniFile()).Restore(), AllValues());
+#endif
     EXPECT_EQ(FormStorage().Restore(), AllValues());
 }
 
@@ -138,6 +146,8 @@ TEST_F(Storage, DirectoryInPlaceOfTheFileIsAnError) {
     EXPECT_THROW(FormStorage(dir).Store(AllValues()), storage::StorageError);
 }
 
+#ifndef Q_OS_WIN
+// Unix file permissions (Wine runs the Windows tests as this machine's root, whom they do not stop).
 TEST_F(Storage, UnreadableFileIsAnError) {
     FormStorage(File()).Store(AllValues());
     ASSERT_TRUE(testsupport::OpenFolderForReading(config.Path()));
@@ -153,6 +163,7 @@ TEST_F(Storage, UnreadableFileIsAnError) {
     EXPECT_EQ(result, 0) << "1: read without an error, 2: taken for damaged";
     QFile::setPermissions(File(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
+#endif
 
 } // namespace
 
@@ -249,6 +260,8 @@ TEST_F(Storage, SettingAsideKeepsEveryEarlierCopy) {
                                      "[General\nEdRoofL.Text=1002\n"}));
 }
 
+#ifndef Q_OS_WIN
+// Unix file permissions (Wine runs the Windows tests as this machine's root, whom they do not stop).
 TEST_F(Storage, ADamagedFileThatCannotBeMovedIsNotWrittenOver) {
     const QByteArray content("[General\nEdRoofL.Text=1500\n");
     WriteAll(File(), content);
@@ -274,6 +287,7 @@ TEST_F(Storage, ADamagedFileThatCannotBeMovedIsNotWrittenOver) {
     EXPECT_EQ(ReadAll(File()), content);
     EXPECT_TRUE(OtherFiles().isEmpty());
 }
+#endif
 
 // Something that exists under the file's name but cannot be opened as a file.
 struct InaccessibleCase {
@@ -283,7 +297,9 @@ struct InaccessibleCase {
 
 const InaccessibleCase kInaccessible[] = {
     {"Folder", [](const QString& path) { return QDir().mkpath(path); }},
+#ifndef Q_OS_WIN
     {"Fifo", [](const QString& path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }},
+#endif
 };
 
 class InaccessibleFile : public Storage, public ::testing::WithParamInterface<InaccessibleCase> {};
@@ -399,6 +415,7 @@ TEST_F(Storage, AFileOfExactlyTheSizeLimitIsRead) {
     EXPECT_THROW(FormStorage(File()).Restore(), storage::StorageError);
 }
 
+#ifndef Q_OS_WIN
 // The file's folder lets anybody add files but only their owners replace them (as /tmp does), and the
 // settings file belongs to somebody else: the new file is written aside but cannot be renamed over it.
 // The store must say so rather than let the window close as if it had been saved.
@@ -426,5 +443,6 @@ TEST_F(Storage, AStoreThatCannotReplaceTheFileIsReported) {
     EXPECT_EQ(ReadAll(File()), before);
     ::chmod(QFile::encodeName(config.Path()).constData(), 0700);
 }
+#endif
 
 } // namespace

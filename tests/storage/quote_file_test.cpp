@@ -18,14 +18,18 @@
 
 #include <set>
 #include <string>
+#ifndef Q_OS_WIN
 #include <sys/mount.h>
 #include <sys/stat.h>
+#endif
 
 #include "storage/file_write.h"
 #include "storage/folder_lock.h"
 #include "storage/form_storage.h"
 #include "storage/quote_file.h"
+#ifndef Q_OS_WIN
 #include "support/as_nobody.h"
+#endif
 #include "support/cases.h"
 #include "support/config_dir.h"
 #include "support/files.h"
@@ -160,6 +164,8 @@ TEST_P(DamagedQuote, IsReportedAndLeftUntouched) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DamagedQuote, ::testing::ValuesIn(kBadQuotes), testsupport::CaseName{});
 
+#ifndef Q_OS_WIN
+// Unix file permissions (Wine runs the Windows tests as this machine's root, whom they do not stop).
 TEST_F(QuoteFile, AFolderThatTakesNoFilesGivesAMessageAndNoFile) {
     const QString folder = Path("locked");
     ASSERT_TRUE(QDir().mkpath(folder));
@@ -176,6 +182,7 @@ TEST_F(QuoteFile, AFolderThatTakesNoFilesGivesAMessageAndNoFile) {
     EXPECT_EQ(result, 0) << "1: written, 2: no message for the user";
     EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
+#endif
 
 TEST_F(QuoteFile, TheBookIsTheFolderOfQuotesInTheDocuments) {
     EXPECT_EQ(storage::QuoteBookFolder(),
@@ -512,7 +519,12 @@ TEST_F(QuoteFile, ANewQuoteGetsTheNextNumberAndAFileOfItsOwn) {
 TEST_F(QuoteFile, ANewQuoteNeverTakesANameThatIsThere) {
     const QString folder = Path("book");
     ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/2026-001 А.raschet")));
+#ifdef Q_OS_WIN
+    // Making a symbolic link takes a right of its own on Windows: a file holds the name here.
+    WriteAll(folder + QStringLiteral("/2026-001 А (2).raschet"), "another copy");
+#else
     ASSERT_TRUE(QFile::link(Path("outside.raschet"), folder + QStringLiteral("/2026-001 А (2).raschet")));
+#endif
     WriteAll(folder + QStringLiteral("/2026-001 А (3).raschet"), "someone else's");
     WriteAll(folder + QStringLiteral("/.raschet-numbers"), "[Numbers]\n2025=4\n"); // 2026 counts from 1
     QuoteHeader h = SomeHeader();
@@ -579,6 +591,8 @@ TEST_F(QuoteFile, SavingAgainWithOtherDetailsRenamesTheFile) {
 // ---------------------------------------------------------------------------------------------------
 // Links and temporary files.
 
+#ifndef Q_OS_WIN
+// Symbolic links (making one takes a right of its own on Windows).
 // A link planted in place of the record of numbers or of a quote: replaced, its target never written.
 TEST_F(QuoteFile, ALinkInPlaceOfTheNumberRecordIsNotWrittenThrough) {
     const QString folder = Path("book");
@@ -618,6 +632,7 @@ TEST_F(QuoteFile, ALinkInPlaceOfAQuoteIsReplacedNotWrittenThrough) {
     EXPECT_FALSE(QFileInfo::exists(Path("nowhere.txt")));
     EXPECT_EQ(storage::ReadQuote(Path("link.raschet")).header, SomeHeader());
 }
+#endif
 
 // Temporary files go beside the quote, never to $TMPDIR (which may be full, or shared with others):
 // a save works with $TMPDIR unusable and leaves nothing behind.
@@ -651,6 +666,7 @@ TEST_F(QuoteFile, TemporaryFilesLeftByAKilledSaveAreRemoved) {
     EXPECT_TRUE(QFileInfo::exists(fresh)) << "a save of another copy may be writing it";
 }
 
+#ifndef Q_OS_WIN
 // The folder lets anybody add files but only their owners replace them (as /tmp does), and the quote
 // belongs to somebody else: the new text is written aside but cannot take the quote's name. The save
 // must say so, and the quote stays as it was.
@@ -685,6 +701,7 @@ TEST_F(QuoteFile, ASaveThatCannotReplaceTheQuoteIsReported) {
     EXPECT_EQ(FilesIn(config.Path()), QStringList{QFileInfo(quote).fileName()}) << "left beside";
     ::chmod(QFile::encodeName(config.Path()).constData(), 0700);
 }
+#endif
 
 // ---------------------------------------------------------------------------------------------------
 // Several copies of the program saving into one folder at once.
@@ -722,6 +739,7 @@ TEST_F(SharedFolder, TwoCopiesSavingAtOnceGiveEveryQuoteItsOwnNumber) {
     SaveFromTwoCopiesAtOnce(Path("book"), 200);
 }
 
+#ifndef Q_OS_WIN
 // The same on a folder of another file system (a mount of its own, as a network share is).
 TEST_F(SharedFolder, OnAFolderOfAnotherFileSystemToo) {
     const QString mountPoint = Path("mounted");
@@ -731,6 +749,7 @@ TEST_F(SharedFolder, OnAFolderOfAnotherFileSystemToo) {
     SaveFromTwoCopiesAtOnce(mountPoint + QStringLiteral("/book"), 100);
     ::umount2(QFile::encodeName(mountPoint).constData(), MNT_DETACH);
 }
+#endif
 
 // A lock that cannot be removed is reported within a few seconds; nothing is saved or numbered.
 TEST_F(SharedFolder, AnUndeletableLockIsReportedWithinSeconds) {

@@ -1,7 +1,9 @@
 #pragma once
 // A private configuration directory for one test: XDG_CONFIG_HOME and QSettings' user INI path point
 // into a fresh temporary folder for the fixture's life, and back as they were afterwards (unset again
-// when they were unset).
+// when they were unset). On Windows, where the user's stored values are in the registry, the user's
+// key points at a private key for the same time (HKEY_CURRENT_USER\Software\Brovalin-tests\<name>),
+// removed afterwards with the copies set aside beside it.
 
 #include <QByteArray>
 #include <QSettings>
@@ -10,8 +12,17 @@
 #include <QTemporaryDir>
 
 #include <optional>
+#include <vector>
 
 #include "support/scoped_env.h"
+
+#ifdef Q_OS_WIN
+#include <QCryptographicHash>
+
+#include <windows.h>
+
+#include "storage/form_storage.h"
+#endif
 
 namespace testsupport {
 
@@ -19,6 +30,48 @@ inline void PointSettingsAt(const QString& dir) {
     qputenv("XDG_CONFIG_HOME", dir.toUtf8());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir);
 }
+
+#ifdef Q_OS_WIN
+// The user's registry key pointed at a private one named after `folder` for the object's life.
+class ScopedUserKey {
+  public:
+    explicit ScopedUserKey(const QString& folder)
+        : m_name(QString::fromLatin1(
+              QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha1).toHex().left(16))),
+          m_old(storage::FormStorage::UserKey()) {
+        storage::FormStorage::SetUserKey(QStringLiteral("HKEY_CURRENT_USER\\") + kParent + m_name);
+    }
+    ~ScopedUserKey() {
+        storage::FormStorage::SetUserKey(m_old);
+        HKEY parent = nullptr;
+        if (::RegOpenKeyExW(HKEY_CURRENT_USER, reinterpret_cast<const wchar_t*>(kParent.utf16()), 0,
+                            KEY_ALL_ACCESS, &parent) != ERROR_SUCCESS)
+            return;
+        // The key and the damaged copies set aside beside it ("<name>.damaged-...").
+        std::vector<QString> doomed;
+        wchar_t child[256];
+        for (DWORD i = 0;; ++i) {
+            DWORD length = 256;
+            if (::RegEnumKeyExW(parent, i, child, &length, nullptr, nullptr, nullptr, nullptr) !=
+                ERROR_SUCCESS)
+                break;
+            const QString found = QString::fromWCharArray(child, int(length));
+            if (found == m_name || found.startsWith(m_name + QLatin1Char('.')))
+                doomed.push_back(found);
+        }
+        for (const QString& name : doomed)
+            ::RegDeleteTreeW(parent, reinterpret_cast<const wchar_t*>(name.utf16()));
+        ::RegCloseKey(parent);
+    }
+    ScopedUserKey(const ScopedUserKey&) = delete;
+    ScopedUserKey& operator=(const ScopedUserKey&) = delete;
+
+  private:
+    inline static const QString kParent = QStringLiteral("Software\\Brovalin-tests\\");
+    QString m_name;
+    QString m_old;
+};
+#endif
 
 class ScopedConfigDir {
   public:
@@ -40,6 +93,9 @@ class ScopedConfigDir {
   private:
     QTemporaryDir m_dir;
     std::optional<ScopedEnv> m_env;
+#ifdef Q_OS_WIN
+    ScopedUserKey m_userKey{m_dir.path()};
+#endif
 };
 
 } // namespace testsupport

@@ -37,10 +37,13 @@ void UseTestScreen(const QString& configDir) {
 
 int main(int argc, char** argv) {
     // The desktop the tests are run from (its display, scale, style, locale and printers) changes
-    // nothing: the tests run headless, on the program's own desktop.
+    // nothing: the tests run headless, on the program's own desktop. (On Windows the tests take the
+    // platform's own: Qt's headless one finds no fonts there.)
     QTemporaryDir machine;
     screen::ForgetTheMachinesDesktop(machine.path());
+#ifndef Q_OS_WIN
     qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
     // The user's home, with the documents and the trash in it, is a temporary one.
     const QString home = machine.path() + QStringLiteral("/home");
     QDir().mkpath(home);
@@ -50,8 +53,7 @@ int main(int argc, char** argv) {
     QTemporaryDir screenConfig;
     UseTestScreen(screenConfig.path());
     // A process-wide fallback; tests that store settings take their own ScopedConfigDir.
-    QTemporaryDir fallbackConfig;
-    testsupport::PointSettingsAt(fallbackConfig.path());
+    testsupport::ScopedConfigDir fallbackConfig;
     // The user's data folder, where the desktop's trash is: never the user's own. Without one (no
     // ~/.local/share) Qt puts a trash's files/ and info/ into the working directory.
     QTemporaryDir fallbackData;
