@@ -13,6 +13,8 @@
 #ifdef Q_OS_WIN
 #include <io.h>
 #include <windows.h>
+// windows.h names the system's ReplaceFileW so; ours is storage::ReplaceFile.
+#undef ReplaceFile
 #else
 #include <unistd.h>
 #endif
@@ -26,7 +28,7 @@ StorageError CannotWrite(const QString& fileName, const QString& why) {
                         "Не удается записать файл " + fileName.toStdString() + ": " + why.toStdString());
 }
 
-QString SystemError(int error) {
+[[maybe_unused]] QString SystemError(int error) { // the POSIX calls' errors
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
