@@ -22,8 +22,8 @@ class KnownDetails {
         QString latestNumber;
     };
     struct Customer {
-        QString name; // as the latest quote spells it
-        QString phone; // the latest quote's that gives one
+        QString name;                      // as the latest quote spells it
+        QString phone;                     // the latest quote's that gives one
         std::map<QString, QString> plates; // the latest plate per car (by Key)
     };
 

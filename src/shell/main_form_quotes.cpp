@@ -10,12 +10,12 @@
 
 #include "model/stored_properties.h"
 #include "quotes/quote_session.h"
-#include "storage/form_storage.h"
 #include "shell/common.h"
 #include "shell/main_form.h"
 #include "shell/main_form_widgets.h"
 #include "shell/quotebook/quote_book.h"
 #include "shell/quotebook/quote_commands.h"
+#include "storage/form_storage.h"
 #include "typefaces/typefaces.h"
 
 shell::QuoteBook* TMainForm::QuoteBookWindow() const {

@@ -73,12 +73,13 @@ TEST_F(Reuse, TheBookKnowsCarsAndCustomersByTheirLatestQuote) {
     Write(Car("2026-002", "Иванов Иван", "Киа Рио", "+7 900 222-22-22", "В222ВВ 77"));
     Write(Car("2026-004", "Семёнов Пётр", "Шкода Октавия", "+7 900 444-44-44", ""));
     // A damaged quote tells nothing.
-    testsupport::WriteAll(Folder() + QStringLiteral("/2026-005 Чужой - Урал.raschet"), "[Quote]\nNumber=2026");
+    testsupport::WriteAll(Folder() + QStringLiteral("/2026-005 Чужой - Урал.raschet"),
+                          "[Quote]\nNumber=2026");
     ReadTheBook();
     const KnownDetails known(m_session.Index());
 
-    EXPECT_EQ(known.CarNames(),
-              (QStringList{QStringLiteral("Киа Рио"), QStringLiteral("Лада Веста"), QStringLiteral("Шкода Октавия")}))
+    EXPECT_EQ(known.CarNames(), (QStringList{QStringLiteral("Киа Рио"), QStringLiteral("Лада Веста"),
+                                             QStringLiteral("Шкода Октавия")}))
         << "one entry per car, spelt as its latest quote, in Russian order";
     ASSERT_NE(known.FindCar(QStringLiteral("ЛАДА   ВЕСТА ")), nullptr);
     EXPECT_EQ(known.FindCar(QStringLiteral("лада веста"))->latestFile, latestVesta);
@@ -86,13 +87,16 @@ TEST_F(Reuse, TheBookKnowsCarsAndCustomersByTheirLatestQuote) {
     EXPECT_EQ(known.FindCar(QStringLiteral("Урал")), nullptr);
     EXPECT_EQ(known.FindCar(QStringLiteral("Лада")), nullptr) << "a part of a name is no car";
 
-    EXPECT_EQ(known.CustomerNames(), (QStringList{QStringLiteral("Иванов Иван"), QStringLiteral("Семёнов Пётр")}));
+    EXPECT_EQ(known.CustomerNames(),
+              (QStringList{QStringLiteral("Иванов Иван"), QStringLiteral("Семёнов Пётр")}));
     ASSERT_NE(known.FindCustomer(QStringLiteral("семенов петр")), nullptr) << "«ё» as «е»";
     const KnownDetails::Customer* ivanov = known.FindCustomer(QStringLiteral("ИВАНОВ ИВАН"));
     ASSERT_NE(ivanov, nullptr);
     EXPECT_EQ(ivanov->phone, QStringLiteral("+7 900 222-22-22")) << "the latest quote that gives a phone";
-    EXPECT_EQ(known.PlateOf(QStringLiteral("Иванов Иван"), QStringLiteral("лада веста")), QStringLiteral("А333АА 77"));
-    EXPECT_EQ(known.PlateOf(QStringLiteral("Иванов Иван"), QStringLiteral("Киа Рио")), QStringLiteral("В222ВВ 77"));
+    EXPECT_EQ(known.PlateOf(QStringLiteral("Иванов Иван"), QStringLiteral("лада веста")),
+              QStringLiteral("А333АА 77"));
+    EXPECT_EQ(known.PlateOf(QStringLiteral("Иванов Иван"), QStringLiteral("Киа Рио")),
+              QStringLiteral("В222ВВ 77"));
     EXPECT_EQ(known.PlateOf(QStringLiteral("Иванов Иван"), QStringLiteral("Шкода Октавия")), QString())
         << "another customer's car gives no plate";
     EXPECT_EQ(known.PlateOf(QStringLiteral("Семёнов Пётр"), QStringLiteral("Шкода Октавия")), QString());
@@ -103,13 +107,15 @@ TEST_F(Reuse, TheFilterFindsACustomersQuotes) {
     Write(Car("2026-002", "Петров Иван", "Киа Рио", "", ""));
     Write(Car("2026-003", "Иванов Иван", "Киа Рио", "", ""));
     ReadTheBook();
-    for (const QString& filter : {QStringLiteral("Иванов"), QStringLiteral("ИВАНОВ И"), QStringLiteral("нов ив")}) {
+    for (const QString& filter :
+         {QStringLiteral("Иванов"), QStringLiteral("ИВАНОВ И"), QStringLiteral("нов ив")}) {
         QStringList found;
         for (const quotes::QuoteEntry& entry : m_session.Index().Entries())
             if (quotes::Matches(entry, quotes::SearchFolded(filter)))
                 found << entry.header.number;
         found.sort();
-        EXPECT_EQ(found, (QStringList{QStringLiteral("2026-001"), QStringLiteral("2026-003")})) << filter.toStdString();
+        EXPECT_EQ(found, (QStringList{QStringLiteral("2026-001"), QStringLiteral("2026-003")}))
+            << filter.toStdString();
     }
 }
 

@@ -134,8 +134,8 @@ class QuoteBookReuseTest : public ::testing::Test {
         act->trigger();
     }
     // Answers the next question box with the button of that caption; its text goes to `text`.
-    static std::unique_ptr<testsupport::ModalAnswer> AnswerQuestion(const char* button, QString* text = nullptr,
-                                                                    int timeoutMs = 10000) {
+    static std::unique_ptr<testsupport::ModalAnswer>
+    AnswerQuestion(const char* button, QString* text = nullptr, int timeoutMs = 10000) {
         return std::make_unique<testsupport::ModalAnswer>(
             [button, text](QWidget* window) {
                 auto* box = qobject_cast<QMessageBox*>(window);
@@ -303,7 +303,9 @@ TEST_F(QuoteBookReuseTest, TheDetailsDialogCompletesAKnownCarAndOffersItsDimensi
         EXPECT_TRUE(answer.Answered());
     }
     EXPECT_EQ(completions, QStringList{QStringLiteral("Лада Веста")});
-    EXPECT_EQ(question, QStringLiteral("Размеры не введены. Взять размеры автомобиля «Лада Веста» из расчета № 2026-001?"));
+    EXPECT_EQ(
+        question,
+        QStringLiteral("Размеры не введены. Взять размеры автомобиля «Лада Веста» из расчета № 2026-001?"));
     EXPECT_EQ(Edit("EdRoofL"), QStringLiteral("1500"));
     EXPECT_EQ(Edit("EdRoofW"), QStringLiteral("1200"));
     EXPECT_EQ(m_form->Model().Inputs().numDoors, 4);
@@ -358,7 +360,7 @@ TEST_F(QuoteBookReuseTest, AKnownCustomerFillsPhoneAndForTheSameCarThePlateWhere
         const char* plate;
     };
     const Case cases[] = {
-        {"Лада Веста", "", "+7 900 000-00-01", "А123ВС 77"}, // the latest phone, the plate of this car
+        {"Лада Веста", "", "+7 900 000-00-01", "А123ВС 77"},    // the latest phone, the plate of this car
         {"лада  веста", "8 912 111", "8 912 111", "А123ВС 77"}, // a phone typed is kept
         {"Шкода Октавия", "", "+7 900 000-00-01", ""},          // a car of his not known: no plate
     };
@@ -371,7 +373,8 @@ TEST_F(QuoteBookReuseTest, AKnownCustomerFillsPhoneAndForTheSameCarThePlateWhere
             m_form->Session().Index().WaitUntilRead();
             QApplication::processEvents();
             dialog->findChild<QLineEdit*>(QStringLiteral("EdCar"))->setText(QString::fromUtf8(c.car));
-            dialog->findChild<QLineEdit*>(QStringLiteral("EdPhone"))->setText(QString::fromUtf8(c.phoneTyped));
+            dialog->findChild<QLineEdit*>(QStringLiteral("EdPhone"))
+                ->setText(QString::fromUtf8(c.phoneTyped));
             auto* customer = dialog->findChild<QLineEdit*>(QStringLiteral("EdCustomer"));
             customer->setFocus();
             Type(customer, QStringLiteral("ИВАН"));
@@ -396,8 +399,9 @@ TEST_F(QuoteBookReuseTest, AKnownCustomerFillsPhoneAndForTheSameCarThePlateWhere
 
 TEST_F(QuoteBookReuseTest, PricesAreCountedInRussian) {
     const std::pair<int, const char*> cases[] = {
-        {1, "1 цена"},   {2, "2 цены"},   {4, "4 цены"},   {5, "5 цен"},     {11, "11 цен"},   {12, "12 цен"},
-        {14, "14 цен"},  {18, "18 цен"},  {21, "21 цена"}, {22, "22 цены"},  {25, "25 цен"},   {0, "0 цен"},
+        {1, "1 цена"},     {2, "2 цены"},    {4, "4 цены"},    {5, "5 цен"},
+        {11, "11 цен"},    {12, "12 цен"},   {14, "14 цен"},   {18, "18 цен"},
+        {21, "21 цена"},   {22, "22 цены"},  {25, "25 цен"},   {0, "0 цен"},
         {101, "101 цена"}, {111, "111 цен"}, {112, "112 цен"}, {122, "122 цены"},
     };
     for (const auto& [count, text] : cases)
@@ -410,7 +414,8 @@ TEST_F(QuoteBookReuseTest, TheShownQuotesPricesBecomeTheShopsAfterAQuestionCount
         int differing; // materials priced in the shop and not in the quote, besides "КД plus 2"
         const char* says;
     };
-    for (const Case c : {Case{1, "изменится 1 цена"}, Case{2, "изменятся 2 цены"}, Case{5, "изменятся 5 цен"}}) {
+    for (const Case c :
+         {Case{1, "изменится 1 цена"}, Case{2, "изменятся 2 цены"}, Case{5, "изменятся 5 цен"}}) {
         Open();
         // The shop: 450 a sheet of "КД plus 2" (the quote: 420), and rows the quote leaves unpriced.
         ShopPrice(450);
@@ -430,9 +435,10 @@ TEST_F(QuoteBookReuseTest, TheShownQuotesPricesBecomeTheShopsAfterAQuestionCount
             PricesCommand(book, "ActMakeShopPrices");
             EXPECT_TRUE(cancel->Answered());
         }
-        EXPECT_EQ(text, QStringLiteral("Сделать цены расчета № 2026-001 ценами для новых расчетов?\nДля новых "
-                                       "расчетов %1.")
-                            .arg(QString::fromUtf8(c.says)));
+        EXPECT_EQ(text,
+                  QStringLiteral("Сделать цены расчета № 2026-001 ценами для новых расчетов?\nДля новых "
+                                 "расчетов %1.")
+                      .arg(QString::fromUtf8(c.says)));
         EXPECT_EQ(m_form->Session().ShopPrices(), shop) << "cancelled";
         {
             const auto make = AnswerQuestion("Сделать");
@@ -445,7 +451,8 @@ TEST_F(QuoteBookReuseTest, TheShownQuotesPricesBecomeTheShopsAfterAQuestionCount
         Close();
         EXPECT_EQ(StoredPrices()[kRowKdPlus2].PriceN, 420.0) << "and so after closing";
         EXPECT_FALSE(StoredPrices()[3].PriceS.has_value());
-        storage::FormStorage(m_config.IniFile()).Store({{model::kPriceListProperty, ""}, {"MainForm/OpenQuote", ""}});
+        storage::FormStorage(m_config.IniFile())
+            .Store({{model::kPriceListProperty, ""}, {"MainForm/OpenQuote", ""}});
     }
 }
 
@@ -485,7 +492,8 @@ TEST_F(QuoteBookReuseTest, AQuoteRecalculatedByTheShopsPricesIsChangedNotSaved) 
         EXPECT_TRUE(leave->Answered());
     }
     emit book->PricesMenu()->aboutToShow();
-    EXPECT_FALSE(book->PricesMenu()->findChild<QAction*>(QStringLiteral("ActRecalculateByShopPrices"))->isEnabled());
+    EXPECT_FALSE(
+        book->PricesMenu()->findChild<QAction*>(QStringLiteral("ActRecalculateByShopPrices"))->isEnabled());
 }
 
 TEST_F(QuoteBookReuseTest, AnImportIsAppliedOnlyAfterApplyAndALaterCloseKeepsIt) {
@@ -561,9 +569,7 @@ TEST_F(QuoteBookReuseTest, AnImportIsAppliedOnlyAfterApplyAndALaterCloseKeepsIt)
 
     // A new calculation shown takes the list into its grid: its close stores the import, not 500's past.
     Open();
-    {
-        QTest::mouseClick(Child<QPushButton>(Book(), "BuNewQuote"), Qt::LeftButton);
-    }
+    { QTest::mouseClick(Child<QPushButton>(Book(), "BuNewQuote"), Qt::LeftButton); }
     EXPECT_EQ(Cell(kRowKdPlus2, Col::ColPriceN), QStringLiteral("500"));
     testsupport::WriteAll(csv, QStringLiteral("Кордилат 'Тормель plus';530*750*2;;520\n").toUtf8());
     {
@@ -587,7 +593,8 @@ TEST_F(QuoteBookReuseTest, TheShopsPricesAreExportedFromTheBook) {
     const QString csv = m_config.Path() + QStringLiteral("/цены.csv");
     ASSERT_TRUE(shell::ExportShopPrices(m_form->Session(), csv));
     const QString text = QString::fromUtf8(testsupport::ReadAll(csv));
-    EXPECT_TRUE(text.contains(QStringLiteral("Кордилат 'Тормель plus',530*750*2,,450"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Кордилат 'Тормель plus',530*750*2,,450")))
+        << text.toStdString();
     // Imported back, it changes nothing: «Применить» stays off.
     bool applyEnabled = true;
     testsupport::ModalAnswer preview([&applyEnabled](QWidget* w) {
@@ -599,6 +606,71 @@ TEST_F(QuoteBookReuseTest, TheShopsPricesAreExportedFromTheBook) {
     EXPECT_FALSE(shell::ImportShopPrices(m_form->Session(), csv, m_form));
     EXPECT_TRUE(preview.Answered());
     EXPECT_FALSE(applyEnabled);
+}
+
+// A second quote of a car the book has, for a customer it knows, by the keyboard alone: the book
+// (Ctrl+J), the car found (Ctrl+F, «веста», Down into the list), «Новый по образцу» (Ctrl+Shift+N), the save
+// (Ctrl+S) with the customer completed («ив», Down, Enter) and saved (Enter): 15 keys, no click.
+TEST_F(QuoteBookReuseTest, ASecondQuoteOfAKnownCarForAKnownCustomerTakesFifteenKeys) {
+    Sample("2026-001", "Иванов Сергей", "Лада Веста", "+7 912 345-67-80", "А123ВС 196");
+    Sample("2026-002", "Петрова Анна", "Kia Rio", "+7 922 111-22-33", "");
+    Open();
+    ShopPrice(450);
+    int keys = 0;
+    // A key as the keyboard gives it: to the open completion list when there is one, else to the focus.
+    auto key = [&keys](Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* target = QApplication::focusWidget();
+        if (auto* edit = qobject_cast<QLineEdit*>(target);
+            edit && edit->completer() && edit->completer()->popup()->isVisible())
+            target = edit->completer()->popup();
+        ASSERT_NE(target, nullptr);
+        QTest::keyClick(target, k, modifiers);
+        ++keys;
+        QApplication::processEvents();
+    };
+    auto type = [&keys](const QString& text) {
+        Type(QApplication::focusWidget(), text);
+        keys += static_cast<int>(text.size());
+        QApplication::processEvents();
+    };
+
+    Activate(m_form);
+    key(Qt::Key_J, Qt::ControlModifier);
+    QuoteBook* book = m_form->QuoteBookWindow();
+    ASSERT_NE(book, nullptr);
+    Activate(book);
+    m_form->Session().Index().WaitUntilRead();
+    QApplication::processEvents();
+    key(Qt::Key_F, Qt::ControlModifier);
+    type(QStringLiteral("веста"));
+    key(Qt::Key_Down);
+    ASSERT_TRUE(book->SelectedFile().contains(QStringLiteral("Лада Веста")))
+        << book->Filter()->text().toStdString() << " focus "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none")
+        << " rows " << book->List()->model()->rowCount();
+    key(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(Edit("EdRoofL"), QStringLiteral("1500"));
+    {
+        testsupport::ModalAnswer details([&](QWidget* window) {
+            ASSERT_NE(qobject_cast<shell::QuoteDetailsDialog*>(window), nullptr);
+            type(QStringLiteral("ив"));
+            key(Qt::Key_Down);
+            key(Qt::Key_Return);
+            key(Qt::Key_Return);
+        });
+        key(Qt::Key_S, Qt::ControlModifier);
+        EXPECT_TRUE(details.Answered());
+    }
+    EXPECT_EQ(keys, 15);
+    ASSERT_TRUE(m_form->Session().Quote().has_value());
+    const storage::Quote saved = storage::ReadQuote(m_form->Session().Quote()->file);
+    EXPECT_EQ(saved.header.number, QStringLiteral("2026-003"));
+    EXPECT_EQ(saved.header.customer, QStringLiteral("Иванов Сергей"));
+    EXPECT_EQ(saved.header.phone, QStringLiteral("+7 912 345-67-80"));
+    EXPECT_EQ(saved.header.car, QStringLiteral("Лада Веста"));
+    EXPECT_EQ(saved.header.plate, QStringLiteral("А123ВС 196"));
+    EXPECT_EQ(saved.values.at("EdRoofL.Text"), "1500");
+    EXPECT_EQ(model::StoredPrices(saved.values)[kRowKdPlus2].PriceN, 450.0) << "today's price";
 }
 
 } // namespace

@@ -29,7 +29,7 @@
 namespace shell {
 
 namespace {
-constexpr QSize kDesignedSize(760, 440);
+constexpr QSize kDesignedSize(800, 440);
 constexpr int kFolderSettleMs = 250;
 } // namespace
 
@@ -59,6 +59,7 @@ QuoteBook::QuoteBook(quotes::QuoteSession& session, QWidget* calculation, const 
     m_filter->setPlaceholderText(
         QStringLiteral("номер, дата, заказчик, автомобиль, телефон, госномер, примечание"));
     m_filter->setClearButtonEnabled(true);
+    m_filter->installEventFilter(this);
     auto* filterLabel = new QLabel(QStringLiteral("&Найти:"), this);
     filterLabel->setBuddy(m_filter);
 
@@ -273,9 +274,11 @@ QPushButton* QuoteBook::MakePricesButton() {
     auto* button = new QPushButton(QStringLiteral("Цены"), this);
     button->setObjectName(QStringLiteral("BuShopPrices"));
     button->setAutoDefault(false);
-    button->setToolTip(QStringLiteral("Цены для новых расчетов: из показанного расчета, в файл CSV, из файла"));
+    button->setToolTip(
+        QStringLiteral("Цены для новых расчетов: из показанного расчета, в файл CSV, из файла"));
     m_pricesMenu = new QMenu(button);
     m_pricesMenu->setObjectName(QStringLiteral("ShopPricesMenu"));
+    m_pricesMenu->setFont(font());
     auto add = [this](const char* name, const QString& text, auto action) {
         QAction* a = m_pricesMenu->addAction(text, this, action);
         a->setObjectName(QString::fromLatin1(name));
@@ -330,6 +333,19 @@ void QuoteBook::Delete() {
 }
 
 bool QuoteBook::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_filter && event->type() == QEvent::KeyPress) {
+        // From the search into the list: Down (or Enter) goes to the first quote found, selected.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool down =
+            key->key() == Qt::Key_Down || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (down && key->modifiers() == Qt::NoModifier && m_sorted->rowCount() > 0) {
+            if (SelectedFile().isEmpty() ||
+                !m_list->selectionModel()->isRowSelected(m_list->currentIndex().row()))
+                m_list->selectRow(0);
+            m_list->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
     if (watched == m_list && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {

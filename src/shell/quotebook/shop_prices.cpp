@@ -45,7 +45,7 @@ QString ShownName(const quotes::QuoteSession& session) {
 QString PricesCount(int count) {
     const int tens = count % 100;
     const int units = count % 10;
-    const char* word = Singular(count)                                           ? "цена"
+    const char* word = Singular(count)                                          ? "цена"
                        : (units >= 2 && units <= 4 && (tens < 12 || tens > 14)) ? "цены"
                                                                                 : "цен";
     return QStringLiteral("%1 %2").arg(count).arg(QString::fromUtf8(word));
@@ -62,7 +62,8 @@ bool MakeShownPricesShopPrices(quotes::QuoteSession& session, QWidget* parent) {
     }
     const QString text =
         QStringLiteral("Сделать цены %1 ценами для новых расчетов?\nДля новых расчетов %2 %3.")
-            .arg(ShownName(session), Singular(changed) ? QStringLiteral("изменится") : QStringLiteral("изменятся"),
+            .arg(ShownName(session),
+                 Singular(changed) ? QStringLiteral("изменится") : QStringLiteral("изменятся"),
                  PricesCount(changed));
     if (!Confirm(parent, "MakeShopPricesQuestion", text, QStringLiteral("Сделать")))
         return false;
@@ -78,9 +79,9 @@ bool RecalculateByShopPrices(quotes::QuoteSession& session, QWidget* parent) {
     session.TakePendingInput();
     if (session.ShopPricesChangedBy(session.ShownPrices()) == 0) {
         Tell(parent, "ShopPricesSame",
-             QStringLiteral("В %1 уже текущие цены.").arg(session.Quote() ? QStringLiteral("расчете %1").arg(
-                                                                                session.QuoteName())
-                                                                          : QStringLiteral("новом расчете")));
+             QStringLiteral("В %1 уже текущие цены.")
+                 .arg(session.Quote() ? QStringLiteral("расчете %1").arg(session.QuoteName())
+                                      : QStringLiteral("новом расчете")));
         return false;
     }
     bool done = false;
