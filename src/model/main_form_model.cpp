@@ -336,4 +336,66 @@ void MainFormModel::NewCalculation() {
     Recalculate();
 }
 
+void MainFormModel::NewCalculationLike(const storage::StoredValues& values) {
+    NewCalculation();
+    storage::StoredValues car = values;
+    car.erase(kPriceListProperty); // the prices stay the shop's
+    TakeStoredInputs(m_state.Inputs, car, true);
+    AnnounceInputs();
+    Recalculate();
+}
+
+bool MainFormModel::DimensionsEmpty() const {
+    const auto& d = m_state.Inputs.dimensions;
+    return std::all_of(d.begin(), d.end(), [](const std::string& text) { return calc::Trim(text).empty(); });
+}
+
+void MainFormModel::TakeDimensionsOf(const storage::StoredValues& values) {
+    storage::StoredValues taken;
+    for (const StoredProperty& property : kStoredProperties) {
+        const bool doors = property.input == StoredInput::Doors && m_state.Inputs.numDoors == 0;
+        if (property.input != StoredInput::Dimension && !doors)
+            continue;
+        if (const auto it = values.find(property.name); it != values.end())
+            taken.insert(*it);
+    }
+    TakeStoredInputs(m_state.Inputs, taken, false);
+    AnnounceInputs();
+    Recalculate();
+}
+
+std::string MainFormModel::ShopPriceList() const {
+    if (m_openingPending)
+        return m_storePrice;
+    if (m_valuesAside) {
+        const auto it = m_valuesAside->find(kPriceListProperty);
+        return it != m_valuesAside->end() ? it->second : std::string();
+    }
+    return PriceListShown();
+}
+
+void MainFormModel::SetShopPriceList(const std::string& priceList) {
+    m_storePrice = priceList;
+    if (m_openingPending)
+        return; // the opening loads it
+    if (m_valuesAside) {
+        (*m_valuesAside)[kPriceListProperty] = priceList;
+        return;
+    }
+    PostPendingEdit();
+    LoadPricesExactly(priceList);
+    m_rules.OldPriceN = 0;
+    AnnounceInputs();
+    Recalculate();
+}
+
+void MainFormModel::TakeShopPrices() {
+    const std::string shop = ShopPriceList();
+    PostPendingEdit();
+    LoadPricesExactly(shop);
+    m_rules.OldPriceN = 0;
+    AnnounceInputs();
+    Recalculate();
+}
+
 } // namespace model

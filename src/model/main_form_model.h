@@ -128,6 +128,27 @@ class MainFormModel {
     void NewCalculation();
     // The shown quote's file is gone: what the window shows is no saved quote any more.
     void ForgetQuote() { m_quote.reset(); }
+    // A new calculation of the car of `values` (a quote's): its dimensions, door count, chosen materials
+    // and options, with the prices new calculations start from. No quote is shown afterwards.
+    void NewCalculationLike(const storage::StoredValues& values);
+    // Whether every dimension of the car is empty.
+    bool DimensionsEmpty() const;
+    // The dimensions of `values` (a quote's) put into the empty window, and its door count when none is
+    // set; materials and options stay as they are.
+    void TakeDimensionsOf(const storage::StoredValues& values);
+
+    // --- the shop's price list: the prices new calculations start from ---
+    // While a new calculation is shown these are its grid's prices (what closing stores); while a quote
+    // is shown, the ones kept aside for the next new calculation. Before the opening finished, the
+    // stored list as restored.
+    std::string ShopPriceList() const;
+    // The prices shown in the grid as a stored list, a row still in edit as it is typed.
+    std::string ShownPriceList() const { return PriceListShown(); }
+    // The shop's price list becomes `priceList` (a stored list): a new calculation shown takes it into
+    // its grid, so that closing stores it; a shown quote keeps its own prices.
+    void SetShopPriceList(const std::string& priceList);
+    // The shown prices replaced by the shop's (a shown quote is then changed, not saved).
+    void TakeShopPrices();
 
     // Announced after the model itself changed inputs (restore, opening, clearing, leaving a dimension).
     std::function<void()> InputsChanged;

@@ -26,7 +26,11 @@ QString QuoteSession::QuoteName() const {
 }
 
 storage::QuoteHeader QuoteSession::DetailsToSave() const {
-    return Quote() ? Quote()->header : storage::QuoteHeader{};
+    if (Quote())
+        return Quote()->header;
+    storage::QuoteHeader details;
+    details.car = m_sampleCar;
+    return details;
 }
 
 void QuoteSession::NoteChange() {
@@ -76,6 +80,7 @@ QString QuoteSession::SaveShown(storage::QuoteHeader details, bool asNew) {
         notice = saved.notice;
     }
     m_model.QuoteSaved(file, details, values);
+    m_sampleCar.clear();
     m_index.Update(file, previous);
     StateMayHaveChanged();
     emit stateChanged(); // the same file, yet another quote: its details may have changed
@@ -93,6 +98,7 @@ QuoteSession::Opening QuoteSession::Read(const QString& file) const {
 void QuoteSession::Show(const Opening& opening) {
     emit aboutToTake();
     try {
+        m_sampleCar.clear();
         m_model.OpenQuote(opening.file, opening.quote);
     } catch (...) {
         // A dimension that is no number ends the recalculation: the quote is shown all the same.
@@ -106,7 +112,68 @@ void QuoteSession::Show(const Opening& opening) {
 
 void QuoteSession::NewCalculation() {
     emit aboutToTake();
+    m_sampleCar.clear();
     m_model.NewCalculation();
+    emit shownReplaced();
+    StateMayHaveChanged();
+}
+
+void QuoteSession::NewCalculationLike(const Opening& opening) {
+    emit aboutToTake();
+    m_sampleCar = opening.quote.header.car.simplified();
+    try {
+        m_model.NewCalculationLike(opening.quote.values);
+    } catch (...) {
+        // A dimension that is no number ends the recalculation: the car is shown all the same.
+        emit shownReplaced();
+        StateMayHaveChanged();
+        throw;
+    }
+    emit shownReplaced();
+    StateMayHaveChanged();
+}
+
+void QuoteSession::TakeCarDimensions(const QString& file) {
+    const storage::Quote quote = storage::ReadQuote(file);
+    emit aboutToTake();
+    try {
+        m_model.TakeDimensionsOf(quote.values);
+    } catch (...) {
+        emit shownReplaced();
+        StateMayHaveChanged();
+        throw;
+    }
+    emit shownReplaced();
+    StateMayHaveChanged();
+}
+
+prices::PriceTable QuoteSession::ShopPrices() const {
+    return prices::PricesOfStoredList(m_model.ShopPriceList());
+}
+
+prices::PriceTable QuoteSession::ShownPrices() const {
+    return prices::PricesOfStoredList(m_model.ShownPriceList());
+}
+
+int QuoteSession::ShopPricesChangedBy(const prices::PriceTable& prices) const {
+    const prices::PriceTable shop = ShopPrices();
+    int changed = 0;
+    for (std::size_t i = 0; i < shop.size(); ++i)
+        changed += shop[i] == prices[i] ? 0 : 1;
+    return changed;
+}
+
+void QuoteSession::SetShopPrices(const prices::PriceTable& prices) {
+    emit aboutToTake();
+    m_model.SetShopPriceList(prices::StoredListOf(prices, m_model.DecimalSeparator()));
+    emit shownReplaced();
+    StateMayHaveChanged();
+    emit shopPricesChanged();
+}
+
+void QuoteSession::TakeShopPrices() {
+    emit aboutToTake();
+    m_model.TakeShopPrices();
     emit shownReplaced();
     StateMayHaveChanged();
 }

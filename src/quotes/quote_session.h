@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "model/main_form_model.h"
+#include "prices/price_list_csv.h"
 #include "quotes/quote_index.h"
 #include "storage/quote_file.h"
 
@@ -72,6 +73,25 @@ class QuoteSession : public QObject {
     void Show(const Opening& opening);
     // A new calculation: the car's inputs emptied, the prices new calculations start from.
     void NewCalculation();
+    // A new calculation of the car of a quote Read() gave (its dimensions, door count, chosen materials
+    // and options) with the shop's prices, and no customer: a save offers the car's name.
+    void NewCalculationLike(const Opening& opening);
+    // The dimensions (and the door count, when none is set) of the quote `file` put into the window, for
+    // a car known from the book. Throws when the quote cannot be read.
+    void TakeCarDimensions(const QString& file);
+
+    // --- the shop's price list: the prices new calculations start from ---
+    prices::PriceTable ShopPrices() const;
+    // The prices the window shows.
+    prices::PriceTable ShownPrices() const;
+    // How many materials' prices `prices` would change in the shop's list.
+    int ShopPricesChangedBy(const prices::PriceTable& prices) const;
+    // The shop's list becomes `prices`; a new calculation shown takes them into its grid, a shown quote
+    // keeps its own.
+    void SetShopPrices(const prices::PriceTable& prices);
+    // The shown quote's prices become the shop's.
+    void TakeShopPrices();
+
     // Moves the quote `file` to the desktop's trash. A quote the window shows stays shown, as a
     // calculation not saved.
     void Delete(const QString& file);
@@ -86,6 +106,8 @@ class QuoteSession : public QObject {
     void shownReplaced();
     // Which quote is shown, or whether it has changed, may be other than before.
     void stateChanged();
+    // The shop's price list was changed (SetShopPrices): the window stores it.
+    void shopPricesChanged();
 
   private:
     QString SaveShown(storage::QuoteHeader details, bool asNew);
@@ -97,6 +119,8 @@ class QuoteSession : public QObject {
     // What stateChanged() last told.
     QString m_toldFile;
     bool m_toldChanged = false;
+    // The car's name of the quote a new calculation was made like, for its save.
+    QString m_sampleCar;
 };
 
 } // namespace quotes

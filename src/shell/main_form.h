@@ -74,6 +74,8 @@ class TMainForm : public QDialog {
     bool FormCloseQuery();
     void RestoreStoredState();
     void StoreState();
+    // The shop's price list changed from the book: written into the stored state at once.
+    void StoreShopPrices();
     // Shows the model's inputs in the widgets without raising their change events.
     void ShowInputs();
     void ShowTotals();

@@ -8,12 +8,14 @@
 #include <QPushButton>
 #include <QShortcut>
 
+#include "model/stored_properties.h"
 #include "quotes/quote_session.h"
 #include "shell/common.h"
 #include "shell/main_form.h"
 #include "shell/main_form_widgets.h"
 #include "shell/quotebook/quote_book.h"
 #include "shell/quotebook/quote_commands.h"
+#include "storage/form_storage.h"
 #include "typefaces/typefaces.h"
 
 shell::QuoteBook* TMainForm::QuoteBookWindow() const {
@@ -28,6 +30,7 @@ void TMainForm::WireQuoteCommands(QWidget* heading, QWidget* totals) {
         ShowTotals();
     });
     connect(m_session.get(), &quotes::QuoteSession::stateChanged, this, &TMainForm::ShowQuoteInCaption);
+    connect(m_session.get(), &quotes::QuoteSession::shopPricesChanged, this, &TMainForm::StoreShopPrices);
 
     auto key = [this](QKeySequence sequence, auto action) {
         auto* shortcut = new QShortcut(sequence, this);
@@ -88,4 +91,16 @@ void TMainForm::ReopenQuote(const QString& file) {
     // A quote deleted or moved meanwhile (by another seat, perhaps) leaves a new calculation.
     if (QFileInfo(file).isFile())
         shell::ShowQuoteFile(*m_session, file, this);
+}
+
+void TMainForm::StoreShopPrices() {
+    // Closing stores the same list again (with the window's other values); written now, a list
+    // imported is kept even when the program does not close normally. Stored values the window could
+    // not read are never written over.
+    if (!m_storeAllowed)
+        return;
+    shell::RunGuarded([this] {
+        storage::FormStorage storage;
+        storage.Store({{model::kPriceListProperty, m_model.ShopPriceList()}});
+    });
 }

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
@@ -228,6 +229,31 @@ bool SaveAsQuote(TMainForm* calculation, const ExampleCar& car, const QDir& out,
     return ok;
 }
 
+// The book with its «Цены» menu open above the button: the menu is a window of its own, drawn over the
+// book where it stands.
+bool SavePricesMenu(shell::QuoteBook* book, const QDir& out) {
+    auto* button = book->findChild<QPushButton*>(QStringLiteral("BuShopPrices"));
+    QMenu* menu = book->PricesMenu();
+    if (!button || !menu) {
+        std::fprintf(stderr, "warning: the book has no prices menu\n");
+        return false;
+    }
+    emit menu->aboutToShow();
+    const QSize size = menu->sizeHint();
+    menu->popup(button->mapToGlobal(QPoint(button->width() - size.width(), -size.height())));
+    if (!QTest::qWaitForWindowExposed(menu))
+        std::fprintf(stderr, "warning: the prices menu was not exposed\n");
+    QTest::qWait(50);
+    QImage client = book->grab().toImage();
+    {
+        QPainter p(&client);
+        p.drawImage(menu->mapToGlobal(QPoint(0, 0)) - book->mapToGlobal(QPoint(0, 0)),
+                    menu->grab().toImage());
+    }
+    menu->hide();
+    return SaveImage(Framed(book, client), out, "quote_book_prices.png");
+}
+
 // Three cars saved as quotes, one after the other as «Новый» begins each with the same prices; then the
 // book, opened by its key, with the first car opened again and its total changed since.
 bool SaveQuoteBook(TMainForm* calculation, const QDir& out) {
@@ -269,7 +295,8 @@ bool SaveQuoteBook(TMainForm* calculation, const QDir& out) {
     Choose(calculation, "CbFloorVibro", 1);
     book->Select(quotes.value(0));
     book->activateWindow();
-    return ok & Save(book, out, "quote_book.png");
+    ok &= Save(book, out, "quote_book.png");
+    return ok & SavePricesMenu(book, out);
 }
 
 // The preview of a supplier's price list over the example's prices: changes, a line it cannot use and
@@ -427,7 +454,7 @@ int main(int argc, char** argv) {
         QTimer::singleShot(200, [] {
             if (auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
                 for (QAbstractButton* button : question->buttons())
-                    if (question->buttonRole(button) == QMessageBox::DestructiveRole)
+                    if (button->text() == QStringLiteral("Не сохранять"))
                         button->click();
         });
         if (calculation)

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
@@ -21,13 +22,14 @@
 #include "screen/screen_fit.h"
 #include "shell/quotebook/quote_commands.h"
 #include "shell/quotebook/quote_list.h"
+#include "shell/quotebook/shop_prices.h"
 #include "shell/ui_style.h"
 #include "typefaces/typefaces.h"
 
 namespace shell {
 
 namespace {
-constexpr QSize kDesignedSize(760, 440);
+constexpr QSize kDesignedSize(800, 440);
 constexpr int kFolderSettleMs = 250;
 } // namespace
 
@@ -57,6 +59,7 @@ QuoteBook::QuoteBook(quotes::QuoteSession& session, QWidget* calculation, const 
     m_filter->setPlaceholderText(
         QStringLiteral("номер, дата, заказчик, автомобиль, телефон, госномер, примечание"));
     m_filter->setClearButtonEnabled(true);
+    m_filter->installEventFilter(this);
     auto* filterLabel = new QLabel(QStringLiteral("&Найти:"), this);
     filterLabel->setBuddy(m_filter);
 
@@ -83,6 +86,8 @@ QuoteBook::QuoteBook(quotes::QuoteSession& session, QWidget* calculation, const 
     m_list->setColumnWidth(QuoteListModel::ColTotal, 100);
     m_list->installEventFilter(this);
     connect(m_list, &QAbstractItemView::doubleClicked, this, [this] { Open(); });
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) { ListMenu(at); });
 
     auto makeButton = [this](const char* name, const QString& caption, const QString& tip = {}) {
         auto* button = new QPushButton(caption, this);
@@ -95,6 +100,10 @@ QuoteBook::QuoteBook(quotes::QuoteSession& session, QWidget* calculation, const 
     QPushButton* buNew =
         makeButton("BuNewQuote", QStringLiteral("Новый"),
                    QStringLiteral("Новый расчет: пустой автомобиль, цены для новых расчетов"));
+    m_buNewLike = makeButton(
+        "BuNewLikeQuote", QStringLiteral("Новый по образцу"),
+        QStringLiteral("Новый расчет того же автомобиля: его размеры, материалы и опции, цены для новых "
+                       "расчетов, без заказчика (Ctrl+Shift+N)"));
     QPushButton* buSave = makeButton("BuSaveQuote", QStringLiteral("Сохранить"),
                                      QStringLiteral("Сохранить показанный расчет (Ctrl+S)"));
     QPushButton* buSaveAsNew = makeButton(
@@ -105,6 +114,7 @@ QuoteBook::QuoteBook(quotes::QuoteSession& session, QWidget* calculation, const 
     m_buDelete = makeButton("BuDeleteQuote", QStringLiteral("Удалить"),
                             QStringLiteral("Переместить расчет в корзину (Delete)"));
     connect(buNew, &QPushButton::clicked, this, [this] { StartNewCalculation(m_session, this); });
+    connect(m_buNewLike, &QPushButton::clicked, this, [this] { NewLike(); });
     connect(buSave, &QPushButton::clicked, this, [this] { SaveShownQuote(m_session, this); });
     connect(buSaveAsNew, &QPushButton::clicked, this, [this] { SaveShownAsNew(m_session, this); });
     connect(m_buOpen, &QPushButton::clicked, this, [this] { Open(); });
@@ -119,6 +129,7 @@ QuoteBook::QuoteBook(quotes::QuoteSession& session, QWidget* calculation, const 
     };
     addKey(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { SaveShownQuote(m_session, this); });
     addKey(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [this] { SaveShownAsNew(m_session, this); });
+    addKey(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N), [this] { NewLike(); });
     addKey(QKeySequence(Qt::CTRL | Qt::Key_F), [this] {
         m_filter->setFocus(Qt::ShortcutFocusReason);
         m_filter->selectAll();
@@ -129,9 +140,10 @@ QuoteBook::QuoteBook(quotes::QuoteSession& session, QWidget* calculation, const 
     filterRow->addWidget(filterLabel);
     filterRow->addWidget(m_filter, 1);
     auto* buttons = new QHBoxLayout;
-    for (QPushButton* button : {buNew, buSave, buSaveAsNew, m_buOpen, m_buPdf, m_buDelete})
+    for (QPushButton* button : {buNew, m_buNewLike, buSave, buSaveAsNew, m_buOpen, m_buPdf, m_buDelete})
         buttons->addWidget(button);
     buttons->addStretch(1);
+    buttons->addWidget(MakePricesButton());
     auto* statusRow = new QHBoxLayout;
     statusRow->addWidget(m_status, 1);
     statusRow->addWidget(m_reading);
@@ -224,6 +236,7 @@ void QuoteBook::Select(const QString& file) {
 void QuoteBook::UpdateButtons() {
     const bool any = !SelectedFile().isEmpty();
     m_buOpen->setEnabled(any);
+    m_buNewLike->setEnabled(any);
     m_buPdf->setEnabled(any);
     m_buDelete->setEnabled(any);
 }
@@ -232,6 +245,73 @@ void QuoteBook::Open() {
     const QString file = SelectedFile();
     if (!file.isEmpty())
         OpenQuoteFile(m_session, file, this);
+}
+
+void QuoteBook::NewLike() {
+    const QString file = SelectedFile();
+    if (!file.isEmpty())
+        StartNewCalculationLike(m_session, file, this);
+}
+
+void QuoteBook::ListMenu(const QPoint& at) {
+    const QModelIndex row = m_list->indexAt(at);
+    if (row.isValid())
+        m_list->selectRow(row.row());
+    if (SelectedFile().isEmpty())
+        return;
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("QuoteMenu"));
+    menu.addAction(QStringLiteral("Открыть"), QKeySequence(Qt::Key_Return), this, [this] { Open(); });
+    menu.addAction(QStringLiteral("Новый по образцу"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N), this,
+                   [this] { NewLike(); });
+    menu.addAction(QStringLiteral("PDF..."), this, [this] { ExportPdf(); });
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("Удалить"), QKeySequence(Qt::Key_Delete), this, [this] { Delete(); });
+    menu.exec(m_list->viewport()->mapToGlobal(at));
+}
+
+QPushButton* QuoteBook::MakePricesButton() {
+    auto* button = new QPushButton(QStringLiteral("Цены"), this);
+    button->setObjectName(QStringLiteral("BuShopPrices"));
+    button->setAutoDefault(false);
+    button->setToolTip(
+        QStringLiteral("Цены для новых расчетов: из показанного расчета, в файл CSV, из файла"));
+    m_pricesMenu = new QMenu(button);
+    m_pricesMenu->setObjectName(QStringLiteral("ShopPricesMenu"));
+    m_pricesMenu->setFont(font());
+    auto add = [this](const char* name, const QString& text, auto action) {
+        QAction* a = m_pricesMenu->addAction(text, this, action);
+        a->setObjectName(QString::fromLatin1(name));
+        return a;
+    };
+    add("ActMakeShopPrices", QStringLiteral("Сделать цены этого расчета ценами для новых"),
+        [this] { MakeShownPricesShopPrices(m_session, this); });
+    m_recalculate = add("ActRecalculateByShopPrices", QStringLiteral("Пересчитать по текущим ценам"),
+                        [this] { RecalculateByShopPrices(m_session, this); });
+    m_pricesMenu->addSeparator();
+    add("ActExportPrices", QStringLiteral("Экспорт цен..."), [this] { ExportPrices(); });
+    add("ActImportPrices", QStringLiteral("Импорт цен..."), [this] { ImportPrices(); });
+    connect(m_pricesMenu, &QMenu::aboutToShow, this, [this] {
+        // A new calculation has the shop's prices already; a shown quote may be given them.
+        m_recalculate->setEnabled(m_session.Quote().has_value());
+    });
+    button->setMenu(m_pricesMenu);
+    return button;
+}
+
+void QuoteBook::ExportPrices() {
+    const QString suggested = QDir(m_session.Folder()).filePath(QStringLiteral("Цены.csv"));
+    const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Экспорт цен"), suggested,
+                                                      QStringLiteral("Таблицы CSV (*.csv)"));
+    if (!file.isEmpty())
+        ExportShopPrices(m_session, file);
+}
+
+void QuoteBook::ImportPrices() {
+    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Импорт цен"), m_session.Folder(),
+                                                      QStringLiteral("Таблицы CSV (*.csv);;Все файлы (*)"));
+    if (!file.isEmpty())
+        ImportShopPrices(m_session, file, this);
 }
 
 void QuoteBook::ExportPdf() {
@@ -253,6 +333,19 @@ void QuoteBook::Delete() {
 }
 
 bool QuoteBook::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_filter && event->type() == QEvent::KeyPress) {
+        // From the search into the list: Down (or Enter) goes to the first quote found, selected.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool down =
+            key->key() == Qt::Key_Down || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (down && key->modifiers() == Qt::NoModifier && m_sorted->rowCount() > 0) {
+            if (SelectedFile().isEmpty() ||
+                !m_list->selectionModel()->isRowSelected(m_list->currentIndex().row()))
+                m_list->selectRow(0);
+            m_list->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
     if (watched == m_list && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {

@@ -7,7 +7,10 @@
 // the program save into it (a folder watch, and a look when the window is activated).
 //
 // Keys: Enter opens the selected quote, Delete deletes it, Esc closes the book, Ctrl+F finds, Ctrl+S
-// and Ctrl+Shift+S save as the calculation window's keys do.
+// and Ctrl+Shift+S save as the calculation window's keys do, Ctrl+Shift+N starts a new calculation like
+// the selected quote («Новый по образцу»). The button «Цены» holds the commands on the shop's price
+// list (the prices new calculations start from): from the shown calculation, onto the shown quote, to
+// and from a CSV file.
 
 #include <QPointer>
 #include <QTimer>
@@ -15,7 +18,9 @@
 
 class QFileSystemWatcher;
 class QLabel;
+class QAction;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QTableView;
 
@@ -43,6 +48,7 @@ class QuoteBook : public QWidget {
     QTableView* List() const { return m_list; }
     QLineEdit* Filter() const { return m_filter; }
     QLabel* Status() const { return m_status; }
+    QMenu* PricesMenu() const { return m_pricesMenu; }
     // Where the book stands now, for the next time it opens.
     QByteArray Placement() const;
 
@@ -60,6 +66,11 @@ class QuoteBook : public QWidget {
     void ShowState();
     void Open();
     void ExportPdf();
+    void NewLike();
+    void ListMenu(const QPoint& at);
+    QPushButton* MakePricesButton();
+    void ExportPrices();
+    void ImportPrices();
     void Delete();
     void UpdateButtons();
     void WatchFolder();
@@ -76,6 +87,9 @@ class QuoteBook : public QWidget {
     QuoteListModel* m_items = nullptr;
     QuoteListFilter* m_sorted = nullptr;
     QPushButton* m_buOpen = nullptr;
+    QPushButton* m_buNewLike = nullptr;
+    QMenu* m_pricesMenu = nullptr;
+    QAction* m_recalculate = nullptr;
     QPushButton* m_buPdf = nullptr;
     QPushButton* m_buDelete = nullptr;
     QFileSystemWatcher* m_watcher = nullptr;

@@ -48,11 +48,16 @@ int Ask(QWidget* parent, const char* name, const QString& text, const QStringLis
 bool Save(quotes::QuoteSession& session, QWidget* parent, bool asNew) {
     const auto& shown = session.Quote();
     const bool again = !asNew && shown && shown->header.present;
+    QuoteDetailsDialog::Memory memory;
+    memory.index = &session.Index();
+    memory.dimensionsEmpty = [&session] { return session.Model().DimensionsEmpty(); };
+    memory.takeDimensions = [&session](const QString& file) { session.TakeCarDimensions(file); };
+    session.Index().Refresh(); // the book's quotes, for completion: the dialog follows as they are read
     QuoteDetailsDialog dialog(session.DetailsToSave(),
                               again   ? QuoteDetailsDialog::Purpose::Again
                               : asNew ? QuoteDetailsDialog::Purpose::AsNew
                                       : QuoteDetailsDialog::Purpose::New,
-                              parent);
+                              parent, std::move(memory));
     if (dialog.exec() != QDialog::Accepted)
         return false;
     try {
@@ -130,6 +135,27 @@ bool StartNewCalculation(quotes::QuoteSession& session, QWidget* parent) {
     if (!LeaveShownWork(session, parent))
         return false;
     RunGuarded([&] { session.NewCalculation(); });
+    return true;
+}
+
+bool StartNewCalculationLike(quotes::QuoteSession& session, const QString& file, QWidget* parent) {
+    quotes::QuoteSession::Opening opening;
+    try {
+        opening = session.Read(file);
+    } catch (const storage::StorageError& error) {
+        ShowError(QStringLiteral("Новый расчет не начат.\n%1").arg(Utf8(error)));
+        return false;
+    }
+    if (opening.totalsDiffer) {
+        ShowError(QStringLiteral("Новый расчет не начат: расчет изменен вне программы или поврежден.\n%1\n"
+                                 "Откройте расчет, проверьте его и сохраните.")
+                      .arg(*opening.totalsDiffer));
+        return false;
+    }
+    if (!LeaveShownWork(session, parent))
+        return false;
+    RunGuarded([&] { session.NewCalculationLike(opening); });
+    // Works of a quote, once quotes keep them, come along here with the car.
     return true;
 }
 

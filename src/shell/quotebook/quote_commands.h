@@ -29,6 +29,9 @@ bool OpenQuoteFile(quotes::QuoteSession& session, const QString& file, QWidget* 
 bool ShowQuoteFile(quotes::QuoteSession& session, const QString& file, QWidget* parent);
 // «Новый»: a new calculation, after leaving what is shown.
 bool StartNewCalculation(quotes::QuoteSession& session, QWidget* parent);
+// «Новый по образцу»: a new calculation of the car of the quote `file` (its dimensions, door count,
+// chosen materials and options) with the shop's prices and no customer, after leaving what is shown.
+bool StartNewCalculationLike(quotes::QuoteSession& session, const QString& file, QWidget* parent);
 // «Удалить»: the quote `file` to the desktop's trash, after a question naming its customer and car.
 bool DeleteQuoteFile(quotes::QuoteSession& session, const QString& file, QWidget* parent);
 // «PDF...»: the page of the quote `file`, as it was saved, in the PDF file `pdfFile`.

@@ -1,13 +1,18 @@
 #include "shell/quotebook/quote_details_dialog.h"
 
+#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStringListModel>
 #include <QVBoxLayout>
 
+#include "quotes/quote_index.h"
+#include "shell/common.h"
 #include "typefaces/typefaces.h"
 
 namespace shell {
@@ -18,8 +23,9 @@ constexpr int kFieldLength = 200;
 constexpr int kNoteLength = 2000;
 } // namespace
 
-QuoteDetailsDialog::QuoteDetailsDialog(const storage::QuoteHeader& details, Purpose purpose, QWidget* parent)
-    : QDialog(parent), m_details(details) {
+QuoteDetailsDialog::QuoteDetailsDialog(const storage::QuoteHeader& details, Purpose purpose, QWidget* parent,
+                                       Memory memory)
+    : QDialog(parent), m_details(details), m_memory(std::move(memory)) {
     setObjectName(QStringLiteral("QuoteDetails"));
     setFont(typefaces::WindowFont(13));
     QString intro;
@@ -77,6 +83,28 @@ QuoteDetailsDialog::QuoteDetailsDialog(const storage::QuoteHeader& details, Purp
         }
     });
 
+    // Completion from the book, kept up to date while the book is read.
+    auto completer = [this](const char* name, QLineEdit* edit) {
+        auto* completer = new QCompleter(new QStringListModel(this), this);
+        completer->setObjectName(QString::fromLatin1(name));
+        completer->setCaseSensitivity(Qt::CaseInsensitive);
+        completer->setFilterMode(Qt::MatchContains);
+        completer->setCompletionMode(QCompleter::PopupCompletion);
+        edit->setCompleter(completer);
+        return completer;
+    };
+    QCompleter* cars = completer("CarCompleter", m_car);
+    QCompleter* customers = completer("CustomerCompleter", m_customer);
+    connect(cars, qOverload<const QString&>(&QCompleter::activated), this,
+            [this](const QString& name) { CarChosen(name); });
+    connect(customers, qOverload<const QString&>(&QCompleter::activated), this,
+            [this](const QString& name) { CustomerChosen(name); });
+    connect(m_car, &QLineEdit::editingFinished, this, [this] { CarChosen(m_car->text()); });
+    connect(m_customer, &QLineEdit::editingFinished, this, [this] { CustomerChosen(m_customer->text()); });
+    if (m_memory.index != nullptr)
+        connect(m_memory.index, &quotes::QuoteIndex::entriesChanged, this, [this] { Learn(); });
+    Learn();
+
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("&Заказчик:"), m_customer);
     form->addRow(QStringLiteral("&Телефон:"), m_phone);
@@ -96,6 +124,55 @@ QuoteDetailsDialog::QuoteDetailsDialog(const storage::QuoteHeader& details, Purp
     layout->addLayout(form);
     layout->addWidget(buttons);
     m_customer->setFocus();
+}
+
+void QuoteDetailsDialog::Learn() {
+    if (m_memory.index == nullptr)
+        return;
+    m_known = quotes::KnownDetails(*m_memory.index);
+    static_cast<QStringListModel*>(m_car->completer()->model())->setStringList(m_known.CarNames());
+    static_cast<QStringListModel*>(m_customer->completer()->model())->setStringList(m_known.CustomerNames());
+}
+
+void QuoteDetailsDialog::CarChosen(const QString& name) {
+    FillPlate();
+    const quotes::KnownDetails::Car* known = m_known.FindCar(name);
+    if (known == nullptr || !m_memory.dimensionsEmpty || !m_memory.takeDimensions)
+        return;
+    const quotes::KnownDetails::Car car = *known; // the book may be read again while the question waits
+    const QString key = quotes::KnownDetails::Key(name);
+    if (key == m_carOffered || !m_memory.dimensionsEmpty())
+        return;
+    m_carOffered = key; // asked once for a car
+    QMessageBox box(QMessageBox::Question, ApplicationTitle(),
+                    QStringLiteral("Размеры не введены. Взять размеры автомобиля «%1» из расчета № %2?")
+                        .arg(car.name, car.latestNumber),
+                    QMessageBox::NoButton, this);
+    box.setObjectName(QStringLiteral("CarDimensionsQuestion"));
+    QPushButton* take = box.addButton(QStringLiteral("Взять размеры"), QMessageBox::AcceptRole);
+    QPushButton* no = box.addButton(QStringLiteral("Не брать"), QMessageBox::RejectRole);
+    box.setDefaultButton(take);
+    box.setEscapeButton(no);
+    box.exec();
+    if (box.clickedButton() == take)
+        RunGuarded([&] { m_memory.takeDimensions(car.latestFile); });
+}
+
+void QuoteDetailsDialog::CustomerChosen(const QString& name) {
+    const quotes::KnownDetails::Customer* customer = m_known.FindCustomer(name);
+    if (customer == nullptr)
+        return;
+    if (m_phone->text().trimmed().isEmpty())
+        m_phone->setText(customer->phone);
+    FillPlate();
+}
+
+void QuoteDetailsDialog::FillPlate() {
+    if (!m_plate->text().trimmed().isEmpty())
+        return;
+    const QString plate = m_known.PlateOf(m_customer->text(), m_car->text());
+    if (!plate.isEmpty())
+        m_plate->setText(plate);
 }
 
 storage::QuoteHeader QuoteDetailsDialog::Details() const {
