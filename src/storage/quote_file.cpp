@@ -32,15 +32,6 @@ const char* const kHeaderKeys[] = {
 // The keys format 2 adds to the header.
 const char* const kWorksTotalKeys[] = {"TotalWorks", "TotalDiscount", "TotalToPay"};
 
-// How the discount's base is written.
-struct BaseName {
-    calc::DiscountBase base;
-    const char* name;
-};
-constexpr BaseName kBaseNames[] = {{calc::DiscountBase::Materials, "Materials"},
-                                   {calc::DiscountBase::Works, "Works"},
-                                   {calc::DiscountBase::Both, "Both"}};
-
 // The record of the highest number given per year, kept in the book's folder.
 const QString kNumberRecord = QStringLiteral(".raschet-numbers");
 const QByteArray kNumberSection = "Numbers";
@@ -311,11 +302,8 @@ IniSection WorksSection(const calc::QuoteWorks& works) {
         section.entries.emplace_back(QStringLiteral("Price") + i, NumberText(line.price));
     }
     section.entries.emplace_back(QStringLiteral("DiscountPercent"), NumberText(works.discount.percent));
-    const char* base = "Both";
-    for (const BaseName& b : kBaseNames)
-        if (b.base == works.discount.base)
-            base = b.name;
-    section.entries.emplace_back(QStringLiteral("DiscountBase"), QString::fromLatin1(base));
+    section.entries.emplace_back(QStringLiteral("DiscountBase"),
+                                 QString::fromLatin1(calc::DiscountBaseName(works.discount.base)));
     return section;
 }
 
@@ -358,13 +346,10 @@ calc::QuoteWorks ReadWorks(const QString& fileName, const IniGroup& section) {
         throw QuoteDamaged(fileName, QStringLiteral("неверная скидка «%1»").arg(percent));
     works.discount.percent = *d;
     const QString base = value(QStringLiteral("DiscountBase"));
-    const BaseName* found = nullptr;
-    for (const BaseName& b : kBaseNames)
-        if (base == QLatin1String(b.name))
-            found = &b;
-    if (found == nullptr)
+    const std::optional<calc::DiscountBase> found = calc::DiscountBaseNamed(base.toStdString());
+    if (!found)
         throw QuoteDamaged(fileName, QStringLiteral("неверная база скидки «%1»").arg(base));
-    works.discount.base = found->base;
+    works.discount.base = *found;
     return works;
 }
 
