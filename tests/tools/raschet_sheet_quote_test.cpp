@@ -263,6 +263,32 @@ TEST_F(SheetToolQuote, JsonOfAQuoteWithWorksHasTheWorksTheDiscountAndTheTotals) 
     EXPECT_FALSE(plainDoc.value(QStringLiteral("quote")).toObject().contains(QStringLiteral("TotalToPay")));
 }
 
+// --pdf and --pdf-dir print the whole quote: its works and the total to pay under its band.
+TEST_F(SheetToolQuote, ThePdfOfAQuoteWithWorksShowsThemAndTheTotalToPay) {
+    storage::WriteQuote(Path(kQuoteName), {HeaderWithWorks(), kQuoteValues, SomeWorks()});
+    const ToolRun single =
+        Run({QStringLiteral("--pdf"), Path(QStringLiteral("single.pdf")), Path(kQuoteName)});
+    ASSERT_EQ(single.exitCode, 0) << single.err.toStdString();
+    const ToolRun dir = Run({QStringLiteral("--pdf-dir"), Path(QStringLiteral("out")), Path(kQuoteName)});
+    ASSERT_EQ(dir.exitCode, 0) << dir.err.toStdString();
+    for (const QString& pdf :
+         {Path(QStringLiteral("single.pdf")), Path(QStringLiteral("out/") + kQuotePdfName)}) {
+        const QString text = PdfText(pdf);
+        EXPECT_TRUE(
+            QRegularExpression(QStringLiteral("Работа мастера\\s+1\\.5\\s+ч\\s+1234\\.56\\s+1851\\.84"))
+                .match(text)
+                .hasMatch())
+            << text.toStdString();
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("Скидка 5 % на материалы и работы:\\s+−506\\.13"))
+                        .match(text)
+                        .hasMatch())
+            << text.toStdString();
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("Итого к оплате:\\s+9616\\.41")).match(text).hasMatch())
+            << text.toStdString();
+        EXPECT_LT(text.indexOf(QStringLiteral("Заказчик:")), text.indexOf(QStringLiteral("Работа мастера")));
+    }
+}
+
 TEST_F(SheetToolQuote, AQuoteWhoseWorksWereEditedIsRefused) {
     calc::QuoteWorks edited = SomeWorks();
     edited.lines[0].quantity = 5; // the file changed outside the program: its totals no longer agree
