@@ -2,8 +2,8 @@
 
 #include <QStringList>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "calc/csv.h"
@@ -95,9 +95,10 @@ std::string ShopWorksCsv(const ShopWorks& works, char decimalSeparator, bool byt
     std::string csv = byteOrderMark ? "\xEF\xBB\xBF" : "";
     csv += calc::CsvRecord({kHeader[ColName], kHeader[ColUnit], kHeader[ColPrice]}, separator);
     for (const ShopWork& work : works)
-        csv += calc::CsvRecord({work.name.toStdString(), work.unit.toStdString(),
-                                work.price ? calc::FormatGeneral(*work.price, decimalSeparator) : std::string()},
-                               separator);
+        csv +=
+            calc::CsvRecord({work.name.toStdString(), work.unit.toStdString(),
+                             work.price ? calc::FormatGeneral(*work.price, decimalSeparator) : std::string()},
+                            separator);
     return csv;
 }
 
@@ -143,7 +144,8 @@ ShopWorksImport ReadShopWorksCsv(const QByteArray& bytes) {
             continue;
         }
         if (const auto earlier = lineOf.find(Key(name)); earlier != lineOf.end()) {
-            problem(QStringLiteral("работа %1 уже указана в строке %2").arg(Quoted(name)).arg(earlier->second));
+            problem(
+                QStringLiteral("работа %1 уже указана в строке %2").arg(Quoted(name)).arg(earlier->second));
             continue;
         }
         lineOf.emplace(Key(name), row.line);
@@ -158,7 +160,8 @@ ShopWorksImport ReadShopWorksCsv(const QByteArray& bytes) {
                                   .arg(Quoted(name))
                                   .arg(row.fields.size())
                                   .arg(fieldsAllowed)
-                            : QStringLiteral("%1: лишние поля %2").arg(Quoted(name), extra.join(QStringLiteral(", "))));
+                            : QStringLiteral("%1: лишние поля %2")
+                                  .arg(Quoted(name), extra.join(QStringLiteral(", "))));
                 continue;
             }
         }
@@ -167,7 +170,8 @@ ShopWorksImport ReadShopWorksCsv(const QByteArray& bytes) {
             continue;
         }
         if (cell->value && !calc::IsAcceptableWorkPrice(*cell->value)) {
-            problem(QStringLiteral("%1: цена %2 - не цена (от 0 до миллиарда)").arg(Quoted(name), Quoted(priceText)));
+            problem(QStringLiteral("%1: цена %2 - не цена (от 0 до миллиарда)")
+                        .arg(Quoted(name), Quoted(priceText)));
             continue;
         }
         if (result.lines.size() >= static_cast<std::size_t>(kMaxShopWorks)) {

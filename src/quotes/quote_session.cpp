@@ -31,6 +31,7 @@ storage::QuoteHeader QuoteSession::DetailsToSave() const {
 }
 
 void QuoteSession::NoteChange() {
+    emit materialsMayHaveChanged();
     StateMayHaveChanged();
 }
 

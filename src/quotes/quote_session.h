@@ -96,6 +96,8 @@ class QuoteSession : public QObject {
     void stateChanged();
     // The works or the discount shown were changed by SetWorks().
     void worksChanged();
+    // The window's inputs or prices may have changed (NoteChange()): the materials' total with them.
+    void materialsMayHaveChanged();
 
   private:
     QString SaveShown(storage::QuoteHeader details, bool asNew);

@@ -41,13 +41,12 @@ ShopWorks Imported(const prices::ShopWorksImport& import) {
 }
 
 TEST(ShopWorksCsv, IsWrittenAsASpreadsheetUnderTheUsersNumbersSavesIt) {
-    EXPECT_EQ(prices::ShopWorksCsv(SomeWorks(), ',', true),
-              "\xEF\xBB\xBF"
-              "Работа;Ед.;Цена\r\n"
-              "Шумоизоляция дверей;шт.;1500\r\n"
-              "\"Пол; багажник, \"\"под ключ\"\"\";м²;480,5\r\n"
-              "Осмотр;;\r\n"
-              "Работа мастера;ч;1234,56\r\n");
+    EXPECT_EQ(prices::ShopWorksCsv(SomeWorks(), ',', true), "\xEF\xBB\xBF"
+                                                            "Работа;Ед.;Цена\r\n"
+                                                            "Шумоизоляция дверей;шт.;1500\r\n"
+                                                            "\"Пол; багажник, \"\"под ключ\"\"\";м²;480,5\r\n"
+                                                            "Осмотр;;\r\n"
+                                                            "Работа мастера;ч;1234,56\r\n");
     EXPECT_EQ(prices::ShopWorksCsv(SomeWorks(), '.', false),
               "Работа,Ед.,Цена\r\n"
               "Шумоизоляция дверей,шт.,1500\r\n"
@@ -59,8 +58,8 @@ TEST(ShopWorksCsv, IsWrittenAsASpreadsheetUnderTheUsersNumbersSavesIt) {
 TEST(ShopWorksCsv, WhatIsExportedComesBackUnderEitherSetting) {
     for (const char separator : {',', '.'}) {
         for (const bool bom : {true, false}) {
-            const prices::ShopWorksImport import =
-                prices::ReadShopWorksCsv(QByteArray::fromStdString(prices::ShopWorksCsv(SomeWorks(), separator, bom)));
+            const prices::ShopWorksImport import = prices::ReadShopWorksCsv(
+                QByteArray::fromStdString(prices::ShopWorksCsv(SomeWorks(), separator, bom)));
             EXPECT_TRUE(import.refusal.isEmpty()) << import.refusal.toStdString();
             EXPECT_TRUE(import.problems.empty());
             EXPECT_EQ(Imported(import), SomeWorks()) << separator << bom;
@@ -90,16 +89,18 @@ const QString kDoors = QStringLiteral("Шумоизоляция дверей");
 INSTANTIATE_TEST_SUITE_P(
     Files, ShopWorksImport,
     ::testing::Values(
-        ImportCase{"NoHeaderGroupedDigits",
-                   "Шумоизоляция дверей;шт.;1 150,50\nМонтаж;ч;\n",
-                   {{kDoors, QStringLiteral("шт."), 1150.5}, {QStringLiteral("Монтаж"), QStringLiteral("ч"), {}}},
-                   {},
-                   {}},
-        ImportCase{"Windows1251CrLf",
-                   "\xD0\xE0\xE1\xEE\xF2\xE0;\xC5\xE4.;\xD6\xE5\xED\xE0\r\n\xCC\xEE\xED\xF2\xE0\xE6;\xF7;950\r\n",
-                   {{QStringLiteral("Монтаж"), QStringLiteral("ч"), 950}},
-                   {},
-                   {}},
+        ImportCase{
+            "NoHeaderGroupedDigits",
+            "Шумоизоляция дверей;шт.;1 150,50\nМонтаж;ч;\n",
+            {{kDoors, QStringLiteral("шт."), 1150.5}, {QStringLiteral("Монтаж"), QStringLiteral("ч"), {}}},
+            {},
+            {}},
+        ImportCase{
+            "Windows1251CrLf",
+            "\xD0\xE0\xE1\xEE\xF2\xE0;\xC5\xE4.;\xD6\xE5\xED\xE0\r\n\xCC\xEE\xED\xF2\xE0\xE6;\xF7;950\r\n",
+            {{QStringLiteral("Монтаж"), QStringLiteral("ч"), 950}},
+            {},
+            {}},
         ImportCase{"BadLinesNamed",
                    "Работа;Ед.;Цена\n"
                    "Монтаж;ч;950\n"
@@ -121,10 +122,17 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    {QStringLiteral("строка 2: «Монтаж»: полей 4 вместо 3 (число с запятой без кавычек?)")},
                    {}},
-        ImportCase{"Utf16", QByteArray("\xFF\xFE\x1F\x04", 4), {}, {},
-                   QStringLiteral("файл в кодировке UTF-16: сохраните его в таблице как CSV (UTF-8 или Windows-1251)")},
+        ImportCase{"Utf16",
+                   QByteArray("\xFF\xFE\x1F\x04", 4),
+                   {},
+                   {},
+                   QStringLiteral(
+                       "файл в кодировке UTF-16: сохраните его в таблице как CSV (UTF-8 или Windows-1251)")},
         ImportCase{"NotText", QByteArray("a\0b", 3), {}, {}, QStringLiteral("не текстовый файл")},
-        ImportCase{"OnlyAHeader", "Работа;Ед.;Цена\r\n", {}, {},
+        ImportCase{"OnlyAHeader",
+                   "Работа;Ед.;Цена\r\n",
+                   {},
+                   {},
                    QStringLiteral("в файле нет ни одной строки с работой")}),
     testsupport::CaseName{});
 
@@ -175,13 +183,14 @@ TEST_P(ShopWorksDamage, IsSaidAndGivesNoList) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, ShopWorksDamage,
-    ::testing::Values(StoredDamage{"NoCount", "Count", QString(), "нет ключа Count"},
-                      StoredDamage{"CountNoNumber", "Count", QStringLiteral("x"), "неверное число работ «x»"},
-                      StoredDamage{"CountTooHigh", "Count", QStringLiteral("1001"), "неверное число работ"},
-                      StoredDamage{"CountBeyondTheLines", "Count", QStringLiteral("5"), "нет ключа Name5"},
-                      StoredDamage{"AUnitMissing", "Unit2", QString(), "нет ключа Unit2"},
-                      StoredDamage{"APriceNoNumber", "Price1", QStringLiteral("1,5"), "неверная цена работы 1: «1,5»"},
-                      StoredDamage{"APriceNegative", "Price4", QStringLiteral("-3"), "неверная цена работы 4"}),
+    ::testing::Values(
+        StoredDamage{"NoCount", "Count", QString(), "нет ключа Count"},
+        StoredDamage{"CountNoNumber", "Count", QStringLiteral("x"), "неверное число работ «x»"},
+        StoredDamage{"CountTooHigh", "Count", QStringLiteral("1001"), "неверное число работ"},
+        StoredDamage{"CountBeyondTheLines", "Count", QStringLiteral("5"), "нет ключа Name5"},
+        StoredDamage{"AUnitMissing", "Unit2", QString(), "нет ключа Unit2"},
+        StoredDamage{"APriceNoNumber", "Price1", QStringLiteral("1,5"), "неверная цена работы 1: «1,5»"},
+        StoredDamage{"APriceNegative", "Price4", QStringLiteral("-3"), "неверная цена работы 4"}),
     testsupport::CaseName{});
 
 } // namespace
