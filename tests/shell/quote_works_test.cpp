@@ -108,7 +108,8 @@ class QuoteWorksTest : public ::testing::Test {
             auto* dialog = qobject_cast<shell::QuoteDetailsDialog*>(window);
             ASSERT_NE(dialog, nullptr) << window->metaObject()->className();
             if (dialog->findChild<QLineEdit*>(QStringLiteral("EdCustomer"))->text().isEmpty()) {
-                dialog->findChild<QLineEdit*>(QStringLiteral("EdCustomer"))->setText(QStringLiteral("Иванов"));
+                dialog->findChild<QLineEdit*>(QStringLiteral("EdCustomer"))
+                    ->setText(QStringLiteral("Иванов"));
                 dialog->findChild<QLineEdit*>(QStringLiteral("EdCar"))->setText(QStringLiteral("Лада Веста"));
             }
             QTest::keyClick(dialog->findChild<QLineEdit*>(QStringLiteral("EdPlate")), Qt::Key_Return);
@@ -185,7 +186,8 @@ TEST_F(QuoteWorksTest, AQuoteWithWorksAndADiscountIsSavedReopenedAndPrintedWithI
     TypeIntoCell(table, 1, QuoteWorksPanel::ColPrice, QStringLiteral("1234.56"));
     EXPECT_EQ(table->item(1, QuoteWorksPanel::ColSum)->text(), QStringLiteral("1851.84"));
     // 10 % off materials and works: (1890 + 7851.84) × 10 % = 974.18; to pay 8767.66.
-    panel->DiscountBase()->setCurrentIndex(panel->DiscountBase()->findText(QStringLiteral("на материалы и работы")));
+    panel->DiscountBase()->setCurrentIndex(
+        panel->DiscountBase()->findText(QStringLiteral("на материалы и работы")));
     book->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(book));
     panel->DiscountPercent()->setFocus();
@@ -195,7 +197,8 @@ TEST_F(QuoteWorksTest, AQuoteWithWorksAndADiscountIsSavedReopenedAndPrintedWithI
     EXPECT_EQ(panel->Totals()->text(),
               QStringLiteral("Материалы 1890.00 · Работы 7851.84 · Скидка −974.18 · Итого к оплате 8767.66"));
     EXPECT_TRUE(m_form->Session().QuoteChanged());
-    EXPECT_TRUE(book->Status()->text().endsWith(QStringLiteral("(изменен, не сохранен); итого к оплате 8767.66")))
+    EXPECT_TRUE(
+        book->Status()->text().endsWith(QStringLiteral("(изменен, не сохранен); итого к оплате 8767.66")))
         << book->Status()->text().toStdString();
 
     Save(book);
@@ -226,7 +229,8 @@ TEST_F(QuoteWorksTest, AQuoteWithWorksAndADiscountIsSavedReopenedAndPrintedWithI
 
     const QString pdf = m_config.Path() + QStringLiteral("/quote.pdf");
     ASSERT_TRUE(shell::WriteQuotePdf(m_form->Session(), file, pdf)) << m_errors.join('\n').toStdString();
-    const QString page = testsupport::RunPoppler(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    const QString page = testsupport::RunPoppler(QStringLiteral("pdftotext"),
+                                                 {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     EXPECT_TRUE(page.contains(QStringLiteral("Итого к оплате:"))) << page.toStdString();
     EXPECT_TRUE(page.contains(QStringLiteral("8767.66"))) << page.toStdString();
     EXPECT_TRUE(page.contains(QStringLiteral("Snyatie obshivki"))) << page.toStdString();
@@ -244,12 +248,15 @@ TEST_F(QuoteWorksTest, TheShopsListIsEditedStoredAndOffered) {
             QTableWidget* table = dialog->Table();
             ASSERT_EQ(table->rowCount(), 4) << "the few names a list starts with";
             table->setCurrentCell(3, 0);
-            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("BuShopWorkUp")), Qt::LeftButton);
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("BuShopWorkUp")),
+                              Qt::LeftButton);
             EXPECT_EQ(table->item(2, 0)->text(), QStringLiteral("Работа мастера"));
             table->setCurrentCell(0, 0);
-            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("BuRemoveShopWork")), Qt::LeftButton);
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("BuRemoveShopWork")),
+                              Qt::LeftButton);
             table->item(1, shell::ShopWorksDialog::ColPrice)->setText(QStringLiteral("1 200,50"));
-            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("BuAddShopWork")), Qt::LeftButton);
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("BuAddShopWork")),
+                              Qt::LeftButton);
             table->item(3, shell::ShopWorksDialog::ColName)->setText(QStringLiteral("Мойка"));
             table->item(3, shell::ShopWorksDialog::ColUnit)->setText(QStringLiteral("шт."));
             table->item(3, shell::ShopWorksDialog::ColPrice)->setText(QStringLiteral("300"));
@@ -258,10 +265,11 @@ TEST_F(QuoteWorksTest, TheShopsListIsEditedStoredAndOffered) {
         QTest::mouseClick(Child<QPushButton>(book, "BuShopWorks"), Qt::LeftButton);
         EXPECT_TRUE(answer.Answered());
     }
-    const prices::ShopWorks expected{{QStringLiteral("Шумоизоляция пола"), QStringLiteral("м²"), std::nullopt},
-                                     {QStringLiteral("Работа мастера"), QStringLiteral("ч"), 1200.5},
-                                     {QStringLiteral("Шумоизоляция крыши"), QStringLiteral("м²"), std::nullopt},
-                                     {QStringLiteral("Мойка"), QStringLiteral("шт."), 300}};
+    const prices::ShopWorks expected{
+        {QStringLiteral("Шумоизоляция пола"), QStringLiteral("м²"), std::nullopt},
+        {QStringLiteral("Работа мастера"), QStringLiteral("ч"), 1200.5},
+        {QStringLiteral("Шумоизоляция крыши"), QStringLiteral("м²"), std::nullopt},
+        {QStringLiteral("Мойка"), QStringLiteral("шт."), 300}};
     storage::FormStorage stored;
     EXPECT_EQ(model::ReadShopWorks(stored).works, expected);
 
@@ -271,7 +279,8 @@ TEST_F(QuoteWorksTest, TheShopsListIsEditedStoredAndOffered) {
     ASSERT_NE(master, nullptr);
     EXPECT_EQ(master->text(), QStringLiteral("Работа мастера — 1200.50 за ч"));
     master->trigger();
-    EXPECT_EQ(m_form->Session().Works().lines, (std::vector<calc::WorkLine>{{"Работа мастера", "ч", 1, 1200.5}}));
+    EXPECT_EQ(m_form->Session().Works().lines,
+              (std::vector<calc::WorkLine>{{"Работа мастера", "ч", 1, 1200.5}}));
     EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join('\n').toStdString();
 }
 

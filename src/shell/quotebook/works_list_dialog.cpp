@@ -80,15 +80,16 @@ ShopWorksDialog::ShopWorksDialog(char decimalSeparator, QWidget* parent)
     connect(down, &QPushButton::clicked, this, [this] { Move(1); });
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     connect(exportCsv, &QPushButton::clicked, this, [this, documents] {
-        const QString file =
-            QFileDialog::getSaveFileName(this, QStringLiteral("Экспорт списка работ"),
-                                         documents + QStringLiteral("/работы.csv"), QStringLiteral("CSV (*.csv)"));
+        const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Экспорт списка работ"),
+                                                          documents + QStringLiteral("/работы.csv"),
+                                                          QStringLiteral("CSV (*.csv)"));
         if (!file.isEmpty())
             ExportTo(file);
     });
     connect(importCsv, &QPushButton::clicked, this, [this, documents] {
-        const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Импорт списка работ"), documents,
-                                                          QStringLiteral("CSV (*.csv *.txt);;Все файлы (*)"));
+        const QString file =
+            QFileDialog::getOpenFileName(this, QStringLiteral("Импорт списка работ"), documents,
+                                         QStringLiteral("CSV (*.csv *.txt);;Все файлы (*)"));
         if (!file.isEmpty())
             ImportFrom(file);
     });
@@ -120,14 +121,16 @@ ShopWorksDialog::ShopWorksDialog(char decimalSeparator, QWidget* parent)
         const prices::StoredShopWorks read = model::ReadShopWorks(stored);
         if (!read.damage.isEmpty()) {
             m_writable = false;
-            m_problem->setText(QStringLiteral("Список работ в файле настроек %1 поврежден (%2); он не будет "
-                                              "перезаписан. Исправьте или удалите раздел [%3] этого файла.")
-                                   .arg(stored.FileName(), read.damage, QString::fromLatin1(prices::kShopWorksSection)));
+            m_problem->setText(
+                QStringLiteral("Список работ в файле настроек %1 поврежден (%2); он не будет "
+                               "перезаписан. Исправьте или удалите раздел [%3] этого файла.")
+                    .arg(stored.FileName(), read.damage, QString::fromLatin1(prices::kShopWorksSection)));
         }
         Show(read.works);
     } catch (const storage::StorageError& error) {
         m_writable = false;
-        m_problem->setText(QStringLiteral("%1.\nСписок работ не будет записан.").arg(QString::fromUtf8(error.what())));
+        m_problem->setText(
+            QStringLiteral("%1.\nСписок работ не будет записан.").arg(QString::fromUtf8(error.what())));
     }
     if (!m_writable) {
         m_problem->show();
@@ -136,7 +139,8 @@ ShopWorksDialog::ShopWorksDialog(char decimalSeparator, QWidget* parent)
 }
 
 void ShopWorksDialog::SetRow(int row, const prices::ShopWork& work) {
-    const QString price = work.price ? QString::fromStdString(calc::FormatGeneral(*work.price, m_separator)) : QString();
+    const QString price =
+        work.price ? QString::fromStdString(calc::FormatGeneral(*work.price, m_separator)) : QString();
     m_table->setItem(row, ColName, new QTableWidgetItem(work.name));
     m_table->setItem(row, ColUnit, new QTableWidgetItem(work.unit));
     auto* priceItem = new QTableWidgetItem(price);
@@ -167,7 +171,8 @@ bool ShopWorksDialog::Shown(prices::ShopWorks* works, QString* error) const {
         }
         const std::optional<prices::Cell> cell = prices::ReadCell(price);
         if (!cell || (cell->value && !calc::IsAcceptableWorkPrice(*cell->value))) {
-            *error = QStringLiteral("Строка %1 («%2»): цена «%3» - не цена.").arg(row + 1).arg(work.name, price);
+            *error =
+                QStringLiteral("Строка %1 («%2»): цена «%3» - не цена.").arg(row + 1).arg(work.name, price);
             return false;
         }
         work.price = cell->value;
@@ -226,9 +231,9 @@ bool ShopWorksDialog::ImportFrom(const QString& fileName) {
                             .arg(fileName, lines.join(QLatin1Char('\n'))),
                         QMessageBox::NoButton, this);
         box.setObjectName(QStringLiteral("ShopWorksImportProblems"));
-        QPushButton* apply = import.lines.empty()
-                                 ? nullptr
-                                 : box.addButton(QStringLiteral("Применить остальные"), QMessageBox::AcceptRole);
+        QPushButton* apply = import.lines.empty() ? nullptr
+                                                  : box.addButton(QStringLiteral("Применить остальные"),
+                                                                  QMessageBox::AcceptRole);
         box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
         box.exec();
         if (apply == nullptr || box.clickedButton() != apply)

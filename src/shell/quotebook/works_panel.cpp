@@ -30,7 +30,8 @@ constexpr int kValueRole = Qt::UserRole + 1;
 class NumberDelegate : public QStyledItemDelegate {
   public:
     using QStyledItemDelegate::QStyledItemDelegate;
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override {
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                          const QModelIndex& index) const override {
         auto* box = new QDoubleSpinBox(parent);
         box->setObjectName(QStringLiteral("WorkNumberEditor"));
         const bool price = index.column() == QuoteWorksPanel::ColPrice;
@@ -72,8 +73,9 @@ QuoteWorksPanel::QuoteWorksPanel(quotes::QuoteSession& session, QWidget* parent)
 
     m_table = new QTableWidget(0, ColumnCount, this);
     m_table->setObjectName(QStringLiteral("WorksTable"));
-    m_table->setHorizontalHeaderLabels({QStringLiteral("Работа"), QStringLiteral("Кол-во"), QStringLiteral("Ед."),
-                                        QStringLiteral("Цена"), QStringLiteral("Сумма")});
+    m_table->setHorizontalHeaderLabels({QStringLiteral("Работа"), QStringLiteral("Кол-во"),
+                                        QStringLiteral("Ед."), QStringLiteral("Цена"),
+                                        QStringLiteral("Сумма")});
     m_table->verticalHeader()->hide();
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
