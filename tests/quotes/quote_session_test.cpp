@@ -214,6 +214,17 @@ TEST_F(Session, WorksAndTheDiscountAreTheQuotesOwn) {
     EXPECT_FALSE(testsupport::ReadAll(first).contains("[Works]"));
 }
 
+// What is shown is what a saved file gives back, so that a quote's recorded totals are its file's.
+TEST_F(Session, WorksAreKeptToThreeDecimalsAndKopecks) {
+    calc::QuoteWorks works;
+    works.lines = {{"Работа мастера", "ч", 1.23456, 1234.5678}};
+    works.discount = {7.126, calc::DiscountBase::Both};
+    m_session.SetWorks(works);
+    EXPECT_EQ(m_session.Works().lines[0].quantity, 1.235);
+    EXPECT_EQ(m_session.Works().lines[0].price, 1234.57);
+    EXPECT_EQ(m_session.Works().discount.percent, 7.13);
+}
+
 TEST_F(Session, WorksNoQuoteMayHoldAreRefusedAndNothingChanges) {
     m_session.SetWorks(TwoWorks());
     calc::QuoteWorks bad = TwoWorks();
