@@ -18,6 +18,25 @@ bool IsAcceptableDiscount(double percent) {
     return std::isfinite(percent) && percent >= 0 && percent <= kMaxDiscountPercent;
 }
 
+const char* DiscountBaseName(DiscountBase base) {
+    switch (base) {
+    case DiscountBase::Materials:
+        return "Materials";
+    case DiscountBase::Works:
+        return "Works";
+    case DiscountBase::Both:
+        break;
+    }
+    return "Both";
+}
+
+std::optional<DiscountBase> DiscountBaseNamed(std::string_view name) {
+    for (const DiscountBase base : {DiscountBase::Materials, DiscountBase::Works, DiscountBase::Both})
+        if (name == DiscountBaseName(base))
+            return base;
+    return std::nullopt;
+}
+
 double LineSum(const WorkLine& line) {
     return RoundTo(line.quantity * line.price, kSumDecimals);
 }

@@ -6,7 +6,9 @@
 // total to pay, each from the rounded figures before it, so that the page's figures add up.
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace calc {
@@ -21,6 +23,11 @@ struct WorkLine {
 
 // What a discount is given on.
 enum class DiscountBase : std::uint8_t { Materials, Works, Both };
+
+// The base's name as files and the headless command's JSON write it: "Materials", "Works", "Both";
+// the base of such a name, nothing for any other text.
+const char* DiscountBaseName(DiscountBase base);
+std::optional<DiscountBase> DiscountBaseNamed(std::string_view name);
 
 struct Discount {
     double percent = 0; // 0 to 100

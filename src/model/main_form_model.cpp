@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <optional>
+#include <stdexcept>
 
 #include "calc/number_format.h"
 #include "prices/price_list.h"
@@ -284,7 +285,23 @@ storage::StoredValues MainFormModel::ValuesNow() {
 }
 
 bool MainFormModel::QuoteChanged() const {
-    return m_quote && ValuesOf(m_state.Inputs, PriceListShown()) != m_quote->saved;
+    return m_quote &&
+           (m_works != m_quote->savedWorks || ValuesOf(m_state.Inputs, PriceListShown()) != m_quote->saved);
+}
+
+void MainFormModel::SetWorks(calc::QuoteWorks works) {
+    for (calc::WorkLine& line : works.lines) {
+        if (!calc::IsAcceptableQuantity(line.quantity))
+            throw std::invalid_argument("unacceptable work quantity");
+        if (!calc::IsAcceptableWorkPrice(line.price))
+            throw std::invalid_argument("unacceptable work price");
+        line.quantity = calc::RoundTo(line.quantity, calc::kAmountDecimals);
+        line.price = calc::RoundTo(line.price, calc::kSumDecimals);
+    }
+    if (!calc::IsAcceptableDiscount(works.discount.percent))
+        throw std::invalid_argument("unacceptable discount");
+    works.discount.percent = calc::RoundTo(works.discount.percent, 2);
+    m_works = std::move(works);
 }
 
 void MainFormModel::OpenQuote(const QString& file, const storage::Quote& quote) {
@@ -295,7 +312,8 @@ void MainFormModel::OpenQuote(const QString& file, const storage::Quote& quote) 
     m_rules.OldPriceN = 0; // as at opening: a row holding both prices resolves the same way
     AnnounceInputs();
     Recalculate();
-    m_quote = ShownQuote{file, quote.header, ValuesNow()};
+    m_works = quote.works;
+    m_quote = ShownQuote{file, quote.header, ValuesNow(), quote.works};
 }
 
 void MainFormModel::OpenOnlyQuote(const QString& file, const storage::Quote& quote) {
@@ -314,14 +332,14 @@ bool MainFormModel::HasCarInputs() const {
 }
 
 void MainFormModel::QuoteSaved(const QString& file, const storage::QuoteHeader& header,
-                               const storage::StoredValues& saved) {
+                               const storage::StoredValues& saved, const calc::QuoteWorks& works) {
     if (!m_valuesAside) {
         calc::CalcInputs empty = m_state.Inputs;
         ResetInputs(empty, true);
         const auto priceList = saved.find(kPriceListProperty);
         m_valuesAside = ValuesOf(empty, priceList != saved.end() ? priceList->second : PriceListShown());
     }
-    m_quote = ShownQuote{file, header, saved};
+    m_quote = ShownQuote{file, header, saved, works};
 }
 
 void MainFormModel::NewCalculation() {
@@ -331,6 +349,7 @@ void MainFormModel::NewCalculation() {
         LoadPricesExactly(it != m_valuesAside->end() ? it->second : std::string());
     }
     m_quote.reset();
+    m_works = {};
     m_valuesAside.reset();
     AnnounceInputs();
     Recalculate();

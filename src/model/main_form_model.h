@@ -21,6 +21,7 @@
 #include <string>
 
 #include "calc/calculation.h"
+#include "calc/works.h"
 #include "model/stored_properties.h"
 #include "prices/price_rules.h"
 #include "storage/form_storage.h"
@@ -97,34 +98,47 @@ class MainFormModel {
         QString file;
         storage::QuoteHeader header;
         storage::StoredValues saved; // as it was opened or last saved
+        calc::QuoteWorks savedWorks; // its works and discount, as opened or last saved
     };
     // The quote the window shows, if any.
     const std::optional<ShownQuote>& Quote() const { return m_quote; }
     // The stored values as they stand now, the price list taken from the sheet's rows (a row still in
     // edit is posted first): what a quote saved now holds.
     storage::StoredValues ValuesNow();
-    // Whether the shown quote has changed since it was opened or saved, a price still being typed
-    // included; false without one. Changes nothing.
+    // The works and the discount shown beside the materials: the shown quote's (as opened, then as
+    // changed), none for a new calculation.
+    const calc::QuoteWorks& Works() const { return m_works; }
+    // Replaces the works and the discount shown. Quantities are kept to 3 decimals, prices and the
+    // percentage to kopecks and hundredths (as a quote stores them, so that its recorded totals are the
+    // ones its file gives). A quantity, price or percentage no quote may hold (calc/works.h) is refused
+    // with std::invalid_argument before anything changes.
+    void SetWorks(calc::QuoteWorks works);
+    // The totals of the materials (the sheet's cost), the works, the discount and the total to pay.
+    calc::QuoteTotals Totals() const { return calc::TotalsOf(CostTotal(), m_works); }
+    // Whether the shown quote has changed since it was opened or saved (its works and discount, or a
+    // price still being typed, included); false without one. Changes nothing.
     bool QuoteChanged() const;
     // Whether the car's inputs hold anything: a dimension, a chosen material, a door count or an option.
     bool HasCarInputs() const;
     // Whether leaving what the window shows would lose work: a shown quote changed since it was saved,
-    // or a new calculation (no quote shown) whose car's inputs are filled.
-    bool UnsavedWork() const { return m_quote ? QuoteChanged() : HasCarInputs(); }
-    // Shows a quote as it was saved: its inputs, choices and its own prices (a price it does not hold is
-    // empty). Properties it does not hold take their constructed values. Needs the opening finished.
+    // or a new calculation (no quote shown) whose car's inputs are filled or that has works.
+    bool UnsavedWork() const { return m_quote ? QuoteChanged() : HasCarInputs() || !m_works.Empty(); }
+    // Shows a quote as it was saved: its inputs, choices, its own prices (a price it does not hold is
+    // empty), its works and discount. Properties it does not hold take their constructed values. Needs the
+    // opening finished.
     void OpenQuote(const QString& file, const storage::Quote& quote);
     // A model made for one quote alone (a quote's PDF, the headless command): the opening finished on
     // nothing stored, then the quote opened. A stored dimension that is no number ends the
     // recalculation with calc::ConversionError.
     void OpenOnlyQuote(const QString& file, const storage::Quote& quote);
-    // The values shown were saved as the quote `file` with `header` (ValuesNow() as `saved`). A new
+    // The values shown were saved as the quote `file` with `header` (ValuesNow() as `saved`, Works()
+    // as `works`). A new
     // calculation saved so is that quote from now on: what closing stores meanwhile is a new
     // calculation's empty car with the prices, so the car never comes back as a calculation not saved.
     void QuoteSaved(const QString& file, const storage::QuoteHeader& header,
-                    const storage::StoredValues& saved);
+                    const storage::StoredValues& saved, const calc::QuoteWorks& works = {});
     // A new calculation: the car's inputs emptied as clearing does, the prices those new calculations
-    // start from (the ones kept aside while a quote was shown). No quote is shown afterwards.
+    // start from (the ones kept aside while a quote was shown), no works. No quote is shown afterwards.
     void NewCalculation();
     // The shown quote's file is gone: what the window shows is no saved quote any more.
     void ForgetQuote() { m_quote.reset(); }
@@ -172,6 +186,7 @@ class MainFormModel {
     char m_decimalSeparator;
     bool m_openingPending = true;
     std::optional<ShownQuote> m_quote;
+    calc::QuoteWorks m_works;
     // While a quote is shown: the values the window had before, with the price list new calculations
     // start from.
     std::optional<storage::StoredValues> m_valuesAside;

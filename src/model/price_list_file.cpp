@@ -46,12 +46,16 @@ std::optional<QByteArray> ReadPriceListFile(const QString& fileName, QString* er
 
 bool WritePriceListFile(const QString& fileName, const prices::PriceTable& prices, char decimalSeparator,
                         QString* error) {
+    return WriteCsvFile(
+        fileName, QByteArray::fromStdString(prices::PriceListCsv(prices, decimalSeparator, true)), error);
+}
+
+bool WriteCsvFile(const QString& fileName, const QByteArray& csv, QString* error) {
     auto fail = [&](const QString& why) {
         if (error)
             *error = QStringLiteral("не удается записать файл '%1': %2").arg(fileName, why);
         return false;
     };
-    const QByteArray csv = QByteArray::fromStdString(prices::PriceListCsv(prices, decimalSeparator, true));
     const QFileInfo target(fileName);
     if (target.isDir())
         return fail(QStringLiteral("это папка"));

@@ -29,6 +29,8 @@ std::optional<QByteArray> ReadPriceListFile(const QString& fileName, QString* er
 // Writes the price list as CSV with a byte order mark (see prices::PriceListCsv). A regular file (or a
 // new one) is written aside and renamed, so a failed write leaves an earlier file whole; a device, a
 // FIFO or a socket is written in place. False with the message for the user in `error`.
+// Writes `csv` to `fileName` as WritePriceListFile writes a price list.
+bool WriteCsvFile(const QString& fileName, const QByteArray& csv, QString* error);
 bool WritePriceListFile(const QString& fileName, const prices::PriceTable& prices, char decimalSeparator,
                         QString* error);
 

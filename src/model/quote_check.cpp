@@ -3,13 +3,15 @@
 #include <QStringList>
 
 #include "calc/calculation.h"
+#include "calc/number_format.h"
+#include "calc/works.h"
 #include "model/main_form_model.h"
 
 namespace model {
 
 std::optional<QString> QuoteTotalsDiffer(const storage::Quote& quote) {
     const storage::QuoteHeader& h = quote.header;
-    if (!h.present || (h.totalCost.isEmpty() && h.totalWeight.isEmpty()))
+    if (!h.present || (h.totalCost.isEmpty() && h.totalWeight.isEmpty() && h.formatVersion < 2))
         return std::nullopt;
     MainFormModel recomputed(h.decimalSeparator);
     try {
@@ -25,6 +27,22 @@ std::optional<QString> QuoteTotalsDiffer(const storage::Quote& quote) {
         differences << QStringLiteral("стоимость %1, по его значениям %2").arg(h.totalCost, cost);
     if (h.totalWeight != weight)
         differences << QStringLiteral("вес %1 кг, по его значениям %2 кг").arg(h.totalWeight, weight);
+    if (h.formatVersion >= 2) {
+        // The works' totals from its lines, on the materials the values give.
+        const calc::QuoteTotals totals = calc::TotalsOf(recomputed.CostTotal(), quote.works);
+        const auto text = [](double sum) { return QString::fromStdString(calc::FormatFixed(sum, 2)); };
+        const struct {
+            const QString& recorded;
+            QString computed;
+            const char* what;
+        } sums[] = {{h.totalWorks, text(totals.works), "работы"},
+                    {h.totalDiscount, text(totals.discount), "скидка"},
+                    {h.totalToPay, text(totals.toPay), "итого к оплате"}};
+        for (const auto& sum : sums)
+            if (sum.recorded != sum.computed)
+                differences << QStringLiteral("%1 %2, по его значениям %3")
+                                   .arg(QString::fromUtf8(sum.what), sum.recorded, sum.computed);
+    }
     if (differences.isEmpty())
         return std::nullopt;
     return QStringLiteral("Итоги, записанные в расчете, не совпадают с итогами по его значениям: %1.")

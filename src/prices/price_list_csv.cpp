@@ -22,38 +22,6 @@ namespace {
 const char* const kHeader[] = {"НАИМЕНОВАНИЕ", "Размер", "ЦЕНА за м2", "ЦЕНА за лист"};
 enum Column { ColName, ColSize, ColPriceS, ColPriceN };
 
-// Windows-1251 from 0x80 up to 0xBF (0xC0 to 0xFF are А..я in order); 0x98 is unassigned.
-constexpr char16_t kWindows1251High[64] = {
-    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409, 0x2039, 0x040A,
-    0x040C, 0x040B, 0x040F, 0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0xFFFD, 0x2122,
-    0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F, 0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6,
-    0x00A7, 0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407, 0x00B0, 0x00B1, 0x0406, 0x0456,
-    0x0491, 0x00B5, 0x00B6, 0x00B7, 0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,
-};
-
-QString FromWindows1251(const QByteArray& bytes) {
-    QString text;
-    text.reserve(bytes.size());
-    for (const char byte : bytes) {
-        const auto b = static_cast<unsigned char>(byte);
-        if (b < 0x80)
-            text += QChar(b);
-        else if (b < 0xC0)
-            text += QChar(kWindows1251High[b - 0x80]);
-        else
-            text += QChar(static_cast<char16_t>(0x0410 + (b - 0xC0)));
-    }
-    return text;
-}
-
-std::optional<QString> FromUtf8(const QByteArray& bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    QString text = decoder(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
-}
-
 // A name or a size as it is compared: blanks trimmed and run together, letter case aside.
 QString MatchKey(const QString& text) {
     return text.simplified().toCaseFolded();
@@ -89,41 +57,6 @@ struct MaterialIndex {
 const MaterialIndex& Materials() {
     static const MaterialIndex index;
     return index;
-}
-
-// A price cell: empty (nothing but blanks) is no price; a number has an optional sign, digits (blanks
-// may part groups of three), ',' or '.' before the fraction and an optional exponent. Nothing else.
-struct Cell {
-    bool number = false;
-    std::optional<double> value; // empty for an empty cell
-};
-
-std::optional<Cell> ReadCell(const QString& text) {
-    const QString cell = text.trimmed();
-    if (cell.isEmpty())
-        return Cell{};
-    static const QRegularExpression kNumber(
-        QStringLiteral("^([+-]?)"
-                       "([0-9]{1,3}(?:[ \\x{00A0}\\x{202F}][0-9]{3})+|[0-9]*)"
-                       "(?:[.,]([0-9]*))?"
-                       "(?:[eE]([+-]?[0-9]+))?$"));
-    const QRegularExpressionMatch match = kNumber.match(cell);
-    if (!match.hasMatch() || (match.captured(2).isEmpty() && match.captured(3).isEmpty()))
-        return std::nullopt;
-    QString normal = match.captured(1) + match.captured(2);
-    normal.remove(QRegularExpression(QStringLiteral("[ \\x{00A0}\\x{202F}]")));
-    if (normal.isEmpty() || normal == QLatin1String("-") || normal == QLatin1String("+"))
-        normal += QLatin1Char('0');
-    if (!match.captured(3).isEmpty())
-        normal += QLatin1Char('.') + match.captured(3);
-    if (!match.captured(4).isEmpty())
-        normal += QLatin1Char('e') + match.captured(4);
-    if (const std::optional<double> value = calc::ParseNumber(normal.toStdString(), '.'))
-        return Cell{true, value};
-    // A number out of the range of doubles: too large a price, or as good as 0.
-    if (match.captured(4).startsWith(QLatin1Char('-')))
-        return Cell{true, 0.0};
-    return Cell{true, match.captured(1) == QLatin1String("-") ? -HUGE_VAL : HUGE_VAL};
 }
 
 QString Quoted(const QString& text) {
@@ -163,6 +96,91 @@ std::string Number(const std::optional<double>& value, char decimalSeparator) {
 }
 
 } // namespace
+
+namespace {
+
+// Windows-1251 from 0x80 up to 0xBF (0xC0 to 0xFF are А..я in order); 0x98 is unassigned.
+constexpr char16_t kWindows1251High[64] = {
+    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409, 0x2039, 0x040A,
+    0x040C, 0x040B, 0x040F, 0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0xFFFD, 0x2122,
+    0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F, 0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6,
+    0x00A7, 0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407, 0x00B0, 0x00B1, 0x0406, 0x0456,
+    0x0491, 0x00B5, 0x00B6, 0x00B7, 0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,
+};
+
+std::optional<QString> FromUtf8(const QByteArray& bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text = decoder(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+} // namespace
+
+QString FromWindows1251(const QByteArray& bytes) {
+    QString text;
+    text.reserve(bytes.size());
+    for (const char byte : bytes) {
+        const auto b = static_cast<unsigned char>(byte);
+        if (b < 0x80)
+            text += QChar(b);
+        else if (b < 0xC0)
+            text += QChar(kWindows1251High[b - 0x80]);
+        else
+            text += QChar(static_cast<char16_t>(0x0410 + (b - 0xC0)));
+    }
+    return text;
+}
+
+CsvBytes DecodeCsvBytes(const QByteArray& bytes) {
+    CsvBytes result;
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        result.refusal = QStringLiteral("файл в кодировке UTF-16: сохраните его в таблице как CSV "
+                                        "(UTF-8 или Windows-1251)");
+        return result;
+    }
+    if (bytes.contains('\0')) {
+        result.refusal = QStringLiteral("не текстовый файл");
+        return result;
+    }
+    if (std::optional<QString> utf8 = FromUtf8(bytes)) {
+        result.text = *utf8;
+        result.encoding = QStringLiteral("UTF-8");
+    } else {
+        result.text = FromWindows1251(bytes);
+        result.encoding = QStringLiteral("Windows-1251");
+    }
+    return result;
+}
+
+std::optional<Cell> ReadCell(const QString& text) {
+    const QString cell = text.trimmed();
+    if (cell.isEmpty())
+        return Cell{};
+    static const QRegularExpression kNumber(
+        QStringLiteral("^([+-]?)"
+                       "([0-9]{1,3}(?:[ \\x{00A0}\\x{202F}][0-9]{3})+|[0-9]*)"
+                       "(?:[.,]([0-9]*))?"
+                       "(?:[eE]([+-]?[0-9]+))?$"));
+    const QRegularExpressionMatch match = kNumber.match(cell);
+    if (!match.hasMatch() || (match.captured(2).isEmpty() && match.captured(3).isEmpty()))
+        return std::nullopt;
+    QString normal = match.captured(1) + match.captured(2);
+    normal.remove(QRegularExpression(QStringLiteral("[ \\x{00A0}\\x{202F}]")));
+    if (normal.isEmpty() || normal == QLatin1String("-") || normal == QLatin1String("+"))
+        normal += QLatin1Char('0');
+    if (!match.captured(3).isEmpty())
+        normal += QLatin1Char('.') + match.captured(3);
+    if (!match.captured(4).isEmpty())
+        normal += QLatin1Char('e') + match.captured(4);
+    if (const std::optional<double> value = calc::ParseNumber(normal.toStdString(), '.'))
+        return Cell{true, value};
+    // A number out of the range of doubles: too large a price, or as good as 0.
+    if (match.captured(4).startsWith(QLatin1Char('-')))
+        return Cell{true, 0.0};
+    return Cell{true, match.captured(1) == QLatin1String("-") ? -HUGE_VAL : HUGE_VAL};
+}
 
 PriceTable PricesOfStoredList(std::string_view storedList) {
     const std::vector<double> values = ReadStoredPriceList(storedList);
@@ -216,24 +234,13 @@ PriceListImport ReadPriceListCsv(const QByteArray& bytes) {
         result.refusal = QStringLiteral("файл больше 1 МБ: это не прайс-лист");
         return result;
     }
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        result.refusal = QStringLiteral("файл в кодировке UTF-16: сохраните его в таблице как CSV "
-                                        "(UTF-8 или Windows-1251)");
+    const CsvBytes decoded = DecodeCsvBytes(bytes);
+    if (!decoded.refusal.isEmpty()) {
+        result.refusal = decoded.refusal;
         return result;
     }
-    if (bytes.contains('\0')) {
-        result.refusal = QStringLiteral("не текстовый файл");
-        return result;
-    }
-    QString text;
-    if (std::optional<QString> utf8 = FromUtf8(bytes)) {
-        text = *utf8;
-        result.encoding = QStringLiteral("UTF-8");
-    } else {
-        text = FromWindows1251(bytes);
-        result.encoding = QStringLiteral("Windows-1251");
-    }
-    const std::string utf8Text = text.toStdString();
+    result.encoding = decoded.encoding;
+    const std::string utf8Text = decoded.text.toStdString();
     result.separator = calc::DetectCsvSeparator(utf8Text);
     const calc::CsvText csv = calc::ReadCsv(utf8Text, result.separator);
 

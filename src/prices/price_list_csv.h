@@ -41,6 +41,26 @@ struct MaterialPrices {
 // The prices of every material, in the catalog's order.
 using PriceTable = std::array<MaterialPrices, calc::kMaterialCount>;
 
+// The text of a CSV file as spreadsheets save it: UTF-8 (with or without a byte order mark, which the
+// CSV reader passes over) or else Windows-1251. A file in UTF-16 or holding a NUL byte is refused, with
+// the reason for the user.
+struct CsvBytes {
+    QString text;
+    QString encoding; // "UTF-8" or "Windows-1251"
+    QString refusal;  // empty when the bytes are text
+};
+CsvBytes DecodeCsvBytes(const QByteArray& bytes);
+QString FromWindows1251(const QByteArray& bytes);
+
+// A price cell: empty (nothing but blanks) is no price; a number has an optional sign, digits (blanks
+// may part groups of three), ',' or '.' before the fraction and an optional exponent. Nothing else
+// (nothing at all for a cell that is no number). A number beyond the range of doubles is infinite.
+struct Cell {
+    bool number = false;
+    std::optional<double> value; // empty for an empty cell
+};
+std::optional<Cell> ReadCell(const QString& text);
+
 // The prices a stored price list gives the rows once the window has opened: a value that is 0 (or no
 // number) is no price, and a row given both prices is priced per sheet.
 PriceTable PricesOfStoredList(std::string_view storedList);

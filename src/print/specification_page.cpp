@@ -53,6 +53,31 @@ constexpr std::array<BoxTemplate, 5> kRowBoxes{{
 constexpr BoxTemplate kQuoteNumberBox{"QuoteNumber", 22, 12, 680};
 constexpr BoxTemplate kQuoteCustomerBox{"QuoteCustomer", 22, 30, 680};
 
+// The works' captions and rows: name, quantity, unit, price, sum (the sum under the materials' sum).
+constexpr std::array<BoxTemplate, 5> kWorksCaptionBoxes{{
+    {"WorksCaption", 26, 0, 322},
+    {"WorksQuantityCaption", 356, 0, 80},
+    {"WorksUnitCaption", 440, 0, 56},
+    {"WorksPriceCaption", 500, 0, 110},
+    {"WorksSumCaption", 622, 0, 106},
+}};
+const std::array<QString, 5> kWorksCaptionTexts{
+    QStringLiteral("Работы"), QStringLiteral("Кол-во"), QStringLiteral("Ед."),
+    QStringLiteral("Цена"),   QStringLiteral("Сумма"),
+};
+constexpr std::array<BoxTemplate, 5> kWorkBoxes{{
+    {"WorkName", 22, 0, 326},
+    {"WorkQuantity", 356, 0, 80},
+    {"WorkUnit", 440, 0, 56},
+    {"WorkPrice", 500, 0, 110},
+    {"WorkSum", 626, 0, 104},
+}};
+// The totals' lines: a label ending at the sums, the sum under the materials' total.
+constexpr double kTotalsLabelX = 300;
+constexpr double kTotalsLabelWidth = 316;
+constexpr double kTotalsSumX = 624;
+constexpr double kTotalsSumWidth = 106;
+
 constexpr double kTotalsY = 8;
 // "Итого:", "Вес", the mass, "Сумма", the sum.
 constexpr std::array<BoxTemplate, 5> kTotalsBoxes{{
@@ -85,6 +110,12 @@ QString WithSeparator(std::string text, char decimalSeparator) {
 // The flow of bands down the pages.
 class PageFlow {
   public:
+    // The column captions at the top of a page: their boxes, their band's height.
+    struct Captions {
+        const std::array<BoxTemplate, 5>* boxes;
+        const std::array<QString, 5>* texts;
+    };
+
     PageFlow(PreparedPages& pages, const PageGeometry& geometry) : m_pages(pages), m_geometry(geometry) {}
 
     void StartPage(bool first) {
@@ -98,14 +129,24 @@ class PageFlow {
             Add(MakeBox(kTitleBox, 0, kTitleFont, TitleText()));
             m_y += kTitleBandHeight;
         }
-        for (std::size_t i = 0; i < kCaptionBoxes.size(); ++i)
-            Add(MakeBox(kCaptionBoxes[i], m_y, kCaptionFont, kCaptionTexts[i]));
+        AddCaptions();
+    }
+
+    // The captions the pages to come start with, from now on.
+    void SetCaptions(const Captions& captions) { m_captions = captions; }
+    // The captions' band here.
+    void AddCaptions() {
+        for (std::size_t i = 0; i < m_captions.boxes->size(); ++i)
+            Add(MakeBox((*m_captions.boxes)[i], m_y, kCaptionFont, (*m_captions.texts)[i]));
         m_y += kCaptionBandHeight;
     }
 
+    // Whether a band of `height` fits above the printable bottom of this page.
+    bool Fits(double height) const { return m_y + height <= m_geometry.PrintableBottom(); }
+
     // The top of a band of `height`, on a new page when it no longer fits above the printable bottom.
     double PlaceBand(double height) {
-        if (m_y + height > m_geometry.PrintableBottom())
+        if (!Fits(height))
             StartPage(false);
         const double top = m_y;
         m_y += height;
@@ -117,8 +158,73 @@ class PageFlow {
   private:
     PreparedPages& m_pages;
     const PageGeometry& m_geometry;
+    Captions m_captions{&kCaptionBoxes, &kCaptionTexts};
     double m_y = 0;
 };
+
+QString SumText(double sum, char decimalSeparator) {
+    return WithSeparator(calc::FormatFixed(sum, calc::kSumDecimals), decimalSeparator);
+}
+
+TextBox LineBox(const char* name, double x, double width, double top, const BoxFont& font, QString text) {
+    return MakeBox(BoxTemplate{name, x, 0, width}, top, font, std::move(text));
+}
+
+// The works' table and the totals to pay, under the quote's band.
+void AddWorks(PageFlow& flow, const SheetContents& contents, char decimalSeparator) {
+    const calc::QuoteWorks& works = contents.works;
+    if (!works.lines.empty()) {
+        flow.SetCaptions({&kWorksCaptionBoxes, &kWorksCaptionTexts});
+        // The captions stay with the first work: on the next page when both do not fit here.
+        if (flow.Fits(kWorksGap + kCaptionBandHeight + kRowBandHeight)) {
+            flow.PlaceBand(kWorksGap);
+            flow.AddCaptions();
+        } else {
+            flow.StartPage(false);
+        }
+        for (const calc::WorkLine& line : works.lines) {
+            const double top = flow.PlaceBand(kRowBandHeight);
+            const std::array<QString, 5> texts{
+                QString::fromStdString(line.name),
+                QString::fromStdString(calc::FormatGeneral(line.quantity, decimalSeparator)),
+                QString::fromStdString(line.unit),
+                SumText(line.price, decimalSeparator),
+                SumText(calc::LineSum(line), decimalSeparator),
+            };
+            for (std::size_t i = 0; i < kWorkBoxes.size(); ++i)
+                flow.Add(MakeBox(kWorkBoxes[i], top, kRowFont, texts[i]));
+        }
+    }
+
+    const calc::QuoteTotals totals = calc::TotalsOf(contents.costTotal, works);
+    struct Line {
+        const char* label;
+        const char* sum;
+        QString labelText;
+        QString sumText;
+    };
+    std::vector<Line> lines{{"MaterialsLabel", "MaterialsSum", QStringLiteral("Материалы:"),
+                             SumText(totals.materials, decimalSeparator)}};
+    if (!works.lines.empty())
+        lines.push_back(
+            {"WorksLabel", "WorksSum", QStringLiteral("Работы:"), SumText(totals.works, decimalSeparator)});
+    if (works.discount.percent > 0)
+        lines.push_back({"DiscountLabel", "DiscountSum", DiscountText(works.discount, decimalSeparator) + ':',
+                         QStringLiteral("−") + SumText(totals.discount, decimalSeparator)});
+    // The block of totals moves as one band: the total to pay is never alone on a page.
+    const double height =
+        kWorksTotalsGap + kWorksTotalsLineHeight * static_cast<double>(lines.size()) + kToPayLineHeight;
+    double y = flow.PlaceBand(height) + kWorksTotalsGap;
+    for (const Line& line : lines) {
+        flow.Add(LineBox(line.label, kTotalsLabelX, kTotalsLabelWidth, y, kRowFont, line.labelText));
+        flow.Add(LineBox(line.sum, kTotalsSumX, kTotalsSumWidth, y, kRowFont, line.sumText));
+        y += kWorksTotalsLineHeight;
+    }
+    flow.Add(LineBox("ToPayLabel", kTotalsLabelX, kTotalsLabelWidth, y, kTotalsFont,
+                     QStringLiteral("Итого к оплате:")));
+    flow.Add(LineBox("ToPaySum", kTotalsSumX, kTotalsSumWidth, y, kTotalsFont,
+                     SumText(totals.toPay, decimalSeparator)));
+}
 
 } // namespace
 
@@ -179,8 +285,27 @@ PreparedPages BuildSpecificationPages(const SheetContents& contents, char decima
         const double quoteTop = flow.PlaceBand(kQuoteBandHeight);
         flow.Add(MakeBox(kQuoteNumberBox, quoteTop, kCaptionFont, QuoteNumberText(*contents.quote)));
         flow.Add(MakeBox(kQuoteCustomerBox, quoteTop, kRowFont, QuoteCustomerText(*contents.quote)));
+        if (!contents.works.Empty())
+            AddWorks(flow, contents, decimalSeparator);
     }
     return pages;
+}
+
+QString DiscountText(const calc::Discount& discount, char decimalSeparator) {
+    QString base;
+    switch (discount.base) {
+    case calc::DiscountBase::Materials:
+        base = QStringLiteral("на материалы");
+        break;
+    case calc::DiscountBase::Works:
+        base = QStringLiteral("на работы");
+        break;
+    case calc::DiscountBase::Both:
+        base = QStringLiteral("на материалы и работы");
+        break;
+    }
+    return QStringLiteral("Скидка %1 % %2")
+        .arg(QString::fromStdString(calc::FormatGeneral(discount.percent, decimalSeparator)), base);
 }
 
 QString QuoteNumberText(const storage::QuoteHeader& quote) {
@@ -232,8 +357,10 @@ SheetContents ContentsOf(model::MainFormModel& model) {
     contents.rows = SheetRows(model.Sheet());
     contents.costTotal = model.CostTotal();
     contents.weightTotal = model.WeightTotal();
-    if (model.Quote() && model.Quote()->header.present)
+    if (model.Quote() && model.Quote()->header.present) {
         contents.quote = model.Quote()->header;
+        contents.works = model.Works();
+    }
     return contents;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "calc/sheet.h"
+#include "calc/works.h"
 #include "model/main_form_model.h"
 #include "storage/quote_file.h"
 
@@ -98,6 +99,8 @@ struct SheetContents {
     double costTotal = 0;   // the sum of the rows' Summa
     double weightTotal = 0; // the mass of all that the inputs add
     std::optional<storage::QuoteHeader> quote;
+    // A quote's works and discount (printed only for a quote, only when not empty).
+    calc::QuoteWorks works;
 };
 
 // The band a quote's page has under the totals: its number and date, its customer and car.
@@ -107,9 +110,20 @@ QString QuoteCustomerText(const storage::QuoteHeader& quote);
 // The document's title: the page's title line, or for a quote its number, customer and car.
 QString DocumentTitle(const std::optional<storage::QuoteHeader>& quote);
 
+// A quote's works under its band: a caption band with the works' columns, a row band per work, then
+// one band with the lines of the totals (materials, works, the discount, «Итого к оплате»).
+inline constexpr double kWorksGap = 12; // between the quote's band and the works' captions
+inline constexpr double kWorksTotalsGap = 8;
+inline constexpr double kWorksTotalsLineHeight = 20;
+inline constexpr double kToPayLineHeight = 24;
+// "Скидка 10 % на материалы и работы".
+QString DiscountText(const calc::Discount& discount, char decimalSeparator);
+
 // Builds the pages for the rows in their order: the title line and the title space on the first page,
 // the column captions at the top of every page, one row band per row and the totals after the last;
-// for a quote, its band under the totals.
+// for a quote, its band under the totals, and for a quote with works or a discount, the works and the
+// totals to pay under that. Bands run onto the next page when they do not fit above its bottom; a page
+// the works run onto has the works' captions at its top.
 PreparedPages BuildSpecificationPages(const SheetContents& contents, char decimalSeparator,
                                       const PageGeometry& geometry = {});
 

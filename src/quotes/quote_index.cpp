@@ -27,7 +27,9 @@ namespace {
 
 // The cache's own format; a cache of another is not read.
 constexpr quint32 kCacheMagic = 0x52515842; // "RQXB"
-constexpr quint32 kCacheVersion = 1;
+// 2: the totals of works, discount and to pay in the header; a quote of format 2 listed by a program
+// that read only format 1 (as newer) is read again.
+constexpr quint32 kCacheVersion = 2;
 
 // Results go to the book in batches: at most this many, or after this long.
 constexpr int kBatchSize = 200;
@@ -53,8 +55,8 @@ QDataStream& operator<<(QDataStream& out, const QuoteEntry& e) {
     const storage::QuoteHeader& h = e.header;
     out << e.file << e.size << e.modified << e.metadataChanged << static_cast<qint32>(e.condition)
         << e.problem << h.present << static_cast<qint32>(h.formatVersion) << h.number << h.date << h.customer
-        << h.phone << h.car << h.plate << h.note << h.totalCost << h.totalWeight
-        << static_cast<qint8>(h.decimalSeparator);
+        << h.phone << h.car << h.plate << h.note << h.totalCost << h.totalWeight << h.totalWorks
+        << h.totalDiscount << h.totalToPay << static_cast<qint8>(h.decimalSeparator);
     return out;
 }
 
@@ -65,7 +67,7 @@ QDataStream& operator>>(QDataStream& in, QuoteEntry& e) {
     qint8 separator = '.';
     in >> e.file >> e.size >> e.modified >> e.metadataChanged >> condition >> e.problem >> h.present >>
         version >> h.number >> h.date >> h.customer >> h.phone >> h.car >> h.plate >> h.note >> h.totalCost >>
-        h.totalWeight >> separator;
+        h.totalWeight >> h.totalWorks >> h.totalDiscount >> h.totalToPay >> separator;
     if (condition < 0 || condition > static_cast<qint32>(QuoteEntry::Condition::TotalsDiffer))
         in.setStatus(QDataStream::ReadCorruptData);
     e.condition = static_cast<QuoteEntry::Condition>(condition);

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "calc/number_format.h"
 #include "model/quote_check.h"
 
 namespace quotes {
@@ -34,6 +35,13 @@ storage::QuoteHeader QuoteSession::DetailsToSave() const {
 }
 
 void QuoteSession::NoteChange() {
+    emit materialsMayHaveChanged();
+    StateMayHaveChanged();
+}
+
+void QuoteSession::SetWorks(calc::QuoteWorks works) {
+    m_model.SetWorks(std::move(works));
+    emit worksChanged();
     StateMayHaveChanged();
 }
 
@@ -63,6 +71,14 @@ QString QuoteSession::SaveShown(storage::QuoteHeader details, bool asNew) {
     details.totalCost = QString::fromStdString(m_model.CostTotalText());
     details.totalWeight = QString::fromStdString(m_model.WeightTotalText());
     details.decimalSeparator = m_model.DecimalSeparator();
+    const calc::QuoteWorks works = m_model.Works();
+    const calc::QuoteTotals totals = m_model.Totals();
+    const auto sum = [](double value) {
+        return QString::fromStdString(calc::FormatFixed(value, calc::kSumDecimals));
+    };
+    details.totalWorks = sum(totals.works);
+    details.totalDiscount = sum(totals.discount);
+    details.totalToPay = sum(totals.toPay);
     QString notice;
     QString file;
     QString previous;
@@ -70,16 +86,22 @@ QString QuoteSession::SaveShown(storage::QuoteHeader details, bool asNew) {
         // The same quote, under its number and date.
         details.number = shown->header.number;
         details.date = shown->header.date;
-        details.formatVersion = storage::kQuoteFormatVersion;
+        details.formatVersion = storage::FormatVersionOf(works);
         previous = shown->file;
-        file = storage::SaveQuoteAgain(shown->file, {details, values});
+        file = storage::SaveQuoteAgain(shown->file, {details, values, works});
     } else {
-        const storage::SavedQuote saved = storage::SaveNewQuote(Folder(), {details, values}, m_today());
+        const storage::SavedQuote saved =
+            storage::SaveNewQuote(Folder(), {details, values, works}, m_today());
         file = saved.file;
         details = saved.header;
         notice = saved.notice;
     }
-    m_model.QuoteSaved(file, details, values);
+    if (storage::FormatVersionOf(works) < 2) { // as the file holds it
+        details.totalWorks.clear();
+        details.totalDiscount.clear();
+        details.totalToPay.clear();
+    }
+    m_model.QuoteSaved(file, details, values, works);
     m_sampleCar.clear();
     m_index.Update(file, previous);
     StateMayHaveChanged();

@@ -46,6 +46,14 @@ class QuoteSession : public QObject {
     // The window's inputs or prices may have changed: stateChanged() follows when the quote's changed
     // state did.
     void NoteChange();
+    // The works and the discount of what is shown (none for a new calculation), and their totals with
+    // the materials'. Whatever copies a quote («Новый по образцу») takes them, or not, from here.
+    const calc::QuoteWorks& Works() const { return m_model.Works(); }
+    calc::QuoteTotals Totals() const { return m_model.Totals(); }
+    // Replaces the works and the discount shown (MainFormModel::SetWorks: refused with
+    // std::invalid_argument, nothing changed, for values no quote may hold); worksChanged() follows, and
+    // stateChanged() when the quote's changed state did.
+    void SetWorks(calc::QuoteWorks works);
     // A price still being typed in the window is taken into what is shown (through aboutToTake()).
     void TakePendingInput() { emit aboutToTake(); }
 
@@ -108,6 +116,10 @@ class QuoteSession : public QObject {
     void stateChanged();
     // The shop's price list was changed (SetShopPrices): the window stores it.
     void shopPricesChanged();
+    // The works or the discount shown were changed by SetWorks().
+    void worksChanged();
+    // The window's inputs or prices may have changed (NoteChange()): the materials' total with them.
+    void materialsMayHaveChanged();
 
   private:
     QString SaveShown(storage::QuoteHeader details, bool asNew);

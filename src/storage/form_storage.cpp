@@ -185,6 +185,16 @@ void FormStorage::StorePlacement(const QByteArray& geometry) {
     });
 }
 
+void FormStorage::StoreSection(const QString& section, const QMap<QString, QString>& texts) {
+    Write([&](QSettings& settings) {
+        settings.remove(section);
+        settings.beginGroup(section);
+        for (auto it = texts.cbegin(); it != texts.cend(); ++it)
+            settings.setValue(it.key(), it.value());
+        settings.endGroup();
+    });
+}
+
 QString FormStorage::SetDamagedFileAside() {
     m_settings.reset();
 #ifdef Q_OS_WIN

@@ -88,6 +88,8 @@ class FormStorage {
     // file there is damaged or inaccessible, or when its lock stays taken (Busy) for kLockWait.
     void Store(const StoredValues& values);
     void StorePlacement(const QByteArray& geometry);
+    // Replaces the keys of one [section] other than the stored properties' with `texts`.
+    void StoreSection(const QString& section, const QMap<QString, QString>& texts);
 
     // Moves a damaged file aside as "<file>.damaged-YYYYMMDD-HHMMSS" (with "-2", "-3", ... when that
     // name is taken, so earlier copies are kept) and returns the name it now has. Throws StorageError

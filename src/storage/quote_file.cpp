@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <map>
 
+#include "calc/number_format.h"
 #include "storage/file_write.h"
 #include "storage/folder_lock.h"
 #include "storage/ini_text.h"
@@ -23,10 +24,13 @@ namespace {
 
 const QString kHeaderSection = QStringLiteral("Quote");
 const QString kEndSection = QStringLiteral("End");
+const QString kWorksSection = QStringLiteral("Works");
 // The header's keys, in the order they are written; every one must be there.
 const char* const kHeaderKeys[] = {
     "FormatVersion", "Number", "Date",      "Customer",    "Phone",           "Car",
     "Plate",         "Note",   "TotalCost", "TotalWeight", "DecimalSeparator"};
+// The keys format 2 adds to the header.
+const char* const kWorksTotalKeys[] = {"TotalWorks", "TotalDiscount", "TotalToPay"};
 
 // The record of the highest number given per year, kept in the book's folder.
 const QString kNumberRecord = QStringLiteral(".raschet-numbers");
@@ -267,8 +271,86 @@ QString CreateUnderFreeName(const QString& folder, const QString& name, const QB
 Quote AsSaved(const Quote& quote) {
     Quote saved = quote;
     saved.header.present = true;
-    saved.header.formatVersion = kQuoteFormatVersion;
+    saved.header.formatVersion = FormatVersionOf(quote.works);
+    if (saved.header.formatVersion < 2) {
+        saved.header.totalWorks.clear();
+        saved.header.totalDiscount.clear();
+        saved.header.totalToPay.clear();
+    }
     return saved;
+}
+
+QString NumberText(double value) {
+    return QString::fromStdString(calc::FormatGeneral(value));
+}
+
+std::optional<double> NumberOf(const QString& text) {
+    return calc::ParseNumber(text.toStdString());
+}
+
+// The section of a quote's works: the count of lines, each line's name, unit, quantity and price
+// under its number, the discount. Numbers with a point, whatever the locale.
+IniSection WorksSection(const calc::QuoteWorks& works) {
+    IniSection section{kWorksSection, {}};
+    section.entries.emplace_back(QStringLiteral("Count"), QString::number(works.lines.size()));
+    int n = 0;
+    for (const calc::WorkLine& line : works.lines) {
+        const QString i = QString::number(++n);
+        section.entries.emplace_back(QStringLiteral("Name") + i, QString::fromStdString(line.name));
+        section.entries.emplace_back(QStringLiteral("Unit") + i, QString::fromStdString(line.unit));
+        section.entries.emplace_back(QStringLiteral("Quantity") + i, NumberText(line.quantity));
+        section.entries.emplace_back(QStringLiteral("Price") + i, NumberText(line.price));
+    }
+    section.entries.emplace_back(QStringLiteral("DiscountPercent"), NumberText(works.discount.percent));
+    section.entries.emplace_back(QStringLiteral("DiscountBase"),
+                                 QString::fromLatin1(calc::DiscountBaseName(works.discount.base)));
+    return section;
+}
+
+// The works of a quote's [Works] section; anything the program does not write there is damage.
+calc::QuoteWorks ReadWorks(const QString& fileName, const IniGroup& section) {
+    const auto value = [&](const QString& key) -> QString {
+        const auto it = section.find(key);
+        if (it == section.end())
+            throw QuoteDamaged(fileName, QStringLiteral("в разделе работ нет ключа %1").arg(key));
+        return it->second;
+    };
+    const QString countText = value(QStringLiteral("Count"));
+    bool countRead = false;
+    const int count = countText.trimmed().toInt(&countRead);
+    if (!countRead || count < 0 || count > kMaxQuoteWorkLines)
+        throw QuoteDamaged(fileName, QStringLiteral("неверное число работ «%1»").arg(countText));
+    calc::QuoteWorks works;
+    works.lines.reserve(static_cast<std::size_t>(count));
+    for (int n = 1; n <= count; ++n) {
+        const QString i = QString::number(n);
+        calc::WorkLine line;
+        line.name = value(QStringLiteral("Name") + i).toStdString();
+        line.unit = value(QStringLiteral("Unit") + i).toStdString();
+        const QString quantity = value(QStringLiteral("Quantity") + i);
+        const std::optional<double> q = NumberOf(quantity);
+        if (!q || !calc::IsAcceptableQuantity(*q))
+            throw QuoteDamaged(fileName,
+                               QStringLiteral("неверное количество работы %1 «%2»").arg(i, quantity));
+        line.quantity = *q;
+        const QString price = value(QStringLiteral("Price") + i);
+        const std::optional<double> p = NumberOf(price);
+        if (!p || !calc::IsAcceptableWorkPrice(*p))
+            throw QuoteDamaged(fileName, QStringLiteral("неверная цена работы %1 «%2»").arg(i, price));
+        line.price = *p;
+        works.lines.push_back(std::move(line));
+    }
+    const QString percent = value(QStringLiteral("DiscountPercent"));
+    const std::optional<double> d = NumberOf(percent);
+    if (!d || !calc::IsAcceptableDiscount(*d))
+        throw QuoteDamaged(fileName, QStringLiteral("неверная скидка «%1»").arg(percent));
+    works.discount.percent = *d;
+    const QString base = value(QStringLiteral("DiscountBase"));
+    const std::optional<calc::DiscountBase> found = calc::DiscountBaseNamed(base.toStdString());
+    if (!found)
+        throw QuoteDamaged(fileName, QStringLiteral("неверная база скидки «%1»").arg(base));
+    works.discount.base = *found;
+    return works;
 }
 
 // The number of UTF-8 bytes of `text`.
@@ -289,6 +371,10 @@ qsizetype Utf8Size(QStringView text) {
 }
 
 } // namespace
+
+int FormatVersionOf(const calc::QuoteWorks& works) {
+    return works.Empty() ? kMaterialsQuoteFormatVersion : kQuoteFormatVersion;
+}
 
 std::optional<QuoteNumber> ParseQuoteNumber(const QString& text) {
     return LeadingNumber(text, true);
@@ -353,7 +439,8 @@ Quote ReadQuote(const QString& fileName) {
     if (h.formatVersion > kQuoteFormatVersion)
         throw StorageError(StorageFault::NewerFormat,
                            "Расчет " + Utf8(fileName) + " создан более новой версией программы (формат " +
-                               std::to_string(h.formatVersion) + "); эта версия читает расчеты формата " +
+                               std::to_string(h.formatVersion) + "); эта версия читает расчеты форматов " +
+                               std::to_string(kMaterialsQuoteFormatVersion) + "–" +
                                std::to_string(kQuoteFormatVersion));
 
     // Written header first, the file ends with its end section; the older layout has none.
@@ -382,6 +469,23 @@ Quote ReadQuote(const QString& fileName) {
     h.note = value("Note");
     h.totalCost = value("TotalCost");
     h.totalWeight = value("TotalWeight");
+    if (h.formatVersion >= 2) {
+        for (const char* key : kWorksTotalKeys)
+            if (header.count(QString::fromLatin1(key)) == 0)
+                throw QuoteDamaged(fileName,
+                                   QStringLiteral("в заголовке нет ключа %1").arg(QString::fromLatin1(key)));
+        h.totalWorks = value("TotalWorks");
+        h.totalDiscount = value("TotalDiscount");
+        h.totalToPay = value("TotalToPay");
+    }
+    const auto works = groups.find(kWorksSection);
+    if (h.formatVersion < 2 && works != groups.end() && !works->second.empty())
+        throw QuoteDamaged(fileName, QStringLiteral("работы в расчете формата %1").arg(h.formatVersion));
+    if (h.formatVersion >= 2) {
+        if (works == groups.end() || works->second.empty())
+            throw QuoteDamaged(fileName, QStringLiteral("нет раздела работ"));
+        quote.works = ReadWorks(fileName, works->second);
+    }
     return quote;
 }
 
@@ -399,10 +503,20 @@ QByteArray QuoteText(const Quote& quote) {
                        {QStringLiteral("TotalCost"), h.totalCost},
                        {QStringLiteral("TotalWeight"), h.totalWeight},
                        {QStringLiteral("DecimalSeparator"), QString(QLatin1Char(h.decimalSeparator))}}};
+    const int version = FormatVersionOf(quote.works);
+    header.entries.front().second = QString::number(version);
+    if (version >= 2) {
+        const auto separator = header.entries.end() - 1; // DecimalSeparator stays last
+        header.entries.insert(separator, {{QStringLiteral("TotalWorks"), h.totalWorks},
+                                          {QStringLiteral("TotalDiscount"), h.totalDiscount},
+                                          {QStringLiteral("TotalToPay"), h.totalToPay}});
+    }
     IniSection values{QStringLiteral("General"), {}};
     for (const auto& [key, text] : quote.values)
         values.entries.emplace_back(QString::fromStdString(key), QString::fromStdString(text));
-    return IniText({header, values, IniSection{kEndSection, {}}});
+    if (version < 2)
+        return IniText({header, values, IniSection{kEndSection, {}}});
+    return IniText({header, values, WorksSection(quote.works), IniSection{kEndSection, {}}});
 }
 
 void WriteQuote(const QString& fileName, const Quote& quote) {

@@ -9,6 +9,10 @@
 // date that is no number or date) and the end is missing. Quotes written before (the values first, the
 // header last, no end) are read as they always were.
 //
+// A quote with works or a discount (calc/works.h) has a section [Works] after the values and records
+// the totals of works, discount and to pay in its header: format 2. A quote of materials alone is
+// written exactly as before, format 1, so that an older program still opens it.
+//
 // Quotes are read with every rule of the settings file: a damaged file is reported and left as it is
 // (never moved aside: it is the user's document), and a file of a newer format than this program's is
 // refused. A header missing one of its keys, with a format version below 1, a number that is not
@@ -28,12 +32,19 @@
 #include <compare>
 #include <optional>
 #include <set>
+#include <utility>
 
+#include "calc/works.h"
 #include "storage/form_storage.h"
 
 namespace storage {
 
-inline constexpr int kQuoteFormatVersion = 1;
+// The format of a quote of materials alone, and the highest format this program reads and writes (a
+// quote with works or a discount).
+inline constexpr int kMaterialsQuoteFormatVersion = 1;
+inline constexpr int kQuoteFormatVersion = 2;
+// The most works lines a quote may hold; a file claiming more is damaged.
+inline constexpr int kMaxQuoteWorkLines = 1000;
 inline constexpr const char* kQuoteSuffix = ".raschet";
 inline constexpr const char* kQuoteMimeType = "application/x-raschet";
 // The highest count of a year's numbers; a count beyond it (a file brought from elsewhere, a damaged
@@ -42,7 +53,7 @@ inline constexpr qint64 kMaxQuoteCount = 999999;
 
 struct QuoteHeader {
     bool present = false; // false: a settings file opened as a quote
-    int formatVersion = kQuoteFormatVersion;
+    int formatVersion = kMaterialsQuoteFormatVersion;
     QString number; // "2026-001"
     QDate date;
     QString customer;
@@ -53,15 +64,26 @@ struct QuoteHeader {
     // The totals as they stood when the quote was saved, as the window showed them ("1234.50", "12.345").
     QString totalCost;
     QString totalWeight;
+    // Format 2 only (empty otherwise): the works' total, the discount and the total to pay ("1500.00").
+    QString totalWorks;
+    QString totalDiscount;
+    QString totalToPay;
     // The separator the stored price list was written with.
     char decimalSeparator = '.';
     bool operator==(const QuoteHeader&) const = default;
 };
 
 struct Quote {
+    Quote() = default;
+    Quote(QuoteHeader h, StoredValues v, calc::QuoteWorks w = {})
+        : header(std::move(h)), values(std::move(v)), works(std::move(w)) {}
     QuoteHeader header;
     StoredValues values;
+    calc::QuoteWorks works; // empty for a quote of materials alone
 };
+
+// The format a quote is written in: 2 with works or a discount, 1 without.
+int FormatVersionOf(const calc::QuoteWorks& works);
 
 // A quote's number: its year and its count in that year. Ordered by year, then count, as numbers
 // (2026-999 before 2026-1000).
@@ -85,7 +107,8 @@ std::set<QString> RepeatedNumbers(const QStringList& numbers);
 // faults above; NewerFormat for a format this program does not know. Never changes the file.
 Quote ReadQuote(const QString& fileName);
 
-// The file's text for a quote: the header (header.present is taken as true), the values, the end.
+// The file's text for a quote: the header (header.present is taken as true; the format version is
+// FormatVersionOf(works), and format 1 has no totals of works), the values, the works, the end.
 QByteArray QuoteText(const Quote& quote);
 
 // Writes the quote aside and renames it over `fileName` (a link there is replaced, not written

@@ -9,10 +9,11 @@
 // settings file or a quote: a settings file is read as the user's own state would be, a quote (a file
 // with a [Quote] header) is shown as the window opens it, with its own prices as quoted. The sheet goes
 // to standard output as CSV (without an output option, or with --csv) or JSON (--json; for a quote
-// with its header as the object "quote"); --pdf writes the printed specification of that sheet as an
-// A4 PDF to FILE ("-" for standard output) and, alone, prints no text. A quote's PDF has the quote's
-// band and title, as the window's PDF of it. The texts write numbers with a point whatever the locale;
-// the PDF shows the user's decimal separator, as the preview does.
+// with its header as the object "quote", and for a quote with works or a discount with "works",
+// "discount" and "totals" too; the CSV stays the sheet's); --pdf writes the printed specification of that
+// sheet as an A4 PDF to FILE ("-" for standard output) and, alone, prints no text. A quote's PDF has the
+// quote's band and title, as the window's PDF of it. The texts write numbers with a point whatever the
+// locale; the PDF shows the user's decimal separator, as the preview does.
 //
 // --pdf-dir writes one PDF per file into the folder DIR, which must exist, each named after its file
 // (the name without its last suffix, plus ".pdf"), written aside and renamed. Several files are taken
@@ -38,6 +39,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QStringList>
 #include <QTranslator>
@@ -49,6 +51,8 @@
 #include <string>
 #include <vector>
 
+#include "calc/number_format.h"
+#include "calc/works.h"
 #include "model/main_form_model.h"
 #include "model/quote_check.h"
 #include "model/sheet_text.h"
@@ -209,11 +213,50 @@ QJsonObject QuoteJson(const storage::QuoteHeader& header) {
     };
 }
 
-// The sheet's JSON; for a quote, with the quote's header as "quote".
+QString SumText(double sum) {
+    return QString::fromStdString(calc::FormatFixed(sum, calc::kSumDecimals));
+}
+
+// The number as the file holds it, in its shortest form.
+QJsonValue WorksNumber(double value) {
+    return calc::ParseNumber(calc::FormatGeneral(value, '.'), '.').value_or(value);
+}
+
+// The sheet's JSON; for a quote, with the quote's header as "quote"; for a quote with works or a
+// discount, the works lines as "works" (each with its sum), the discount as "discount" and the totals
+// as "totals", the sums as texts with two decimals as the sheet's StSumma.
 QByteArray JsonText(const model::MainFormModel& model) {
     if (!model.Quote() || !model.Quote()->header.present)
         return model::SheetJson(model.State());
-    return model::SheetJson(model.State(), {{QStringLiteral("quote"), QuoteJson(model.Quote()->header)}});
+    const storage::QuoteHeader& header = model.Quote()->header;
+    QJsonObject quote = QuoteJson(header);
+    QJsonObject more{{QStringLiteral("quote"), quote}};
+    const calc::QuoteWorks& works = model.Works();
+    if (!works.Empty()) {
+        quote.insert(QStringLiteral("TotalWorks"), header.totalWorks);
+        quote.insert(QStringLiteral("TotalDiscount"), header.totalDiscount);
+        quote.insert(QStringLiteral("TotalToPay"), header.totalToPay);
+        more.insert(QStringLiteral("quote"), quote);
+        QJsonArray lines;
+        for (const calc::WorkLine& line : works.lines)
+            lines.append(QJsonObject{{QStringLiteral("Name"), QString::fromStdString(line.name)},
+                                     {QStringLiteral("Unit"), QString::fromStdString(line.unit)},
+                                     {QStringLiteral("Quantity"), WorksNumber(line.quantity)},
+                                     {QStringLiteral("Price"), WorksNumber(line.price)},
+                                     {QStringLiteral("Sum"), SumText(calc::LineSum(line))}});
+        more.insert(QStringLiteral("works"), lines);
+        more.insert(QStringLiteral("discount"),
+                    QJsonObject{{QStringLiteral("Percent"), WorksNumber(works.discount.percent)},
+                                {QStringLiteral("Base"),
+                                 QString::fromLatin1(calc::DiscountBaseName(works.discount.base))}});
+        const calc::QuoteTotals totals = model.Totals();
+        more.insert(QStringLiteral("totals"),
+                    QJsonObject{{QStringLiteral("Materials"), SumText(totals.materials)},
+                                {QStringLiteral("Works"), SumText(totals.works)},
+                                {QStringLiteral("Discount"), SumText(totals.discount)},
+                                {QStringLiteral("ToPay"), SumText(totals.toPay)}});
+    }
+    return model::SheetJson(model.State(), more);
 }
 
 // The PDF's name in --pdf-dir: the file's name without its last suffix, plus ".pdf".
@@ -367,7 +410,8 @@ CommandLine::CommandLine() {
         "собственными ценами, как при открытии в окне. Без файла читаются сохраненные значения\n"
         "пользователя (%1). Без параметров\n"
         "вывода лист выводится в формате CSV. Числа в CSV и JSON пишутся с точкой при любом языке\n"
-        "системы; в JSON расчета его заголовок - объект \"quote\".\n"
+        "системы; в JSON расчета его заголовок - объект \"quote\", а у расчета с работами или скидкой\n"
+        "еще \"works\", \"discount\" и \"totals\" (итого к оплате).\n"
         "\n"
         "Несколько файлов выводятся только в PDF: с --pdf-dir ПАПКА для каждого файла пишется\n"
         "ПАПКА/<имя файла без расширения>.pdf. Папка должна существовать. Если у двух файлов PDF\n"

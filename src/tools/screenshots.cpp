@@ -2,8 +2,8 @@
 // runs it headless): the start window, the clear-inputs question, the help window, the calculation
 // window with an example filled in through its own controls, the same with a selector's list open, the
 // print preview of that example and its print dialog, the quote book with three cars saved as quotes
-// and the dialog that asks for a quote's customer and car, the preview of a supplier's price list
-// imported over the example's prices, on a desktop's screen of 1920 x 1200; then,
+// (the first with works and a discount) and the dialog that asks for a quote's customer and car, the preview
+// of a supplier's price list imported over the example's prices, on a desktop's screen of 1920 x 1200; then,
 // run again on a screen of 1024 x 768, the calculation window as it fits there
 // (calculation_window_1024x768.png). Each picture gets a plain title strip carrying the window's caption,
 // since the headless platform draws no window frames.
@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
@@ -52,6 +53,7 @@
 #include "shell/quotebook/quote_book.h"
 #include "shell/quotebook/quote_commands.h"
 #include "shell/quotebook/quote_details_dialog.h"
+#include "shell/quotebook/works_panel.h"
 #include "shell/sheet_table_model.h"
 #include "storage/quote_file.h"
 #include "typefaces/typefaces.h"
@@ -293,6 +295,13 @@ bool SaveQuoteBook(TMainForm* calculation, const QDir& out) {
     Type(calculation, "EdFloorL", QStringLiteral("2900"));
     Type(calculation, "EdFloorW", QStringLiteral("1500"));
     Choose(calculation, "CbFloorVibro", 1);
+    // The workshop's works on that car and a discount, with the total to pay.
+    if (shell::QuoteWorksPanel* works = book->Works()) {
+        works->AddWork({"Шумоизоляция дверей", "шт.", 4, 1500});
+        works->AddWork({"Шумоизоляция пола", "м²", 4.35, 480});
+        works->AddWork({"Снятие и установка обшивки", "ч", 2.5, 1200});
+        works->DiscountPercent()->setValue(5);
+    }
     book->Select(quotes.value(0));
     book->activateWindow();
     ok &= Save(book, out, "quote_book.png");
@@ -450,13 +459,23 @@ int main(int argc, char** argv) {
             print->click();
         if (calculation)
             ok &= SaveQuoteBook(calculation, out);
-        // Closing asks whether the changed quote is to be saved: it is not.
-        QTimer::singleShot(200, [] {
+        // Closing asks whether the changed quote is to be saved: it is not. The question is looked for
+        // until it comes (a slow build takes a while to close), for ten seconds at most.
+        QTimer answer;
+        int looks = 0;
+        answer.setInterval(50);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            if (++looks > 200)
+                answer.stop();
             if (auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
                 for (QAbstractButton* button : question->buttons())
-                    if (button->text() == QStringLiteral("Не сохранять"))
+                    if (button->text() == QStringLiteral("Не сохранять")) {
+                        answer.stop();
                         button->click();
+                        return;
+                    }
         });
+        answer.start();
         if (calculation)
             calculation->close();
     }

@@ -108,3 +108,15 @@ TEST(WorkBounds, RefuseWhatNoQuoteMayHold) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(DiscountBaseName, ComesBackAndNothingElseIsABase) {
+    for (const DiscountBase base : {DiscountBase::Materials, DiscountBase::Works, DiscountBase::Both})
+        EXPECT_EQ(calc::DiscountBaseNamed(calc::DiscountBaseName(base)), base);
+    EXPECT_EQ(std::string(calc::DiscountBaseName(DiscountBase::Works)), "Works");
+    EXPECT_FALSE(calc::DiscountBaseNamed("works").has_value());
+    EXPECT_FALSE(calc::DiscountBaseNamed("").has_value());
+}
+
+} // namespace

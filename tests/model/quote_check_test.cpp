@@ -35,6 +35,17 @@ storage::Quote SavedQuote(char separator) {
     return quote;
 }
 
+// The quote with two works and 10 % off materials and works, its totals recorded as saved: works
+// 4 × 1500 + 2.5 × 1234.56 = 9086.40; discount 10 % of 10947.11 = 1094.71; to pay 9852.40.
+void AddWorks(storage::Quote& q) {
+    q.works.lines = {{"Шумоизоляция дверей", "шт.", 4, 1500}, {"Работа мастера", "ч", 2.5, 1234.56}};
+    q.works.discount = {10, calc::DiscountBase::Both};
+    q.header.formatVersion = 2;
+    q.header.totalWorks = QStringLiteral("9086.40");
+    q.header.totalDiscount = QStringLiteral("1094.71");
+    q.header.totalToPay = QStringLiteral("9852.40");
+}
+
 struct Case {
     const char* name;
     std::function<void(storage::Quote&)> change;
@@ -83,6 +94,45 @@ INSTANTIATE_TEST_SUITE_P(
                                q.header.totalWeight.clear();
                            },
                            {}},
+                      Case{"WithWorksAsSaved", AddWorks, {}},
+                      Case{"AWorksQuantityEdited",
+                           [](storage::Quote& q) {
+                               AddWorks(q);
+                               q.works.lines[0].quantity = 5;
+                           },
+                           {QStringLiteral("работы 9086.40, по его значениям 10586.40"),
+                            QStringLiteral("итого к оплате 9852.40")}},
+                      Case{"ADiscountRaised",
+                           [](storage::Quote& q) {
+                               AddWorks(q);
+                               q.works.discount.percent = 20;
+                           },
+                           {QStringLiteral("скидка 1094.71, по его значениям 2189.42")}},
+                      Case{"TheDiscountOnWorksOnly",
+                           [](storage::Quote& q) {
+                               AddWorks(q);
+                               q.works.discount.base = calc::DiscountBase::Works;
+                           },
+                           {QStringLiteral("скидка 1094.71, по его значениям 908.64")}},
+                      Case{"TheToPayEditedByHand",
+                           [](storage::Quote& q) {
+                               AddWorks(q);
+                               q.header.totalToPay = QStringLiteral("1.00");
+                           },
+                           {QStringLiteral("итого к оплате 1.00, по его значениям 9852.40")}},
+                      Case{"AWorksLineLost",
+                           [](storage::Quote& q) {
+                               AddWorks(q);
+                               q.works.lines.pop_back();
+                           },
+                           {QStringLiteral("работы 9086.40, по его значениям 6000.00")}},
+                      Case{"AWidthCutUnderWorks",
+                           [](storage::Quote& q) {
+                               AddWorks(q);
+                               q.values["EdRoofW.Text"] = "118";
+                           },
+                           {QStringLiteral("стоимость 1860.71, по его значениям 186.28"),
+                            QStringLiteral("итого к оплате 9852.40")}},
                       Case{
                           "ASettingsFile", [](storage::Quote& q) { q.header = storage::QuoteHeader{}; }, {}}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -67,7 +67,7 @@ std::vector<calc::SheetRow> FilledRows() {
 // The filled rows with the totals the window's model has for them: the sums 2913.75 + 1890 + 9.1 and
 // the masses 9.1575 + 6.75 + 0.048.
 print::SheetContents FilledContents() {
-    return {FilledRows(), 4812.85, 15.9555, std::nullopt};
+    return {FilledRows(), 4812.85, 15.9555, std::nullopt, {}};
 }
 
 // The `occurrence`-th box of that name on the page (0-based), or none.
@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FilledPage, PrintsEveryRowInSheetOrderAndNothingElse) {
     const std::vector<calc::SheetRow> rows = FilledRows();
-    const PreparedPages pages = BuildSpecificationPages({rows, 4812.85, 15.9555, std::nullopt}, ',');
+    const PreparedPages pages = BuildSpecificationPages({rows, 4812.85, 15.9555, std::nullopt, {}}, ',');
     ASSERT_EQ(pages.size(), 1u);
     const PreparedPage& page = pages[0];
     EXPECT_NEAR(page.width, 757.5, 0.1);
@@ -219,6 +219,192 @@ TEST(QuotePage, AddsTheQuotesBandUnderTheTotalsAndNothingElseChanges) {
     EXPECT_EQ(customer->font, kRow);
 }
 
+// ---------------------------------------------------------------------------------------------------
+// A quote with works and a discount: the works' table and the totals to pay under the quote's band.
+
+calc::QuoteWorks ThreeWorks() {
+    calc::QuoteWorks works;
+    works.lines = {{"Шумоизоляция дверей", "шт.", 4, 1500},
+                   {"Шумоизоляция пола", "м²", 2.75, 480.5},
+                   {"Работа мастера", "ч", 1.5, 1234.56}};
+    works.discount = {10, calc::DiscountBase::Both};
+    return works;
+}
+
+std::vector<QString> NamesFrom(const PreparedPage& page, std::size_t first) {
+    std::vector<QString> names;
+    for (std::size_t i = first; i < page.boxes.size(); ++i)
+        names.push_back(page.boxes[i].name);
+    return names;
+}
+
+TEST(QuotePage, WithWorksAddsTheirTableAndTheTotalsToPayUnderTheQuotesBand) {
+    print::SheetContents contents = FilledContents();
+    contents.quote = SomeQuote();
+    const PreparedPages plain = BuildSpecificationPages(contents, ',');
+    contents.works = ThreeWorks();
+    const PreparedPages pages = BuildSpecificationPages(contents, ',');
+    ASSERT_EQ(pages.size(), 1u);
+    const PreparedPage& page = pages[0];
+    ASSERT_GT(page.boxes.size(), plain[0].boxes.size());
+    EXPECT_TRUE(std::equal(plain[0].boxes.begin(), plain[0].boxes.end(), page.boxes.begin()))
+        << "the quote's page stands as it did above its works";
+
+    std::vector<QString> expected{QStringLiteral("WorksCaption"), QStringLiteral("WorksQuantityCaption"),
+                                  QStringLiteral("WorksUnitCaption"), QStringLiteral("WorksPriceCaption"),
+                                  QStringLiteral("WorksSumCaption")};
+    for (int i = 0; i < 3; ++i)
+        for (const char* name : {"WorkName", "WorkQuantity", "WorkUnit", "WorkPrice", "WorkSum"})
+            expected.push_back(QString::fromLatin1(name));
+    for (const char* name : {"MaterialsLabel", "MaterialsSum", "WorksLabel", "WorksSum", "DiscountLabel",
+                             "DiscountSum", "ToPayLabel", "ToPaySum"})
+        expected.push_back(QString::fromLatin1(name));
+    EXPECT_EQ(NamesFrom(page, plain[0].boxes.size()), expected);
+
+    // The quote's band (48) starts at 482, then a gap of 12: the works' captions at 542, the rows
+    // from 574.
+    const auto box = [&](const char* name, int occurrence = 0) {
+        const TextBox* found = FindBox(page, QString::fromLatin1(name), occurrence);
+        EXPECT_NE(found, nullptr) << name;
+        return found != nullptr ? *found : TextBox{};
+    };
+    EXPECT_DOUBLE_EQ(box("WorksCaption").y, 542);
+    EXPECT_EQ(box("WorksCaption").text, QStringLiteral("Работы"));
+    EXPECT_EQ(box("WorksCaption").font, kCaption);
+    EXPECT_EQ(box("WorksSumCaption").text, QStringLiteral("Сумма"));
+    struct Row {
+        const char* name;
+        const char* quantity;
+        const char* unit;
+        const char* price;
+        const char* sum;
+    };
+    const Row rows[] = {{"Шумоизоляция дверей", "4", "шт.", "1500,00", "6000,00"},
+                        {"Шумоизоляция пола", "2,75", "м²", "480,50", "1321,38"},
+                        {"Работа мастера", "1,5", "ч", "1234,56", "1851,84"}};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(box("WorkName", i).text, QString::fromUtf8(rows[i].name));
+        EXPECT_EQ(box("WorkQuantity", i).text, QString::fromUtf8(rows[i].quantity));
+        EXPECT_EQ(box("WorkUnit", i).text, QString::fromUtf8(rows[i].unit));
+        EXPECT_EQ(box("WorkPrice", i).text, QString::fromUtf8(rows[i].price));
+        EXPECT_EQ(box("WorkSum", i).text, QString::fromUtf8(rows[i].sum));
+        EXPECT_DOUBLE_EQ(box("WorkName", i).y, 574 + 20 * i);
+        EXPECT_EQ(box("WorkName", i).font, kRow);
+        EXPECT_DOUBLE_EQ(box("WorkName", i).x, 22);
+        EXPECT_DOUBLE_EQ(box("WorkSum", i).x, 626);
+    }
+    // Totals: 4812.85 + 9173.22 = 13986.07, 10 % of it 1398.61, to pay 12587.46; from 634 + 8.
+    EXPECT_EQ(box("MaterialsLabel").text, QStringLiteral("Материалы:"));
+    EXPECT_EQ(box("MaterialsSum").text, QStringLiteral("4812,85"));
+    EXPECT_DOUBLE_EQ(box("MaterialsSum").y, 642);
+    EXPECT_EQ(box("WorksSum").text, QStringLiteral("9173,22"));
+    EXPECT_DOUBLE_EQ(box("WorksSum").y, 662);
+    EXPECT_EQ(box("DiscountLabel").text, QStringLiteral("Скидка 10 % на материалы и работы:"));
+    EXPECT_EQ(box("DiscountSum").text, QStringLiteral("−1398,61"));
+    EXPECT_EQ(box("ToPayLabel").text, QStringLiteral("Итого к оплате:"));
+    EXPECT_EQ(box("ToPaySum").text, QStringLiteral("12587,46"));
+    EXPECT_DOUBLE_EQ(box("ToPaySum").y, 702);
+    EXPECT_DOUBLE_EQ(box("ToPaySum").x, 624);
+    EXPECT_EQ(box("ToPaySum").font, kTotals);
+    EXPECT_EQ(box("MaterialsSum").font, kRow);
+}
+
+// Forty works run onto a second page, which starts with the works' captions, by the rule the sheet's
+// rows follow; the totals to pay come after the last work.
+TEST(QuotePage, FortyWorksRunOntoASecondPage) {
+    print::SheetContents contents = FilledContents();
+    contents.quote = SomeQuote();
+    for (int i = 1; i <= 40; ++i)
+        contents.works.lines.push_back({"Работа " + std::to_string(i), "ч", 1, 100});
+    const PreparedPages pages = BuildSpecificationPages(contents, ',');
+    ASSERT_EQ(pages.size(), 2u);
+    // 574 + 23 × 20 = 1034 fits above 1053.4; the 24th would not.
+    EXPECT_EQ(CountBoxes(pages[0], QStringLiteral("WorkName")), 23);
+    EXPECT_EQ(CountBoxes(pages[1], QStringLiteral("WorkName")), 17);
+    EXPECT_EQ(FindBox(pages[1], QStringLiteral("WorkName"))->text, QStringLiteral("Работа 24"));
+    EXPECT_EQ(pages[1].boxes.front().name, QStringLiteral("WorksCaption"));
+    EXPECT_DOUBLE_EQ(pages[1].boxes.front().y, 18);
+    EXPECT_EQ(CountBoxes(pages[1], QStringLiteral("Memo1")), 0) << "no materials' captions over works";
+    EXPECT_EQ(CountBoxes(pages[1], QStringLiteral("Memo11")), 0);
+    EXPECT_DOUBLE_EQ(FindBox(pages[1], QStringLiteral("WorkName"))->y, 50);
+    const TextBox* toPay = FindBox(pages[1], QStringLiteral("ToPaySum"));
+    ASSERT_NE(toPay, nullptr);
+    EXPECT_EQ(toPay->text, QStringLiteral("8812,85"));
+    EXPECT_DOUBLE_EQ(toPay->y, 50 + 17 * 20 + 8 + 20 * 2);
+    for (const PreparedPage& page : pages)
+        for (const TextBox& b : page.boxes)
+            EXPECT_LE(b.y + b.height, 1071.4 - 18 + 0.01) << b.name.toStdString();
+}
+
+TEST(QuotePage, TheWorksCaptionsAreNeverLeftAloneAtTheBottom) {
+    print::SheetContents contents = testsupport::NumberedRows(1, 1);
+    contents.quote = SomeQuote();
+    contents.works.lines = {{"Работа", "ч", 1, 100}};
+    // Title space and captions end at 90, the row at 110, the totals at 142, the quote's band at 190:
+    // the works' captions would end at 234, their first row at 254.
+    const PageGeometry page{757.5, 250, 18, 10}; // the captions would fit above 240, not their row
+    const PreparedPages pages = BuildSpecificationPages(contents, ',', page);
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(CountBoxes(pages[0], QStringLiteral("WorksCaption")), 0);
+    EXPECT_EQ(CountBoxes(pages[1], QStringLiteral("WorksCaption")), 1);
+    EXPECT_DOUBLE_EQ(FindBox(pages[1], QStringLiteral("WorkName"))->y, 18 + 32);
+}
+
+TEST(QuotePage, ADiscountWithoutWorksAddsOnlyTheTotals) {
+    print::SheetContents contents = FilledContents();
+    contents.quote = SomeQuote();
+    contents.works.discount = {5, calc::DiscountBase::Materials};
+    const PreparedPages pages = BuildSpecificationPages(contents, '.');
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(CountBoxes(pages[0], QStringLiteral("WorksCaption")), 0);
+    EXPECT_EQ(CountBoxes(pages[0], QStringLiteral("WorksLabel")), 0);
+    EXPECT_EQ(FindBox(pages[0], QStringLiteral("DiscountLabel"))->text,
+              QStringLiteral("Скидка 5 % на материалы:"));
+    EXPECT_EQ(FindBox(pages[0], QStringLiteral("DiscountSum"))->text, QStringLiteral("−240.64"));
+    EXPECT_EQ(FindBox(pages[0], QStringLiteral("ToPaySum"))->text, QStringLiteral("4572.21"));
+    EXPECT_DOUBLE_EQ(FindBox(pages[0], QStringLiteral("MaterialsLabel"))->y, 530 + 8);
+}
+
+// The page of a calculation that is no quote never shows works, whatever its contents hold; the page
+// of a quote without works is the quote's page as it was.
+TEST(QuotePage, WithoutAQuoteOrWithoutWorksThePageIsAsBefore) {
+    print::SheetContents plain = FilledContents();
+    print::SheetContents withWorks = FilledContents();
+    withWorks.works = ThreeWorks();
+    const PreparedPages a = BuildSpecificationPages(plain, ',');
+    const PreparedPages b = BuildSpecificationPages(withWorks, ',');
+    ASSERT_EQ(a.size(), 1u);
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(a[0].boxes, b[0].boxes);
+    plain.quote = SomeQuote();
+    withWorks.quote = SomeQuote();
+    withWorks.works = {};
+    EXPECT_EQ(BuildSpecificationPages(plain, ',')[0].boxes, BuildSpecificationPages(withWorks, ',')[0].boxes);
+}
+
+struct DiscountCase {
+    const char* name;
+    calc::Discount discount;
+    char separator;
+    const char* text;
+};
+
+class DiscountTexts : public ::testing::TestWithParam<DiscountCase> {};
+
+TEST_P(DiscountTexts, NameThePercentAndTheBase) {
+    EXPECT_EQ(print::DiscountText(GetParam().discount, GetParam().separator),
+              QString::fromUtf8(GetParam().text));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    QuotePage, DiscountTexts,
+    ::testing::Values(
+        DiscountCase{"Materials", {10, calc::DiscountBase::Materials}, ',', "Скидка 10 % на материалы"},
+        DiscountCase{"Works", {7.5, calc::DiscountBase::Works}, ',', "Скидка 7,5 % на работы"},
+        DiscountCase{"Both", {100, calc::DiscountBase::Both}, '.', "Скидка 100 % на материалы и работы"}),
+    testsupport::CaseName{});
+
 struct QuoteTextCase {
     const char* name;
     QString customer;
@@ -262,7 +448,7 @@ TEST(FilledPage, PricesIdsAndRowMassesAreNotPrinted) {
         row.Weight = 5.4321;
         row.Id = 4242;
     }
-    const PreparedPages pages = BuildSpecificationPages({rows, 4812.85, 15.9555, std::nullopt}, ',');
+    const PreparedPages pages = BuildSpecificationPages({rows, 4812.85, 15.9555, std::nullopt, {}}, ',');
     ASSERT_EQ(pages.size(), 1u);
     for (const TextBox& box : pages[0].boxes) {
         for (const char* price : {"777", "888", "4242", "5,4321"})
@@ -321,7 +507,7 @@ class Totals : public ::testing::TestWithParam<TotalsCase> {};
 TEST_P(Totals, ArePrintedWithFixedDecimals) {
     const TotalsCase& c = GetParam();
     const PreparedPages pages =
-        BuildSpecificationPages({FilledRows(), c.cost, c.weight, std::nullopt}, c.separator);
+        BuildSpecificationPages({FilledRows(), c.cost, c.weight, std::nullopt, {}}, c.separator);
     ASSERT_EQ(pages.size(), 1u);
     const TextBox* summa = FindBox(pages[0], QStringLiteral("Memo12"));
     const TextBox* weight = FindBox(pages[0], QStringLiteral("Memo14"));
@@ -454,7 +640,7 @@ TEST_F(SheetWalk, PostsTheRowInEditAndLeavesTheLastRowCurrent) {
         EXPECT_EQ(rows[i].Id, calc::MaterialCatalog[i].id) << "row " << i;
 
     // The page shows the posted sum.
-    const PreparedPages pages = BuildSpecificationPages({rows, 4812.85, 15.9555, std::nullopt}, ',');
+    const PreparedPages pages = BuildSpecificationPages({rows, 4812.85, 15.9555, std::nullopt, {}}, ',');
     EXPECT_EQ(FindBox(pages[0], QStringLiteral("Memo6"), 4)->text, QStringLiteral("25"));
 }
 

@@ -159,3 +159,82 @@ TEST_F(Session, TellsAChangeOfTheChangedStateOnce) {
 }
 
 } // namespace
+
+namespace {
+
+calc::QuoteWorks TwoWorks() {
+    calc::QuoteWorks works;
+    works.lines = {{"Шумоизоляция дверей", "шт.", 4, 1500}, {"Работа мастера", "ч", 1.5, 1234.56}};
+    works.discount = {10, calc::DiscountBase::Works};
+    return works;
+}
+
+// The works and the discount belong to the quote shown: a change marks it changed, saving (again or as
+// new) writes them with their totals, opening shows them, a new calculation has none.
+TEST_F(Session, WorksAndTheDiscountAreTheQuotesOwn) {
+    m_model.SetDimensionText(DimensionId::RoofL, "1500");
+    m_session.Save(Details(QStringLiteral("Иванов"), QStringLiteral("Лада Веста")));
+    const QString first = m_session.Quote()->file;
+    QSignalSpy works(&m_session, &QuoteSession::worksChanged);
+    QSignalSpy state(&m_session, &QuoteSession::stateChanged);
+    m_session.SetWorks(TwoWorks());
+    EXPECT_EQ(works.count(), 1);
+    EXPECT_EQ(state.count(), 1);
+    EXPECT_TRUE(m_session.QuoteChanged());
+    EXPECT_EQ(m_session.Totals().toPay, 7066.66); // no material priced: 6000 + 1851.84 − 785.18
+
+    m_session.Save(m_session.DetailsToSave());
+    EXPECT_FALSE(m_session.QuoteChanged());
+    const storage::Quote saved = storage::ReadQuote(first);
+    EXPECT_EQ(saved.header.formatVersion, 2);
+    EXPECT_EQ(saved.works, TwoWorks());
+    EXPECT_EQ(saved.header.totalWorks, QStringLiteral("7851.84"));
+    EXPECT_EQ(saved.header.totalDiscount, QStringLiteral("785.18"));
+    EXPECT_EQ(saved.header.totalToPay, QStringLiteral("7066.66"));
+    EXPECT_EQ(m_session.Quote()->header, saved.header);
+    EXPECT_EQ(m_session.Index().Find(first)->condition, quotes::QuoteEntry::Condition::Good);
+
+    // Another customer's quote of the same job keeps the works.
+    m_session.SaveAsNew(Details(QStringLiteral("Петров"), QStringLiteral("Лада Веста")));
+    EXPECT_EQ(storage::ReadQuote(m_session.Quote()->file).works, TwoWorks());
+
+    m_session.NewCalculation();
+    EXPECT_TRUE(m_session.Works().Empty());
+    EXPECT_FALSE(m_session.UnsavedWork());
+    m_session.Show(m_session.Read(first));
+    EXPECT_EQ(m_session.Works(), TwoWorks());
+    EXPECT_FALSE(m_session.QuoteChanged());
+
+    // Back to materials alone: the quote is format 1 again, as an older program reads it.
+    m_session.SetWorks({});
+    EXPECT_TRUE(m_session.QuoteChanged());
+    m_session.Save(m_session.DetailsToSave());
+    EXPECT_EQ(storage::ReadQuote(first).header.formatVersion, 1);
+    EXPECT_TRUE(m_session.Quote()->header.totalToPay.isEmpty());
+    EXPECT_FALSE(testsupport::ReadAll(first).contains("[Works]"));
+}
+
+// What is shown is what a saved file gives back, so that a quote's recorded totals are its file's.
+TEST_F(Session, WorksAreKeptToThreeDecimalsAndKopecks) {
+    calc::QuoteWorks works;
+    works.lines = {{"Работа мастера", "ч", 1.23456, 1234.5678}};
+    works.discount = {7.126, calc::DiscountBase::Both};
+    m_session.SetWorks(works);
+    EXPECT_EQ(m_session.Works().lines[0].quantity, 1.235);
+    EXPECT_EQ(m_session.Works().lines[0].price, 1234.57);
+    EXPECT_EQ(m_session.Works().discount.percent, 7.13);
+}
+
+TEST_F(Session, WorksNoQuoteMayHoldAreRefusedAndNothingChanges) {
+    m_session.SetWorks(TwoWorks());
+    calc::QuoteWorks bad = TwoWorks();
+    bad.lines[1].quantity = -1;
+    EXPECT_THROW(m_session.SetWorks(bad), std::invalid_argument);
+    bad = TwoWorks();
+    bad.discount.percent = 101;
+    EXPECT_THROW(m_session.SetWorks(bad), std::invalid_argument);
+    EXPECT_EQ(m_session.Works(), TwoWorks());
+    EXPECT_TRUE(m_session.UnsavedWork()) << "a new calculation with works is work to lose";
+}
+
+} // namespace

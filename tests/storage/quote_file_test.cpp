@@ -89,6 +89,14 @@ QStringList FilesIn(const QString& folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
 }
 
+// A text replaced in a written quote, and what the message then says.
+struct HeaderFaultLike {
+    const char* name;
+    QByteArray from;
+    QByteArray to;
+    const char* why;
+};
+
 class QuoteFile : public ::testing::Test {
   protected:
     testsupport::ScopedConfigDir config;
@@ -127,17 +135,157 @@ TEST_F(QuoteFile, AQuoteIsReadAsASettingsFile) {
     EXPECT_EQ(storage::FormStorage(Path("a.raschet")).Restore(), SomeValues());
 }
 
+// Works of every kind a workshop types: fractions, a name with the INI's own characters, a unit of
+// its own, a free line.
+calc::QuoteWorks SomeWorks() {
+    calc::QuoteWorks works;
+    works.lines = {{"Шумоизоляция дверей", "шт.", 4, 1500},
+                   {"Пол; багажник = \"под ключ\"\nс разбором", "м²", 2.75, 480.5},
+                   {"Работа мастера", "ч", 0.333, 1234.56},
+                   {"Осмотр", "", 1, 0}};
+    works.discount = {7.5, calc::DiscountBase::Works};
+    return works;
+}
+
+QuoteHeader SomeHeaderWithWorks() {
+    QuoteHeader h = SomeHeader();
+    h.formatVersion = 2;
+    h.totalWorks = QStringLiteral("8731.15");
+    h.totalDiscount = QStringLiteral("654.84");
+    h.totalToPay = QStringLiteral("9310.81");
+    return h;
+}
+
+TEST_F(QuoteFile, WorksAndTheDiscountComeBackInFormat2) {
+    const Quote quote{SomeHeaderWithWorks(), SomeValues(), SomeWorks()};
+    storage::WriteQuote(Path("a.raschet"), quote);
+    const QByteArray text = ReadAll(Path("a.raschet"));
+    EXPECT_TRUE(text.startsWith("[Quote]\nFormatVersion=2\nNumber=2026-007\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("\nTotalWeight=12.345\nTotalWorks=8731.15\nTotalDiscount=654.84\n"
+                              "TotalToPay=9310.81\nDecimalSeparator=\",\"\n"))
+        << text.toStdString();
+    EXPECT_LT(text.indexOf("[General]"), text.indexOf("[Works]"));
+    EXPECT_TRUE(text.contains("Quantity3=0.333\nPrice3=1234.56\n")) << text.toStdString();
+    EXPECT_TRUE(text.endsWith("DiscountPercent=7.5\nDiscountBase=Works\n\n[End]\n")) << text.toStdString();
+    const Quote read = storage::ReadQuote(Path("a.raschet"));
+    EXPECT_EQ(read.header, quote.header);
+    EXPECT_EQ(read.values, quote.values);
+    EXPECT_EQ(read.works, quote.works);
+    // Still a settings file to whatever reads one.
+    EXPECT_EQ(storage::FormStorage(Path("a.raschet")).Restore(), SomeValues());
+}
+
+TEST_F(QuoteFile, EachDiscountBaseAndADiscountAloneComeBack) {
+    for (const calc::DiscountBase base :
+         {calc::DiscountBase::Materials, calc::DiscountBase::Works, calc::DiscountBase::Both}) {
+        Quote quote{SomeHeaderWithWorks(), SomeValues(), {}};
+        quote.works.discount = {100, base};
+        storage::WriteQuote(Path("a.raschet"), quote);
+        const Quote read = storage::ReadQuote(Path("a.raschet"));
+        EXPECT_EQ(read.header.formatVersion, 2);
+        EXPECT_EQ(read.works, quote.works);
+    }
+}
+
+// A quote of materials alone is written byte for byte as before the works came, so that an older
+// program opens it; totals of works it may carry are not written.
+TEST_F(QuoteFile, AQuoteWithoutWorksIsFormat1AsBefore) {
+    QuoteHeader h;
+    h.number = QStringLiteral("2026-001");
+    h.date = QDate(2026, 1, 2);
+    h.customer = QStringLiteral("Петров");
+    h.car = QStringLiteral("Нива");
+    h.totalCost = QStringLiteral("10.50");
+    h.totalWeight = QStringLiteral("1.000");
+    h.totalWorks = QStringLiteral("5.00");
+    h.totalToPay = QStringLiteral("15.50");
+    storage::WriteQuote(Path("a.raschet"), {h, {{"EdRoofL.Text", "1500"}}, {}});
+    EXPECT_EQ(ReadAll(Path("a.raschet")).toStdString(), "[Quote]\n"
+                                                        "FormatVersion=1\n"
+                                                        "Number=2026-001\n"
+                                                        "Date=2026-01-02\n"
+                                                        "Customer=\u041f\u0435\u0442\u0440\u043e\u0432\n"
+                                                        "Phone=\n"
+                                                        "Car=\u041d\u0438\u0432\u0430\n"
+                                                        "Plate=\n"
+                                                        "Note=\n"
+                                                        "TotalCost=10.50\n"
+                                                        "TotalWeight=1.000\n"
+                                                        "DecimalSeparator=.\n"
+                                                        "\n"
+                                                        "[General]\n"
+                                                        "EdRoofL.Text=1500\n"
+                                                        "\n"
+                                                        "[End]\n");
+    const Quote read = storage::ReadQuote(Path("a.raschet"));
+    EXPECT_EQ(read.header.formatVersion, 1);
+    EXPECT_TRUE(read.header.totalWorks.isEmpty());
+    EXPECT_TRUE(read.works.Empty());
+}
+
 TEST_F(QuoteFile, ANewerFormatIsRefusedAndLeftAsItIs) {
-    storage::WriteQuote(Path("a.raschet"), {SomeHeader(), SomeValues()});
-    QByteArray bytes = ReadAll(Path("a.raschet"));
-    bytes.replace("FormatVersion=1", "FormatVersion=2");
-    WriteAll(Path("a.raschet"), bytes);
+    for (const Quote& quote :
+         {Quote{SomeHeader(), SomeValues(), {}}, Quote{SomeHeaderWithWorks(), SomeValues(), SomeWorks()}}) {
+        storage::WriteQuote(Path("a.raschet"), quote);
+        QByteArray bytes = ReadAll(Path("a.raschet"));
+        bytes.replace(QByteArray("FormatVersion=") + QByteArray::number(quote.header.formatVersion),
+                      "FormatVersion=3");
+        WriteAll(Path("a.raschet"), bytes);
+        std::string message;
+        EXPECT_EQ(FaultOf(Path("a.raschet"), &message), StorageFault::NewerFormat);
+        EXPECT_EQ(message, "Расчет " + Path("a.raschet").toStdString() +
+                               " создан более новой версией программы (формат 3); эта версия читает "
+                               "расчеты форматов 1–2");
+        EXPECT_EQ(ReadAll(Path("a.raschet")), bytes);
+    }
+}
+
+// Works that cannot be the program's: every fault reported, the file left as it was.
+const HeaderFaultLike kWorksFaults[] = {
+    {"CountNoNumber", "Count=4", "Count=четыре", "неверное число работ «четыре»"},
+    {"CountNegative", "Count=4", "Count=-1", "неверное число работ"},
+    {"CountBeyondTheLimit", "Count=4", "Count=1001", "неверное число работ"},
+    {"CountBeyondTheLines", "Count=4", "Count=5", "в разделе работ нет ключа Name5"},
+    {"NoCount", "Count=4\n", "", "в разделе работ нет ключа Count"},
+    {"ALineWithoutItsUnit", "Unit2=", "Unjt2=", "в разделе работ нет ключа Unit2"},
+    {"QuantityWithAComma", "Quantity3=0.333", "Quantity3=0,333", "неверное количество работы 3 «0,333»"},
+    {"QuantityNegative", "Quantity1=4", "Quantity1=-4", "неверное количество работы 1"},
+    {"QuantityInfinite", "Quantity1=4", "Quantity1=inf", "неверное количество работы 1"},
+    {"PriceNoNumber", "Price1=1500", "Price1=1500р", "неверная цена работы 1 «1500р»"},
+    {"PriceTooHigh", "Price1=1500", "Price1=1E10", "неверная цена работы 1"},
+    {"DiscountOver100", "DiscountPercent=7.5", "DiscountPercent=100.5", "неверная скидка «100.5»"},
+    {"DiscountNegative", "DiscountPercent=7.5", "DiscountPercent=-5", "неверная скидка"},
+    {"DiscountBaseOther", "DiscountBase=Works", "DiscountBase=Labour", "неверная база скидки «Labour»"},
+    {"NoWorksSection", "[Works]", "[Other]", "нет раздела работ"},
+    {"NoTotalToPay", "TotalToPay=9310.81\n", "", "в заголовке нет ключа TotalToPay"},
+    {"NoTotalWorks", "TotalWorks=8731.15\n", "", "в заголовке нет ключа TotalWorks"},
+    {"WorksInFormat1", "FormatVersion=2", "FormatVersion=1", "работы в расчете формата 1"},
+};
+
+class DamagedWorks : public QuoteFile, public ::testing::WithParamInterface<HeaderFaultLike> {};
+
+TEST_P(DamagedWorks, AreReportedAndTheFileLeftAsItIs) {
+    QByteArray bytes = storage::QuoteText({SomeHeaderWithWorks(), SomeValues(), SomeWorks()});
+    ASSERT_TRUE(bytes.contains(GetParam().from));
+    bytes.replace(GetParam().from, GetParam().to);
+    WriteAll(Path("bad.raschet"), bytes);
     std::string message;
-    EXPECT_EQ(FaultOf(Path("a.raschet"), &message), StorageFault::NewerFormat);
-    EXPECT_EQ(message, "Расчет " + Path("a.raschet").toStdString() +
-                           " создан более новой версией программы (формат 2); эта версия читает расчеты "
-                           "формата 1");
-    EXPECT_EQ(ReadAll(Path("a.raschet")), bytes);
+    EXPECT_EQ(FaultOf(Path("bad.raschet"), &message), StorageFault::Damaged);
+    EXPECT_NE(message.find(GetParam().why), std::string::npos) << message;
+    EXPECT_EQ(ReadAll(Path("bad.raschet")), bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, DamagedWorks, ::testing::ValuesIn(kWorksFaults), testsupport::CaseName{});
+
+TEST_F(QuoteFile, AQuoteWithWorksCutAnywhereIsReported) {
+    const QByteArray text = storage::QuoteText({SomeHeaderWithWorks(), SomeValues(), SomeWorks()});
+    for (qsizetype size = text.indexOf("[Works]") - 1; size < text.size() - 1; ++size) {
+        const QByteArray cut = text.left(size);
+        WriteAll(Path("cut.raschet"), cut);
+        std::string message;
+        ASSERT_EQ(FaultOf(Path("cut.raschet"), &message), StorageFault::Damaged)
+            << "cut after " << size << " bytes: " << message;
+    }
 }
 
 struct BadQuote {

@@ -208,6 +208,99 @@ TEST_F(SheetToolQuote, AQuoteWithoutADateHasANullDate) {
 }
 
 // ---------------------------------------------------------------------------------------------------
+// A quote with works and a discount: its JSON adds them with the totals; its CSV stays the sheet's.
+
+// Doors 4 × 1500 = 6000.00 and 1.5 h × 1234.56 = 1851.84: works 7851.84; 5 % off materials and works
+// (10122.54) is 506.13; to pay 9616.41.
+calc::QuoteWorks SomeWorks() {
+    calc::QuoteWorks works;
+    works.lines = {{"Шумоизоляция дверей", "шт.", 4, 1500}, {"Работа мастера", "ч", 1.5, 1234.56}};
+    works.discount = {5, calc::DiscountBase::Both};
+    return works;
+}
+
+storage::QuoteHeader HeaderWithWorks() {
+    storage::QuoteHeader h = QuoteHeader();
+    h.totalWorks = QStringLiteral("7851.84");
+    h.totalDiscount = QStringLiteral("506.13");
+    h.totalToPay = QStringLiteral("9616.41");
+    return h;
+}
+
+TEST_F(SheetToolQuote, JsonOfAQuoteWithWorksHasTheWorksTheDiscountAndTheTotals) {
+    storage::WriteQuote(Path(kQuoteName), {HeaderWithWorks(), kQuoteValues, SomeWorks()});
+    const ToolRun run = Run({QStringLiteral("--json"), Path(kQuoteName)});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QJsonObject doc = testsupport::StrictJsonObject(run.out);
+    const QJsonArray works = doc.value(QStringLiteral("works")).toArray();
+    ASSERT_EQ(works.size(), 2) << run.out.toStdString();
+    EXPECT_EQ(works[1].toObject(), (QJsonObject{{QStringLiteral("Name"), QStringLiteral("Работа мастера")},
+                                                {QStringLiteral("Unit"), QStringLiteral("ч")},
+                                                {QStringLiteral("Quantity"), 1.5},
+                                                {QStringLiteral("Price"), 1234.56},
+                                                {QStringLiteral("Sum"), QStringLiteral("1851.84")}}));
+    EXPECT_EQ(
+        doc.value(QStringLiteral("discount")).toObject(),
+        (QJsonObject{{QStringLiteral("Percent"), 5}, {QStringLiteral("Base"), QStringLiteral("Both")}}));
+    EXPECT_EQ(doc.value(QStringLiteral("totals")).toObject(),
+              (QJsonObject{{QStringLiteral("Materials"), QStringLiteral("2270.70")},
+                           {QStringLiteral("Works"), QStringLiteral("7851.84")},
+                           {QStringLiteral("Discount"), QStringLiteral("506.13")},
+                           {QStringLiteral("ToPay"), QStringLiteral("9616.41")}}));
+    const QJsonObject quote = doc.value(QStringLiteral("quote")).toObject();
+    EXPECT_EQ(quote.value(QStringLiteral("FormatVersion")).toInt(), 2);
+    EXPECT_EQ(quote.value(QStringLiteral("TotalToPay")).toString(), QStringLiteral("9616.41"));
+
+    // The CSV is the sheet's, as for the same car without works.
+    const ToolRun csv = Run({Path(kQuoteName)});
+    const ToolRun plain = Run({Quote(QStringLiteral("plain.raschet"))});
+    ASSERT_EQ(csv.exitCode, 0) << csv.err.toStdString();
+    EXPECT_EQ(csv.out, plain.out);
+    // A quote without works has none of these.
+    const QJsonObject plainDoc = testsupport::StrictJsonObject(Run({QStringLiteral("--json"), Quote()}).out);
+    for (const char* key : {"works", "discount", "totals"})
+        EXPECT_FALSE(plainDoc.contains(QString::fromLatin1(key))) << key;
+    EXPECT_FALSE(plainDoc.value(QStringLiteral("quote")).toObject().contains(QStringLiteral("TotalToPay")));
+}
+
+// --pdf and --pdf-dir print the whole quote: its works and the total to pay under its band.
+TEST_F(SheetToolQuote, ThePdfOfAQuoteWithWorksShowsThemAndTheTotalToPay) {
+    storage::WriteQuote(Path(kQuoteName), {HeaderWithWorks(), kQuoteValues, SomeWorks()});
+    const ToolRun single =
+        Run({QStringLiteral("--pdf"), Path(QStringLiteral("single.pdf")), Path(kQuoteName)});
+    ASSERT_EQ(single.exitCode, 0) << single.err.toStdString();
+    const ToolRun dir = Run({QStringLiteral("--pdf-dir"), Path(QStringLiteral("out")), Path(kQuoteName)});
+    ASSERT_EQ(dir.exitCode, 0) << dir.err.toStdString();
+    for (const QString& pdf :
+         {Path(QStringLiteral("single.pdf")), Path(QStringLiteral("out/") + kQuotePdfName)}) {
+        const QString text = PdfText(pdf);
+        EXPECT_TRUE(
+            QRegularExpression(QStringLiteral("Работа мастера\\s+1\\.5\\s+ч\\s+1234\\.56\\s+1851\\.84"))
+                .match(text)
+                .hasMatch())
+            << text.toStdString();
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("Скидка 5 % на материалы и работы:\\s+−506\\.13"))
+                        .match(text)
+                        .hasMatch())
+            << text.toStdString();
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("Итого к оплате:\\s+9616\\.41")).match(text).hasMatch())
+            << text.toStdString();
+        EXPECT_LT(text.indexOf(QStringLiteral("Заказчик:")), text.indexOf(QStringLiteral("Работа мастера")));
+    }
+}
+
+TEST_F(SheetToolQuote, AQuoteWhoseWorksWereEditedIsRefused) {
+    calc::QuoteWorks edited = SomeWorks();
+    edited.lines[0].quantity = 5; // the file changed outside the program: its totals no longer agree
+    storage::WriteQuote(Path(kQuoteName), {HeaderWithWorks(), kQuoteValues, edited});
+    const ToolRun run = Run({QStringLiteral("--json"), Path(kQuoteName)});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("работы 7851.84, по его значениям 9351.84")))
+        << run.err.toStdString();
+    EXPECT_TRUE(run.out.isEmpty());
+}
+
+// ---------------------------------------------------------------------------------------------------
 // A settings file as an argument is what --settings has always made of it; its JSON has no "quote".
 
 struct SameAsSettingsCase {
@@ -369,7 +462,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailingFileCase{"BrokenHeader", "2026-002 Сидоров.raschet",
                         "[General]\nEdRoofL.Text=1500\n[Quote]\nNumber=2026-002\n", 2, "нет версии формата"},
         FailingFileCase{"NewerFormat", "2026-002 Сидоров.raschet",
-                        "[General]\nEdRoofL.Text=1500\n[Quote]\nFormatVersion=2\nNumber=2026-002\n", 2,
+                        "[General]\nEdRoofL.Text=1500\n[Quote]\nFormatVersion=3\nNumber=2026-002\n", 2,
                         "создан более новой версией программы"},
         // Cut short: inside the values (roof width 1200 become 12), inside the header.
         FailingFileCase{

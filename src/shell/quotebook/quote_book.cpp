@@ -15,21 +15,24 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "calc/number_format.h"
 #include "quotes/quote_session.h"
 #include "screen/screen_fit.h"
 #include "shell/quotebook/quote_commands.h"
 #include "shell/quotebook/quote_list.h"
 #include "shell/quotebook/shop_prices.h"
+#include "shell/quotebook/works_panel.h"
 #include "shell/ui_style.h"
 #include "typefaces/typefaces.h"
 
 namespace shell {
 
 namespace {
-constexpr QSize kDesignedSize(800, 440);
+constexpr QSize kDesignedSize(800, 640);
 constexpr int kFolderSettleMs = 250;
 } // namespace
 
@@ -147,11 +150,24 @@ QuoteBook::QuoteBook(quotes::QuoteSession& session, QWidget* calculation, const 
     auto* statusRow = new QHBoxLayout;
     statusRow->addWidget(m_status, 1);
     statusRow->addWidget(m_reading);
+    // The shown quote's works and discount under the list.
+    m_works = new QuoteWorksPanel(m_session, this);
+    auto* listPart = new QWidget(this);
+    auto* listLayout = new QVBoxLayout(listPart);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->addLayout(filterRow);
+    listLayout->addWidget(m_list, 1);
+    listLayout->addLayout(buttons);
+    auto* split = new QSplitter(Qt::Vertical, this);
+    split->setObjectName(QStringLiteral("QuoteBookSplit"));
+    split->setChildrenCollapsible(false);
+    split->addWidget(listPart);
+    split->addWidget(m_works);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(statusRow);
-    layout->addLayout(filterRow);
-    layout->addWidget(m_list, 1);
-    layout->addLayout(buttons);
+    layout->addWidget(split, 1);
 
     // The selection stays on its quote while the list is rebuilt (another copy saved, a file was read).
     connect(m_sorted, &QAbstractItemModel::modelAboutToBeReset, this,
@@ -169,6 +185,9 @@ QuoteBook::QuoteBook(quotes::QuoteSession& session, QWidget* calculation, const 
         if (m_session.Quote())
             Select(m_session.Quote()->file);
     });
+    // The total to pay in the status follows the works and the materials.
+    connect(&m_session, &quotes::QuoteSession::worksChanged, this, [this] { ShowState(); });
+    connect(&m_session, &quotes::QuoteSession::materialsMayHaveChanged, this, [this] { ShowState(); });
 
     m_folderChanged.setSingleShot(true);
     m_folderChanged.setInterval(kFolderSettleMs);
@@ -209,6 +228,12 @@ void QuoteBook::ShowState() {
             text += QStringLiteral(": ") + who.join(QStringLiteral(", "));
         if (m_session.QuoteChanged())
             text += QStringLiteral(" (изменен, не сохранен)");
+        if (!m_session.Works().Empty()) {
+            QString toPay =
+                QString::fromStdString(calc::FormatFixed(m_session.Totals().toPay, calc::kSumDecimals));
+            toPay.replace(QLatin1Char('.'), QLatin1Char(m_session.Model().DecimalSeparator()));
+            text += QStringLiteral("; итого к оплате %1").arg(toPay);
+        }
     }
     m_status->setText(text);
     const int pending = m_session.Index().Pending();

@@ -2,7 +2,8 @@
 // The quote book «Журнал расчетов»: the quotes kept in the user's documents (folder «Расчёты»), listed
 // with number, date, customer, car and total, sorted and filtered; and what a workshop does with them
 // from here: a new calculation, saving the one shown (again, or as a new quote), opening one, a PDF
-// of one, deleting one. It talks to the calculation window's quote session only, and shows which
+// of one, deleting one; under the list, the shown quote's works, discount and total to pay
+// (works_panel.h). It talks to the calculation window's quote session only, and shows which
 // quote the window shows and whether it has changed. The list follows the folder as other copies of
 // the program save into it (a folder watch, and a look when the window is activated).
 //
@@ -32,6 +33,7 @@ namespace shell {
 
 class QuoteListModel;
 class QuoteListFilter;
+class QuoteWorksPanel;
 
 class QuoteBook : public QWidget {
     Q_OBJECT
@@ -49,6 +51,8 @@ class QuoteBook : public QWidget {
     QLineEdit* Filter() const { return m_filter; }
     QLabel* Status() const { return m_status; }
     QMenu* PricesMenu() const { return m_pricesMenu; }
+    // The shown quote's works, discount and totals.
+    QuoteWorksPanel* Works() const { return m_works; }
     // Where the book stands now, for the next time it opens.
     QByteArray Placement() const;
 
@@ -86,6 +90,7 @@ class QuoteBook : public QWidget {
     QTableView* m_list = nullptr;
     QuoteListModel* m_items = nullptr;
     QuoteListFilter* m_sorted = nullptr;
+    QuoteWorksPanel* m_works = nullptr;
     QPushButton* m_buOpen = nullptr;
     QPushButton* m_buNewLike = nullptr;
     QMenu* m_pricesMenu = nullptr;

@@ -1,0 +1,206 @@
+#include "prices/work_list.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "calc/csv.h"
+#include "calc/number_format.h"
+#include "calc/works.h"
+
+namespace prices {
+
+namespace {
+
+const char* const kHeader[] = {"Работа", "Ед.", "Цена"};
+enum Column { ColName, ColUnit, ColPrice };
+
+QString Key(const QString& name) {
+    return name.simplified().toCaseFolded();
+}
+
+QString Field(const std::vector<std::string>& fields, std::size_t column) {
+    return column < fields.size() ? QString::fromStdString(fields[column]) : QString();
+}
+
+QString Quoted(const QString& text) {
+    return QStringLiteral("«%1»").arg(text);
+}
+
+} // namespace
+
+ShopWorks StarterShopWorks() {
+    return {{QStringLiteral("Шумоизоляция дверей"), QStringLiteral("шт."), std::nullopt},
+            {QStringLiteral("Шумоизоляция пола"), QStringLiteral("м²"), std::nullopt},
+            {QStringLiteral("Шумоизоляция крыши"), QStringLiteral("м²"), std::nullopt},
+            {QStringLiteral("Работа мастера"), QStringLiteral("ч"), std::nullopt}};
+}
+
+QMap<QString, QString> ShopWorksTexts(const ShopWorks& works) {
+    QMap<QString, QString> texts;
+    texts.insert(QStringLiteral("Count"), QString::number(works.size()));
+    int n = 0;
+    for (const ShopWork& work : works) {
+        const QString i = QString::number(++n);
+        texts.insert(QStringLiteral("Name") + i, work.name);
+        texts.insert(QStringLiteral("Unit") + i, work.unit);
+        texts.insert(QStringLiteral("Price") + i,
+                     work.price ? QString::fromStdString(calc::FormatGeneral(*work.price)) : QString());
+    }
+    return texts;
+}
+
+StoredShopWorks ReadShopWorksTexts(const QMap<QString, QString>& texts) {
+    if (texts.isEmpty())
+        return {StarterShopWorks(), {}};
+    StoredShopWorks stored;
+    const auto damage = [&stored](const QString& why) {
+        stored.works.clear();
+        stored.damage = why;
+        return stored;
+    };
+    const auto count = texts.constFind(QStringLiteral("Count"));
+    if (count == texts.cend())
+        return damage(QStringLiteral("нет ключа Count"));
+    bool read = false;
+    const int n = count->trimmed().toInt(&read);
+    if (!read || n < 0 || n > kMaxShopWorks)
+        return damage(QStringLiteral("неверное число работ %1").arg(Quoted(*count)));
+    for (int i = 1; i <= n; ++i) {
+        QString value[3];
+        const char* keys[] = {"Name", "Unit", "Price"};
+        for (int k = 0; k < 3; ++k) {
+            const QString key = QString::fromLatin1(keys[k]) + QString::number(i);
+            const auto it = texts.constFind(key);
+            if (it == texts.cend())
+                return damage(QStringLiteral("нет ключа %1").arg(key));
+            value[k] = *it;
+        }
+        ShopWork work{value[0], value[1], std::nullopt};
+        if (!value[2].isEmpty()) {
+            const std::optional<double> price = calc::ParseNumber(value[2].toStdString());
+            if (!price || !calc::IsAcceptableWorkPrice(*price))
+                return damage(QStringLiteral("неверная цена работы %1: %2").arg(i).arg(Quoted(value[2])));
+            work.price = *price;
+        }
+        stored.works.push_back(std::move(work));
+    }
+    return stored;
+}
+
+std::string ShopWorksCsv(const ShopWorks& works, char decimalSeparator, bool byteOrderMark) {
+    const char separator = CsvSeparatorFor(decimalSeparator);
+    std::string csv = byteOrderMark ? "\xEF\xBB\xBF" : "";
+    csv += calc::CsvRecord({kHeader[ColName], kHeader[ColUnit], kHeader[ColPrice]}, separator);
+    for (const ShopWork& work : works)
+        csv +=
+            calc::CsvRecord({work.name.toStdString(), work.unit.toStdString(),
+                             work.price ? calc::FormatGeneral(*work.price, decimalSeparator) : std::string()},
+                            separator);
+    return csv;
+}
+
+ShopWorksImport ReadShopWorksCsv(const QByteArray& bytes) {
+    ShopWorksImport result;
+    if (bytes.size() > kMaxPriceListSize) {
+        result.refusal = QStringLiteral("файл больше 1 МБ: это не список работ");
+        return result;
+    }
+    const CsvBytes decoded = DecodeCsvBytes(bytes);
+    if (!decoded.refusal.isEmpty()) {
+        result.refusal = decoded.refusal;
+        return result;
+    }
+    result.encoding = decoded.encoding;
+    const std::string text = decoded.text.toStdString();
+    result.separator = calc::DetectCsvSeparator(text);
+    const calc::CsvText csv = calc::ReadCsv(text, result.separator);
+
+    std::map<QString, int> lineOf; // the line that named each work
+    bool first = true;
+    std::size_t fieldsAllowed = ColPrice + 1;
+    for (const calc::CsvRow& row : csv.rows) {
+        bool allEmpty = true;
+        for (const std::string& field : row.fields)
+            allEmpty = allEmpty && QString::fromStdString(field).trimmed().isEmpty();
+        if (allEmpty)
+            continue;
+        const QString name = Field(row.fields, ColName).simplified();
+        const QString unit = Field(row.fields, ColUnit).simplified();
+        const QString priceText = Field(row.fields, ColPrice).trimmed();
+        const std::optional<Cell> cell = ReadCell(priceText);
+        if (first) {
+            first = false;
+            if (!priceText.isEmpty() && !cell) { // a header: «Цена» where a price would stand
+                fieldsAllowed = std::max(fieldsAllowed, row.fields.size());
+                continue;
+            }
+        }
+        const auto problem = [&](const QString& why) { result.problems.push_back({row.line, why}); };
+        if (name.isEmpty()) {
+            problem(QStringLiteral("не указана работа"));
+            continue;
+        }
+        if (const auto earlier = lineOf.find(Key(name)); earlier != lineOf.end()) {
+            problem(
+                QStringLiteral("работа %1 уже указана в строке %2").arg(Quoted(name)).arg(earlier->second));
+            continue;
+        }
+        lineOf.emplace(Key(name), row.line);
+        if (row.fields.size() > fieldsAllowed) {
+            QStringList extra;
+            for (std::size_t i = fieldsAllowed; i < row.fields.size(); ++i)
+                if (const QString field = Field(row.fields, i).trimmed(); !field.isEmpty())
+                    extra << Quoted(field);
+            if (result.separator == ',' || !extra.isEmpty()) {
+                problem(result.separator == ','
+                            ? QStringLiteral("%1: полей %2 вместо %3 (число с запятой без кавычек?)")
+                                  .arg(Quoted(name))
+                                  .arg(row.fields.size())
+                                  .arg(fieldsAllowed)
+                            : QStringLiteral("%1: лишние поля %2")
+                                  .arg(Quoted(name), extra.join(QStringLiteral(", "))));
+                continue;
+            }
+        }
+        if (!cell) {
+            problem(QStringLiteral("%1: цена %2 - не число").arg(Quoted(name), Quoted(priceText)));
+            continue;
+        }
+        if (cell->value && !calc::IsAcceptableWorkPrice(*cell->value)) {
+            problem(QStringLiteral("%1: цена %2 - не цена (от 0 до миллиарда)")
+                        .arg(Quoted(name), Quoted(priceText)));
+            continue;
+        }
+        if (result.lines.size() >= static_cast<std::size_t>(kMaxShopWorks)) {
+            problem(QStringLiteral("%1: в списке не больше %2 работ").arg(Quoted(name)).arg(kMaxShopWorks));
+            continue;
+        }
+        result.lines.emplace_back(row.line, ShopWork{name, unit, cell->value});
+    }
+    if (csv.unclosedQuoteLine)
+        result.problems.push_back({*csv.unclosedQuoteLine,
+                                   QStringLiteral("кавычка не закрыта до конца файла: эта и следующие строки "
+                                                  "не прочитаны")});
+    if (result.lines.empty() && result.problems.empty())
+        result.refusal = QStringLiteral("в файле нет ни одной строки с работой");
+    return result;
+}
+
+ShopWorks WithImport(ShopWorks works, const ShopWorksImport& import) {
+    for (const auto& [line, work] : import.lines) {
+        auto it = std::find_if(works.begin(), works.end(),
+                               [&](const ShopWork& w) { return Key(w.name) == Key(work.name); });
+        if (it != works.end()) {
+            it->unit = work.unit;
+            it->price = work.price;
+        } else if (works.size() < static_cast<std::size_t>(kMaxShopWorks)) {
+            works.push_back(work);
+        }
+    }
+    return works;
+}
+
+} // namespace prices

@@ -1,0 +1,196 @@
+// The shop's list of works: as CSV both ways under either number setting, an import of what
+// spreadsheets save with every line it cannot use named, the merge of an import into the list, and the
+// texts the settings file keeps it under, damage included.
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "prices/work_list.h"
+#include "support/cases.h"
+
+namespace {
+
+using prices::ShopWork;
+using prices::ShopWorks;
+
+ShopWorks SomeWorks() {
+    return {{QStringLiteral("Шумоизоляция дверей"), QStringLiteral("шт."), 1500},
+            {QStringLiteral("Пол; багажник, \"под ключ\""), QStringLiteral("м²"), 480.5},
+            {QStringLiteral("Осмотр"), QString(), std::nullopt},
+            {QStringLiteral("Работа мастера"), QStringLiteral("ч"), 1234.56}};
+}
+
+std::vector<QString> Problems(const prices::ShopWorksImport& import) {
+    std::vector<QString> texts;
+    for (const prices::PriceListNote& note : import.problems)
+        texts.push_back(prices::LineText(note));
+    return texts;
+}
+
+ShopWorks Imported(const prices::ShopWorksImport& import) {
+    ShopWorks works;
+    for (const auto& [line, work] : import.lines)
+        works.push_back(work);
+    return works;
+}
+
+TEST(ShopWorksCsv, IsWrittenAsASpreadsheetUnderTheUsersNumbersSavesIt) {
+    EXPECT_EQ(prices::ShopWorksCsv(SomeWorks(), ',', true), "\xEF\xBB\xBF"
+                                                            "Работа;Ед.;Цена\r\n"
+                                                            "Шумоизоляция дверей;шт.;1500\r\n"
+                                                            "\"Пол; багажник, \"\"под ключ\"\"\";м²;480,5\r\n"
+                                                            "Осмотр;;\r\n"
+                                                            "Работа мастера;ч;1234,56\r\n");
+    EXPECT_EQ(prices::ShopWorksCsv(SomeWorks(), '.', false),
+              "Работа,Ед.,Цена\r\n"
+              "Шумоизоляция дверей,шт.,1500\r\n"
+              "\"Пол; багажник, \"\"под ключ\"\"\",м²,480.5\r\n"
+              "Осмотр,,\r\n"
+              "Работа мастера,ч,1234.56\r\n");
+}
+
+TEST(ShopWorksCsv, WhatIsExportedComesBackUnderEitherSetting) {
+    for (const char separator : {',', '.'}) {
+        for (const bool bom : {true, false}) {
+            const prices::ShopWorksImport import = prices::ReadShopWorksCsv(
+                QByteArray::fromStdString(prices::ShopWorksCsv(SomeWorks(), separator, bom)));
+            EXPECT_TRUE(import.refusal.isEmpty()) << import.refusal.toStdString();
+            EXPECT_TRUE(import.problems.empty());
+            EXPECT_EQ(Imported(import), SomeWorks()) << separator << bom;
+        }
+    }
+}
+
+struct ImportCase {
+    const char* name;
+    QByteArray bytes;
+    ShopWorks works;
+    std::vector<QString> problems;
+    QString refusal;
+};
+
+class ShopWorksImport : public ::testing::TestWithParam<ImportCase> {};
+
+TEST_P(ShopWorksImport, ReadsWhatSpreadsheetsSaveAndNamesEveryBadLine) {
+    const prices::ShopWorksImport import = prices::ReadShopWorksCsv(GetParam().bytes);
+    EXPECT_EQ(import.refusal, GetParam().refusal);
+    EXPECT_EQ(Imported(import), GetParam().works);
+    EXPECT_EQ(Problems(import), GetParam().problems);
+}
+
+const QString kDoors = QStringLiteral("Шумоизоляция дверей");
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ShopWorksImport,
+    ::testing::Values(
+        ImportCase{
+            "NoHeaderGroupedDigits",
+            "Шумоизоляция дверей;шт.;1 150,50\nМонтаж;ч;\n",
+            {{kDoors, QStringLiteral("шт."), 1150.5}, {QStringLiteral("Монтаж"), QStringLiteral("ч"), {}}},
+            {},
+            {}},
+        ImportCase{
+            "Windows1251CrLf",
+            "\xD0\xE0\xE1\xEE\xF2\xE0;\xC5\xE4.;\xD6\xE5\xED\xE0\r\n\xCC\xEE\xED\xF2\xE0\xE6;\xF7;950\r\n",
+            {{QStringLiteral("Монтаж"), QStringLiteral("ч"), 950}},
+            {},
+            {}},
+        ImportCase{"BadLinesNamed",
+                   "Работа;Ед.;Цена\n"
+                   "Монтаж;ч;950\n"
+                   ";;\n"
+                   ";шт.;100\n"
+                   "МОНТАЖ ;ч;1000\n"
+                   "Осмотр;шт.;12р\n"
+                   "Покраска;м²;1E10\n"
+                   "Мойка;шт.;300;лишнее\n",
+                   {{QStringLiteral("Монтаж"), QStringLiteral("ч"), 950}},
+                   {QStringLiteral("строка 4: не указана работа"),
+                    QStringLiteral("строка 5: работа «МОНТАЖ» уже указана в строке 2"),
+                    QStringLiteral("строка 6: «Осмотр»: цена «12р» - не число"),
+                    QStringLiteral("строка 7: «Покраска»: цена «1E10» - не цена (от 0 до миллиарда)"),
+                    QStringLiteral("строка 8: «Мойка»: лишние поля «лишнее»")},
+                   {}},
+        ImportCase{"DecimalCommaUnquotedUnderComma",
+                   "Работа,Ед.,Цена\nМонтаж,ч,950,5\n",
+                   {},
+                   {QStringLiteral("строка 2: «Монтаж»: полей 4 вместо 3 (число с запятой без кавычек?)")},
+                   {}},
+        ImportCase{"Utf16",
+                   QByteArray("\xFF\xFE\x1F\x04", 4),
+                   {},
+                   {},
+                   QStringLiteral(
+                       "файл в кодировке UTF-16: сохраните его в таблице как CSV (UTF-8 или Windows-1251)")},
+        ImportCase{"NotText", QByteArray("a\0b", 3), {}, {}, QStringLiteral("не текстовый файл")},
+        ImportCase{"OnlyAHeader",
+                   "Работа;Ед.;Цена\r\n",
+                   {},
+                   {},
+                   QStringLiteral("в файле нет ни одной строки с работой")}),
+    testsupport::CaseName{});
+
+TEST(ShopWorksImport, MergesByNameAndAddsNewWorksAtTheEnd) {
+    const prices::ShopWorksImport import =
+        prices::ReadShopWorksCsv("работа мастера;час;1300\nМойка;шт.;300\n");
+    const ShopWorks merged = prices::WithImport(SomeWorks(), import);
+    ShopWorks expected = SomeWorks();
+    expected[3].unit = QStringLiteral("час");
+    expected[3].price = 1300;
+    expected.push_back({QStringLiteral("Мойка"), QStringLiteral("шт."), 300});
+    EXPECT_EQ(merged, expected);
+}
+
+TEST(ShopWorksStored, ComeBackAndStartAsAFewNamesWithoutPrices) {
+    const prices::StoredShopWorks stored = prices::ReadShopWorksTexts(prices::ShopWorksTexts(SomeWorks()));
+    EXPECT_TRUE(stored.damage.isEmpty());
+    EXPECT_EQ(stored.works, SomeWorks());
+    const prices::StoredShopWorks starter = prices::ReadShopWorksTexts({});
+    EXPECT_TRUE(starter.damage.isEmpty());
+    ASSERT_FALSE(starter.works.empty());
+    EXPECT_LE(starter.works.size(), 5u);
+    for (const ShopWork& work : starter.works)
+        EXPECT_FALSE(work.price.has_value()) << "the program ships no prices: " << work.name.toStdString();
+    // A list the user emptied stays empty.
+    EXPECT_TRUE(prices::ReadShopWorksTexts(prices::ShopWorksTexts({})).works.empty());
+}
+
+struct StoredDamage {
+    const char* name;
+    const char* key;
+    QString value; // empty: the key removed
+    const char* why;
+};
+
+class ShopWorksDamage : public ::testing::TestWithParam<StoredDamage> {};
+
+TEST_P(ShopWorksDamage, IsSaidAndGivesNoList) {
+    QMap<QString, QString> texts = prices::ShopWorksTexts(SomeWorks());
+    if (GetParam().value.isNull())
+        texts.remove(QString::fromLatin1(GetParam().key));
+    else
+        texts[QString::fromLatin1(GetParam().key)] = GetParam().value;
+    const prices::StoredShopWorks stored = prices::ReadShopWorksTexts(texts);
+    EXPECT_TRUE(stored.works.empty());
+    EXPECT_TRUE(stored.damage.contains(QString::fromUtf8(GetParam().why))) << stored.damage.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ShopWorksDamage,
+    ::testing::Values(
+        StoredDamage{"NoCount", "Count", QString(), "нет ключа Count"},
+        StoredDamage{"CountNoNumber", "Count", QStringLiteral("x"), "неверное число работ «x»"},
+        StoredDamage{"CountTooHigh", "Count", QStringLiteral("1001"), "неверное число работ"},
+        StoredDamage{"CountBeyondTheLines", "Count", QStringLiteral("5"), "нет ключа Name5"},
+        StoredDamage{"AUnitMissing", "Unit2", QString(), "нет ключа Unit2"},
+        StoredDamage{"APriceNoNumber", "Price1", QStringLiteral("1,5"), "неверная цена работы 1: «1,5»"},
+        StoredDamage{"APriceNegative", "Price4", QStringLiteral("-3"), "неверная цена работы 4"}),
+    testsupport::CaseName{});
+
+} // namespace
