@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <utility>
 
 #include "calc/csv.h"
 #include "calc/number_format.h"
@@ -228,21 +229,33 @@ std::string PriceListCsv(const PriceTable& prices, char decimalSeparator, bool b
     return csv;
 }
 
-PriceListImport ReadPriceListCsv(const QByteArray& bytes) {
-    PriceListImport result;
+CsvFile ReadCsvFile(const QByteArray& bytes, const QString& notWhat) {
+    CsvFile file;
     if (bytes.size() > kMaxPriceListSize) {
-        result.refusal = QStringLiteral("файл больше 1 МБ: это не прайс-лист");
-        return result;
+        file.refusal = QStringLiteral("файл больше 1 МБ: это не %1").arg(notWhat);
+        return file;
     }
     const CsvBytes decoded = DecodeCsvBytes(bytes);
     if (!decoded.refusal.isEmpty()) {
-        result.refusal = decoded.refusal;
-        return result;
+        file.refusal = decoded.refusal;
+        return file;
     }
-    result.encoding = decoded.encoding;
+    file.encoding = decoded.encoding;
     const std::string utf8Text = decoded.text.toStdString();
-    result.separator = calc::DetectCsvSeparator(utf8Text);
-    const calc::CsvText csv = calc::ReadCsv(utf8Text, result.separator);
+    file.separator = calc::DetectCsvSeparator(utf8Text);
+    file.csv = calc::ReadCsv(utf8Text, file.separator);
+    return file;
+}
+
+PriceListImport ReadPriceListCsv(const QByteArray& bytes) {
+    PriceListImport result;
+    CsvFile file = ReadCsvFile(bytes, QStringLiteral("прайс-лист"));
+    result.refusal = file.refusal;
+    if (!result.refusal.isEmpty())
+        return result;
+    result.encoding = file.encoding;
+    result.separator = file.separator;
+    const calc::CsvText csv = std::move(file.csv);
 
     std::map<std::size_t, int> lineOf; // the line that named each material
     bool first = true;

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "calc/catalog.h"
+#include "calc/csv.h"
 
 namespace prices {
 
@@ -50,6 +51,17 @@ struct CsvBytes {
     QString refusal;  // empty when the bytes are text
 };
 CsvBytes DecodeCsvBytes(const QByteArray& bytes);
+
+// A CSV file as an import reads it: refused whole (`refusal`) when larger than 1 MiB, with `notWhat`
+// named ("прайс-лист"), or when it is not text; else decoded, its separator taken from its first line
+// and its records read.
+struct CsvFile {
+    QString refusal;
+    QString encoding; // "UTF-8" or "Windows-1251"
+    char separator = ';';
+    calc::CsvText csv;
+};
+CsvFile ReadCsvFile(const QByteArray& bytes, const QString& notWhat);
 QString FromWindows1251(const QByteArray& bytes);
 
 // A price cell: empty (nothing but blanks) is no price; a number has an optional sign, digits (blanks

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <utility>
 
 #include "calc/csv.h"
 #include "calc/number_format.h"
@@ -104,19 +105,13 @@ std::string ShopWorksCsv(const ShopWorks& works, char decimalSeparator, bool byt
 
 ShopWorksImport ReadShopWorksCsv(const QByteArray& bytes) {
     ShopWorksImport result;
-    if (bytes.size() > kMaxPriceListSize) {
-        result.refusal = QStringLiteral("файл больше 1 МБ: это не список работ");
+    CsvFile file = ReadCsvFile(bytes, QStringLiteral("список работ"));
+    result.refusal = file.refusal;
+    if (!result.refusal.isEmpty())
         return result;
-    }
-    const CsvBytes decoded = DecodeCsvBytes(bytes);
-    if (!decoded.refusal.isEmpty()) {
-        result.refusal = decoded.refusal;
-        return result;
-    }
-    result.encoding = decoded.encoding;
-    const std::string text = decoded.text.toStdString();
-    result.separator = calc::DetectCsvSeparator(text);
-    const calc::CsvText csv = calc::ReadCsv(text, result.separator);
+    result.encoding = file.encoding;
+    result.separator = file.separator;
+    const calc::CsvText csv = std::move(file.csv);
 
     std::map<QString, int> lineOf; // the line that named each work
     bool first = true;

@@ -117,56 +117,44 @@ QuoteSession::Opening QuoteSession::Read(const QString& file) const {
     return opening;
 }
 
-void QuoteSession::Show(const Opening& opening) {
+void QuoteSession::ReplaceShown(const std::function<void()>& replace) {
     emit aboutToTake();
     try {
-        m_sampleCar.clear();
-        m_model.OpenQuote(opening.file, opening.quote);
+        replace();
     } catch (...) {
-        // A dimension that is no number ends the recalculation: the quote is shown all the same.
+        // A dimension that is no number ends the recalculation: what was taken is shown all the same.
         emit shownReplaced();
         StateMayHaveChanged();
         throw;
     }
     emit shownReplaced();
     StateMayHaveChanged();
+}
+
+void QuoteSession::Show(const Opening& opening) {
+    ReplaceShown([&] {
+        m_sampleCar.clear();
+        m_model.OpenQuote(opening.file, opening.quote);
+    });
 }
 
 void QuoteSession::NewCalculation() {
-    emit aboutToTake();
-    m_sampleCar.clear();
-    m_model.NewCalculation();
-    emit shownReplaced();
-    StateMayHaveChanged();
+    ReplaceShown([&] {
+        m_sampleCar.clear();
+        m_model.NewCalculation();
+    });
 }
 
 void QuoteSession::NewCalculationLike(const Opening& opening) {
-    emit aboutToTake();
-    m_sampleCar = opening.quote.header.car.simplified();
-    try {
+    ReplaceShown([&] {
+        m_sampleCar = opening.quote.header.car.simplified();
         m_model.NewCalculationLike(opening.quote.values);
-    } catch (...) {
-        // A dimension that is no number ends the recalculation: the car is shown all the same.
-        emit shownReplaced();
-        StateMayHaveChanged();
-        throw;
-    }
-    emit shownReplaced();
-    StateMayHaveChanged();
+    });
 }
 
 void QuoteSession::TakeCarDimensions(const QString& file) {
     const storage::Quote quote = storage::ReadQuote(file);
-    emit aboutToTake();
-    try {
-        m_model.TakeDimensionsOf(quote.values);
-    } catch (...) {
-        emit shownReplaced();
-        StateMayHaveChanged();
-        throw;
-    }
-    emit shownReplaced();
-    StateMayHaveChanged();
+    ReplaceShown([&] { m_model.TakeDimensionsOf(quote.values); });
 }
 
 prices::PriceTable QuoteSession::ShopPrices() const {

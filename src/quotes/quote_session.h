@@ -123,6 +123,9 @@ class QuoteSession : public QObject {
 
   private:
     QString SaveShown(storage::QuoteHeader details, bool asNew);
+    // Runs `replace`, which changes what the window shows, between aboutToTake and shownReplaced
+    // (sent also when it throws).
+    void ReplaceShown(const std::function<void()>& replace);
     void StateMayHaveChanged();
 
     model::MainFormModel& m_model;
