@@ -19,6 +19,16 @@ namespace {
 
 using testsupport::PrintTo;
 
+// The file QSettings wrote, with its lines ended as the program ends them: QSettings ends them with
+// CR LF on Windows, the program with LF everywhere (a quote folder is shared between systems).
+QByteArray WrittenByQSettings(const QString& file) {
+    QByteArray text = testsupport::ReadAll(file);
+#ifdef Q_OS_WIN
+    text.replace("\r\n", "\n");
+#endif
+    return text;
+}
+
 struct ValueCase {
     const char* name;
     QString value;
@@ -76,7 +86,7 @@ TEST_P(IniValue, IsWrittenAsQSettingsWritesIt) {
     EXPECT_EQ(
         storage::IniText({{QStringLiteral("General"), {{QStringLiteral("EdRoofL.Text"), GetParam().value}}},
                           {QStringLiteral("Quote"), {{QStringLiteral("Note"), GetParam().value}}}}),
-        testsupport::ReadAll(file));
+        WrittenByQSettings(file));
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, IniValue, ::testing::ValuesIn(kValues), testsupport::CaseName{});
@@ -97,7 +107,7 @@ TEST(IniText, TheAtOfASerializedObjectIsAnEscape) {
         const QByteArray ours =
             storage::IniText({{QStringLiteral("General"), {{QStringLiteral("Note"), text}}}});
         EXPECT_FALSE(ours.contains("@Variant(") || ours.contains("@DateTime(")) << ours.toStdString();
-        EXPECT_NE(ours, testsupport::ReadAll(file));
+        EXPECT_NE(ours, WrittenByQSettings(file));
         const QString ourFile = dir.filePath(QStringLiteral("ours-%1.ini").arg(texts.indexOf(text)));
         testsupport::WriteAll(ourFile, ours);
         EXPECT_EQ(QSettings(ourFile, QSettings::IniFormat).value(QStringLiteral("Note")).toString(), text);
@@ -119,7 +129,7 @@ TEST(IniText, KeysAndSectionsAreEscapedAsQSettingsEscapesThem) {
     sorted.sort();
     for (const QString& key : sorted)
         section.entries.emplace_back(key, key);
-    EXPECT_EQ(storage::IniText({section}), testsupport::ReadAll(file));
+    EXPECT_EQ(storage::IniText({section}), WrittenByQSettings(file));
 }
 
 // ---------------------------------------------------------------------------------------------------
