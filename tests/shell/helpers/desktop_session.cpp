@@ -215,15 +215,20 @@ int RunSession() {
     // stays on the screen and, shown again, stands where it stood); the other windows are checked on X11
     // with openbox and on Wayland.
     const bool xwayland = !qEnvironmentVariableIsEmpty("RASCHET_DESKTOP_XWAYLAND");
-    auto onScreen = [&session, xwayland](QWidget* window, const QString& name) {
+    // On Wayland the compositor places the windows and tells no client where: Qt's position is then
+    // what it asked for or, once the window is mapped, 0,0. There the frame must fit the screen in size.
+    auto onScreen = [&session, xwayland, positionsKnown](QWidget* window, const QString& name) {
         if (xwayland && window != BeginForm)
             return;
         QRect frame = Frame(window);
         if (!frame.contains(window->geometry()))
             frame = window->geometry();
-        session.Check(AvailableFor(window).contains(frame), name + QStringLiteral(" is off the screen: ") +
-                                                                Rect(frame) + QStringLiteral(" on ") +
-                                                                Rect(AvailableFor(window)));
+        const QRect available = AvailableFor(window);
+        const bool fits = positionsKnown
+                              ? available.contains(frame)
+                              : frame.width() <= available.width() && frame.height() <= available.height();
+        session.Check(fits, name + QStringLiteral(" is off the screen: ") + Rect(frame) +
+                                QStringLiteral(" on ") + Rect(available));
     };
 
     session.AddWait(
