@@ -185,7 +185,8 @@ ShopWorksImport ReadShopWorksCsv(const QByteArray& bytes) {
 }
 
 ShopWorks WithImport(ShopWorks works, const ShopWorksImport& import) {
-    for (const auto& [line, work] : import.lines) {
+    for (const auto& line : import.lines) {
+        const ShopWork& work = line.second;
         auto it = std::find_if(works.begin(), works.end(),
                                [&](const ShopWork& w) { return Key(w.name) == Key(work.name); });
         if (it != works.end()) {
