@@ -205,6 +205,11 @@ void AppendEscapedValue(const QString& value, QByteArray& out) {
                 escapeNextIfHexDigit = true;
             } else if (c < 0x80) {
                 out += char(c);
+            } else if (c == 0xfeff) {
+                // A byte order mark written as it is would be dropped by the reader (QSettings' too)
+                // where a run of text starts after a quote mark or an escape.
+                out += "\\xfeff";
+                escapeNextIfHexDigit = true;
             } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
                 out += QStringView(text).sliced(i, 2).toUtf8();
                 ++i;

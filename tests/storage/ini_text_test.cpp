@@ -114,6 +114,25 @@ TEST(IniText, TheAtOfASerializedObjectIsAnEscape) {
     }
 }
 
+// A byte order mark in a value (first, or after an escaped character) comes back: QSettings would have
+// written it as it is, and its reader, like the program's, drops a mark that starts a run of text.
+TEST(IniText, AByteOrderMarkInAValueReadsBack) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("values.ini"));
+    const QString bom(QChar(0xfeff));
+    const QStringList values{bom + QStringLiteral("Иванов"),
+                             QStringLiteral("\x02") + bom + QStringLiteral("a;b"), QStringLiteral("a") + bom};
+    for (const QString& value : values) {
+        const QByteArray text =
+            storage::IniText({{QStringLiteral("Quote"), {{QStringLiteral("Note"), value}}}});
+        testsupport::WriteAll(file, text);
+        EXPECT_EQ(QSettings(file, QSettings::IniFormat).value(QStringLiteral("Quote/Note")).toString(), value)
+            << text.toStdString();
+        EXPECT_EQ(storage::IniTexts(text)[QStringLiteral("Quote")][QStringLiteral("Note")], value)
+            << text.toStdString();
+    }
+}
+
 TEST(IniText, KeysAndSectionsAreEscapedAsQSettingsEscapesThem) {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("qt.ini"));
