@@ -66,10 +66,8 @@ class QuoteBookTest : public ::testing::Test {
   protected:
     void SetUp() override {
         // The user's documents and trash inside the test's folder.
-        m_documents = m_config.Path() + QStringLiteral("/Документы");
-        ASSERT_TRUE(QDir().mkpath(m_documents));
-        testsupport::WriteAll(m_config.Path() + QStringLiteral("/user-dirs.dirs"),
-                              ("XDG_DOCUMENTS_DIR=\"" + m_documents + "\"\n").toUtf8());
+        m_documents = m_config.MakeDocumentsFolder();
+        ASSERT_FALSE(m_documents.isEmpty());
         m_data.emplace("XDG_DATA_HOME", (m_config.Path() + QStringLiteral("/data")).toUtf8());
         ASSERT_TRUE(QDir().mkpath(m_config.Path() + QStringLiteral("/data")));
         ASSERT_EQ(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), m_documents);

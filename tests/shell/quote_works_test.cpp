@@ -55,10 +55,8 @@ template <class T> T* Child(QObject* parent, const char* name) {
 class QuoteWorksTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        m_documents = m_config.Path() + QStringLiteral("/Документы");
-        ASSERT_TRUE(QDir().mkpath(m_documents));
-        testsupport::WriteAll(m_config.Path() + QStringLiteral("/user-dirs.dirs"),
-                              ("XDG_DOCUMENTS_DIR=\"" + m_documents + "\"\n").toUtf8());
+        m_documents = m_config.MakeDocumentsFolder();
+        ASSERT_FALSE(m_documents.isEmpty());
         ASSERT_EQ(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), m_documents);
         m_folder = m_documents + QStringLiteral("/Расчёты");
         m_previousPresenter =

@@ -6,6 +6,8 @@
 // removed afterwards with the copies set aside beside it.
 
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QString>
@@ -89,6 +91,16 @@ class ScopedConfigDir {
     QString Path() const { return m_dir.path(); }
     // The file the program keeps its stored values in.
     QString IniFile() const { return m_dir.path() + QStringLiteral("/Brovalin.ini"); }
+    // Makes the user's documents folder, "Документы" in this folder, and names it in user-dirs.dirs,
+    // where the desktop's documents folder is looked up. Its path; empty when it could not be made.
+    QString MakeDocumentsFolder() const {
+        const QString documents = m_dir.path() + QStringLiteral("/Документы");
+        QFile dirs(m_dir.path() + QStringLiteral("/user-dirs.dirs"));
+        if (!QDir().mkpath(documents) || !dirs.open(QIODevice::WriteOnly) ||
+            dirs.write(("XDG_DOCUMENTS_DIR=\"" + documents + "\"\n").toUtf8()) < 0)
+            return {};
+        return documents;
+    }
 
   private:
     QTemporaryDir m_dir;
