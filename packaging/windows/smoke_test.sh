@@ -5,8 +5,9 @@
 #    .raschet file type;
 #  - the start window opens; the calculation window takes a typed dimension and a typed price, over
 #    the stored values found in the registry;
-#  - the car is saved as a quote in Documents\Расчёты, and the stored values land in the registry
-#    under HKEY_CURRENT_USER\Software\Brovalin when the window closes;
+#  - the car is saved as a quote in Documents\Расчёты, and the stored values (the open quote, the
+#    shop's prices) land in the registry under HKEY_CURRENT_USER\Software\Brovalin when the window
+#    closes;
 #  - the quote, opened through its file type as Explorer opens it, is printed to a PDF file whose
 #    words stand where the Linux build's raschet-sheet puts them, within 1 pt;
 #  - the uninstaller removes the program and leaves the user's quotes and settings.
@@ -81,11 +82,31 @@ keys() {
   fi
   sleep 0.3
 }
-# A registry value's data as `reg query` shows it; empty when there is none.
+# A registry value's data, read from the key exported by `reg export` (UTF-16, whatever the console's
+# code page: `reg query` writes in it, CP866 for a Russian user); a text unescaped, other types as
+# exported; empty when there is none.
 reg_value() { # KEY NAME ("" for the key's default value)
-  local args=(/v "$2")
-  [ -n "$2" ] || args=(/ve)
-  wine reg query "$1" "${args[@]}" 2>/dev/null | tr -d '\r' | sed -n 's/.*    REG_[A-Z_]*    //p' | head -1
+  local file="$scratch/value.reg"
+  rm -f "$file"
+  wine reg export "$1" "Z:${file//\//\\}" /y >/dev/null 2>&1 || return 0
+  iconv -f UTF-16 -t UTF-8 "$file" | tr -d '\r' | awk -v name="$2" '
+    /^\[/ { if (seen++) exit; next }
+    {
+      prefix = name == "" ? "@=" : "\"" name "\"="
+      if (index($0, prefix) != 1) next
+      value = substr($0, length(prefix) + 1)
+      if (value ~ /^".*"$/) {
+        text = ""
+        for (i = 2; i < length(value); ++i) {
+          c = substr(value, i, 1)
+          if (c == "\\") c = substr(value, ++i, 1)
+          text = text c
+        }
+        value = text
+      }
+      print value
+      exit
+    }'
 }
 # Waits until the path exists (or, with !, until it is gone), up to 60 s.
 wait_path() {
@@ -134,11 +155,11 @@ step "the calculation window: a typed dimension and a typed price"
 keys "$start_window" Tab space # from «справка» to «расчет»
 calculation=$(wait_window 'ТОРМЕЛЬ')
 sleep 1
-# The focus starts in the roof's length; the grid is the last of the tab order, before it.
+# The focus starts in the roof's length; before it in the tab order stand «Журнал» and the grid.
 keys "$calculation" --type 1500
 keys "$calculation" Tab
 keys "$calculation" --type 1200
-keys "$calculation" shift+Tab shift+Tab
+keys "$calculation" shift+Tab shift+Tab shift+Tab
 keys "$calculation" Right Right Right Right Right
 keys "$calculation" --type 150
 keys "$calculation" Return
@@ -162,8 +183,19 @@ wait_gone 'ТОРМЕЛЬ'
 start_window=$(wait_window '^Расчет материалов$')
 keys "$start_window" alt+F4
 wait "$program" || fail "the program ended with $?"
-[ "$(reg_value 'HKCU\Software\Brovalin' EdRoofL.Text)" = 1500 ] || fail "EdRoofL.Text is not stored in the registry"
-[ "$(reg_value 'HKCU\Software\Brovalin' EdRoofW.Text)" = 1200 ] || fail "EdRoofW.Text is not stored in the registry"
+# The car went into the quote, which comes back with the window; the values kept for the next new
+# calculation are an empty car with the shop's prices, the typed one among them (the grid's current
+# row is its last).
+open_quote=$(reg_value 'HKCU\Software\Brovalin\MainForm' OpenQuote)
+case "$open_quote" in
+  C:/users/*/Documents/Расчёты/"$(date +%Y)-001 Ivanov - Lada Vesta.raschet") ;;
+  *) fail "the open quote is not stored in the registry (OpenQuote holds \"$open_quote\")" ;;
+esac
+for stored in 'EdRoofL.Text=     ' 'CbRoofVibro.Text=' \
+              'StStorePrice.Caption=0:0;0:100;0:0;0:0;0:0;0:0;0:0;0:0;0:0;0:0;0:0;0:0;0:0;0:0;0:0;0:0;0:0;0:150;'; do
+  value=$(reg_value 'HKCU\Software\Brovalin' "${stored%%=*}")
+  [ "$value" = "${stored#*=}" ] || fail "${stored%%=*} is not stored in the registry (it holds \"$value\")"
+done
 [ -n "$(reg_value 'HKCU\Software\Brovalin\MainForm' Placement)" ] || fail "the window's placement is not stored"
 
 quotes=("$drive_c"/users/*/Documents/Расчёты/*.raschet)
@@ -187,7 +219,9 @@ mkdir -p "$scratch/out"
 wine start /unix "$quote" >>"$scratch/program.log" 2>&1
 calculation=$(wait_window 'ТОРМЕЛЬ')
 sleep 1
-keys "$calculation" shift+Tab shift+Tab shift+Tab shift+Tab space # «Печать»
+# From the roof's length forward over the parts' 23 fields, the door count and the three options
+# to «Печать» (backward the grid would take the Tab keys from cell to cell).
+keys "$calculation" $(printf 'Tab %.0s' $(seq 27)) space
 preview=$(wait_window 'Предварительный просмотр|просмотр')
 keys "$preview" ctrl+p
 save=$(wait_window 'Сохранить|PDF')
@@ -223,5 +257,6 @@ wait_path ! "$programs_unix/raschet.exe" || fail "the program is still installed
 wait_path ! "$menu_entry" || fail "the Start-menu entry is still there"
 [ -z "$(reg_value 'HKLM\Software\Classes\.raschet' '')" ] || fail "the file type is still registered"
 [ -f "$quote" ] || fail "the uninstaller removed the quote"
-[ "$(reg_value 'HKCU\Software\Brovalin' EdRoofL.Text)" = 1500 ] || fail "the uninstaller removed the stored values"
+[ "$(reg_value 'HKCU\Software\Brovalin\MainForm' OpenQuote)" = "$open_quote" ] ||
+  fail "the uninstaller removed the stored values"
 echo "the installed program: installed, used, printed and uninstalled as a user would"

@@ -49,7 +49,7 @@ LockEntry EntryAt(const QString& path) {
 }
 
 bool OnThisComputer(const QString& host) {
-    return host.isEmpty() || host == QSysInfo::machineHostName();
+    return host.isEmpty() || host == LockHostName();
 }
 
 qint64 AgeByFileTime(const QFileInfo& info) {
@@ -190,6 +190,14 @@ QuoteFolderLock::~QuoteFolderLock() = default;
 
 QString QuoteFolderLock::LockFileName(const QString& folder) {
     return QDir(folder).filePath(kQuoteFolderLockName);
+}
+
+QString LockHostName() {
+#ifdef Q_OS_WIN
+    return qEnvironmentVariable("COMPUTERNAME");
+#else
+    return QSysInfo::machineHostName();
+#endif
 }
 
 void WaitForSettingsLock(const QString& settingsFile, std::chrono::milliseconds wait) {

@@ -45,6 +45,10 @@ class QuoteFolderLock {
     std::unique_ptr<QLockFile> m_lock;
 };
 
+// The name of this computer as QLockFile writes it into its locks: the host name, on Windows the
+// computer's NetBIOS name (COMPUTERNAME), which is not the host name QSysInfo gives there.
+QString LockHostName();
+
 // Waits at most `wait` until the lock beside the settings file `settingsFile` (the one QSettings takes
 // while it writes, "<file>.lock") is free, removing one left behind. Throws StorageError (Busy,
 // Inaccessible) as QuoteFolderLock does.

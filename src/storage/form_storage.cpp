@@ -134,8 +134,21 @@ QSettings& FormStorage::Settings() const {
     return *m_settings;
 }
 
-StoredValues FormStorage::Restore() const {
+bool FormStorage::CheckedAndThere() const {
+    if (m_native) {
+#ifdef Q_OS_WIN
+        return registry::CheckKey(m_fileName);
+#else
+        return true;
+#endif
+    }
     CheckedBytes();
+    return QFileInfo::exists(m_fileName);
+}
+
+StoredValues FormStorage::Restore() const {
+    if (!CheckedAndThere())
+        return {};
     QSettings& settings = Settings();
     StoredValues values;
     for (const QString& key : settings.childKeys()) // the top level: [General]
@@ -144,12 +157,14 @@ StoredValues FormStorage::Restore() const {
 }
 
 QByteArray FormStorage::Placement() const {
-    CheckedBytes();
+    if (!CheckedAndThere())
+        return {};
     return Settings().value(QString::fromLatin1(kPlacementKey)).toByteArray();
 }
 
 QMap<QString, QString> FormStorage::Section(const QString& section) const {
-    CheckedBytes();
+    if (!CheckedAndThere())
+        return {};
     QSettings& settings = Settings();
     QMap<QString, QString> texts;
     settings.beginGroup(section);

@@ -107,6 +107,9 @@ class FormStorage {
     // The file's bytes after every check above: throws StorageError when the file there cannot be read
     // as the program's settings; empty when there is no file.
     QByteArray CheckedBytes() const;
+    // Checks the store as CheckedBytes does; false when nothing is stored yet (no file, no key), so
+    // that reading makes nothing: QSettings creates a missing registry key as soon as it opens it.
+    bool CheckedAndThere() const;
 
   private:
     QSettings& Settings() const;

@@ -157,16 +157,17 @@ void CheckValues(HKEY handle, const QString& name, int depth, qint64& total) {
 
 } // namespace
 
-void CheckKey(const QString& key) {
+bool CheckKey(const QString& key) {
     const std::wstring subkey = Wide(SubkeyOf(key));
     Key handle;
     const LONG result = ::RegOpenKeyExW(HKEY_CURRENT_USER, subkey.c_str(), 0, KEY_READ, handle.Out());
     if (result == ERROR_FILE_NOT_FOUND)
-        return; // nothing stored yet
+        return false; // nothing stored yet
     if (result != ERROR_SUCCESS)
         throw Inaccessible(key, "чтение", result);
     qint64 total = 0;
     CheckValues(handle.Get(), key, 0, total);
+    return true;
 }
 
 QString SetKeyAside(const QString& key) {

@@ -15,8 +15,8 @@ namespace storage::registry {
 
 // A key's full name, "HKEY_CURRENT_USER\Software\Brovalin"; only keys under HKEY_CURRENT_USER are
 // taken. Throws StorageError: Damaged as above, Inaccessible when the key is there but cannot be
-// read. A missing key holds nothing yet and passes.
-void CheckKey(const QString& key);
+// read. A missing key holds nothing yet and passes. Tells whether the key is there.
+bool CheckKey(const QString& key);
 
 // Copies the key with everything under it to "<key>.damaged-YYYYMMDD-HHMMSS" ("-2", "-3", ... when
 // that name is taken, so earlier copies are kept), deletes it, and returns the copy's full name.

@@ -125,6 +125,11 @@ TEST_F(Session, DeletingTheShownQuoteLeavesItShownAsNotSaved) {
     m_model.SetDimensionText(DimensionId::RoofL, "1500");
     m_session.Save(Details(QStringLiteral("Иванов"), QStringLiteral("Лада Веста")));
     const QString file = m_session.Quote()->file;
+    QFile probe(QFileInfo(file).dir().filePath(QStringLiteral("probe.txt")));
+    ASSERT_TRUE(probe.open(QIODevice::WriteOnly));
+    probe.close();
+    if (!probe.moveToTrash())
+        GTEST_SKIP() << "no recycle bin here (Wine has none): " << probe.errorString().toStdString();
     m_session.Delete(file);
     EXPECT_FALSE(QFileInfo::exists(file));
     EXPECT_FALSE(m_session.Quote().has_value());

@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QLockFile>
 #include <QProcess>
-#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -70,7 +69,7 @@ const LockCase kLocks[] = {
     {"EmptyAndOld", [] { return QByteArray(); }, -10, true},
     {"EmptyAndFresh", [] { return QByteArray(); }, 0, true},
     {"GarbageAndFresh", [] { return QByteArray("not a lock"); }, 0, true},
-    {"OwnerEnded", [] { return LockBy(EndedProcessId(), QSysInfo::machineHostName()); }, 0, true},
+    {"OwnerEnded", [] { return LockBy(EndedProcessId(), storage::LockHostName()); }, 0, true},
     {"AnotherComputerFresh", [] { return LockBy(12345, QStringLiteral("elsewhere.invalid")); }, 0, false},
     {"AnotherComputerOld", [] { return LockBy(12345, QStringLiteral("elsewhere.invalid")); }, -60, true},
     // The other computer's clock runs ahead: its lock is no younger for that.
@@ -131,7 +130,8 @@ TEST(FolderLock, ABusyFolderNamesTheHolder) {
         ADD_FAILURE() << "taken";
     } catch (const storage::StorageError& e) {
         const std::string message = e.what();
-        EXPECT_NE(message.find("Папка расчетов " + dir.path().toStdString() + " занята"), std::string::npos)
+        EXPECT_NE(message.find("Папка расчетов " + QDir::toNativeSeparators(dir.path()).toStdString() + " занята"),
+                  std::string::npos)
             << message;
         EXPECT_NE(message.find("процесс 4242, компьютер kassa-2"), std::string::npos) << message;
     }

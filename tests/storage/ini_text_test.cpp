@@ -136,19 +136,20 @@ TEST(IniText, AByteOrderMarkInAValueReadsBack) {
 TEST(IniText, KeysAndSectionsAreEscapedAsQSettingsEscapesThem) {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("qt.ini"));
-    const QStringList keys{QStringLiteral("a b"), QStringLiteral("ключ"), QStringLiteral("50%"),
-                           QStringLiteral("x=y;z"), QStringLiteral("[s]")};
+    // Set in their sorted order: QSettings writes a section's keys sorted on Linux and in the order
+    // they were set on Windows.
+    QStringList keys{QStringLiteral("a b"), QStringLiteral("ключ"), QStringLiteral("50%"),
+                     QStringLiteral("x=y;z"), QStringLiteral("[s]")};
+    keys.sort();
     {
         QSettings qt(file, QSettings::IniFormat);
         for (const QString& key : keys)
             qt.setValue(QStringLiteral("Раздел 1/") + key, key);
     }
     storage::IniSection section{QStringLiteral("Раздел 1"), {}};
-    QStringList sorted = keys;
-    sorted.sort();
-    for (const QString& key : sorted)
+    for (const QString& key : keys)
         section.entries.emplace_back(key, key);
-    EXPECT_EQ(storage::IniText({section}), WrittenByQSettings(file));
+    EXPECT_EQ(storage::IniText({section}).toStdString(), WrittenByQSettings(file).toStdString());
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -271,10 +272,15 @@ INSTANTIATE_TEST_SUITE_P(Texts, IniTextsCase, ::testing::ValuesIn(kTexts), tests
 
 TEST(IniTexts, AreWhatQSettingsReadsOfMixedTexts) {
     static const char kAlphabet[] = "[]=;,\"\\\n \tab@()%UQuote01x7";
+#ifdef Q_OS_WIN
+    constexpr int kTexts = 500; // a file costs some 8 ms under Wine, against 0.3 ms on Linux
+#else
+    constexpr int kTexts = 2000;
+#endif
     QRandomGenerator random(20261213);
     QTemporaryDir dir;
     int compared = 0;
-    for (int n = 0; compared < 2000 && n < 100000; ++n) {
+    for (int n = 0; compared < kTexts && n < 100000; ++n) {
         QByteArray text = "[Quote]\n";
         const int size = random.bounded(1, 40);
         for (int i = 0; i < size; ++i)
@@ -285,7 +291,7 @@ TEST(IniTexts, AreWhatQSettingsReadsOfMixedTexts) {
         ASSERT_EQ(DifferenceFromQSettings(dir.filePath(QStringLiteral("%1.ini").arg(n)), text), "")
             << testing::PrintToString(text.toStdString());
     }
-    EXPECT_EQ(compared, 2000);
+    EXPECT_EQ(compared, kTexts);
 }
 
 struct FirstSectionCase {

@@ -865,8 +865,10 @@ class SharedFolder : public QuoteFile {
         for (QProcess& copy : copies) {
             ASSERT_TRUE(copy.waitForFinished(120000));
             ASSERT_EQ(copy.exitCode(), 0) << copy.readAllStandardError().toStdString();
-            numbers +=
-                QString::fromUtf8(copy.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            // Lines end in "\r\n" on Windows.
+            numbers += QString::fromUtf8(copy.readAllStandardOutput())
+                           .remove(QLatin1Char('\r'))
+                           .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         }
         ASSERT_EQ(numbers.size(), 2 * count);
         const std::set<QString> distinct(numbers.cbegin(), numbers.cend());
