@@ -1,6 +1,7 @@
 #include "calc/calculation.h"
 
 #include <optional>
+#include <vector>
 
 #include "calc/number_format.h"
 
@@ -36,11 +37,100 @@ double LayerArea(const CalcState& state, const BodyPartSlot& slot, const Materia
     return *partArea;
 }
 
-void AddLayerConsumption(CalcState& state, const BodyPartSlot& slot, const MaterialSelector* selector,
-                         std::optional<double>& partArea) {
+// What a recalculation adds to one row: the running amounts, each rounded as it grows, and the mass.
+struct RowConsumption {
+    bool added = false;
+    double weight = 0;
+    double amountS = 0;
+    double amountN = 0;
+};
+
+// A recalculation's additions, made in AddConsumption's order and with its arithmetic, kept per row
+// and then written into the sheet with one edit of each row in row order. The rows end as clearing
+// every row and posting every addition would leave them: the price rule the sheet runs before a post
+// depends only on the row as it is posted, so posting the last state of a row once gives what posting
+// each of its states gives.
+class Consumptions {
+  public:
+    explicit Consumptions(CalcState& state) : m_state(state), m_rows(Scratch()) {
+        m_rows.assign(static_cast<std::size_t>(state.Sheet.RecordCount()), RowConsumption{});
+    }
+
+    void Add(const MaterialRecord* material, double area) {
+        if (material == nullptr)
+            return;
+        const double mass = area * material->weightPerM2;
+        m_state.TotalWeight += mass;
+        const int row = m_state.Sheet.RowOfMaterial(material);
+        if (row < 0)
+            return;
+        RowConsumption& r = m_rows[static_cast<std::size_t>(row)];
+        r.weight += mass;
+        const double s = r.amountS + area;
+        r.amountS = RoundTo(s, kAmountDecimals);
+        r.amountN = RoundTo(s / material->sheetArea, kAmountDecimals);
+        r.added = true;
+    }
+
+    // Every row gets its amounts (none where nothing was added), as far as the additions went.
+    void WriteRows() {
+        DsMaterial& ds = m_state.Sheet;
+        std::size_t i = 0;
+        for (ds.First(); !ds.Eof(); ds.Next(), ++i) {
+            ds.Edit();
+            SheetNumbers& row = ds.OpenRow();
+            const RowConsumption& r = m_rows[i];
+            if (r.added) {
+                row.AmountS = r.amountS;
+                row.AmountN = r.amountN;
+                row.Weight = r.weight;
+            } else {
+                row.AmountS.reset();
+                row.AmountN.reset();
+                row.Weight.reset();
+            }
+            ds.Post();
+        }
+    }
+
+  private:
+    // One buffer per thread, kept between recalculations.
+    static std::vector<RowConsumption>& Scratch() {
+        thread_local std::vector<RowConsumption> rows;
+        return rows;
+    }
+
+    CalcState& m_state;
+    std::vector<RowConsumption>& m_rows;
+};
+
+void AddLayerConsumption(CalcState& state, Consumptions& consumptions, const BodyPartSlot& slot,
+                         const MaterialSelector* selector, std::optional<double>& partArea) {
     const MaterialRecord* material = SelectedMaterial(selector);
     if (material != nullptr)
-        AddConsumption(state, material, LayerArea(state, slot, *material, partArea));
+        consumptions.Add(material, LayerArea(state, slot, *material, partArea));
+}
+
+void AddAllConsumption(CalcState& state, Consumptions& consumptions) {
+    for (const BodyPartSlot& slot : state.BodyPartSlots) {
+        std::optional<double> partArea;
+        AddLayerConsumption(state, consumptions, slot, slot.vibroSelector, partArea);
+        AddLayerConsumption(state, consumptions, slot, slot.noiseSelector, partArea);
+        AddLayerConsumption(state, consumptions, slot, slot.heatSelector, partArea);
+    }
+    const auto& in = state.Inputs;
+    if (in.Option(OptionId::Torpeda))
+        for (const MaterialRecord& m : MaterialCatalog)
+            if (m.torpedaSheets != 0)
+                consumptions.Add(&m, m.torpedaSheets * m.sheetArea);
+    if (in.Option(OptionId::ParcelShelf))
+        for (const MaterialRecord& m : MaterialCatalog)
+            if (m.parcelShelfSheets != 0)
+                consumptions.Add(&m, m.parcelShelfSheets * m.sheetArea);
+    if (in.Option(OptionId::Seal))
+        for (const MaterialRecord& m : MaterialCatalog)
+            if (m.onSeal != 0)
+                consumptions.Add(&m, kSealArea);
 }
 } // namespace
 
@@ -82,13 +172,6 @@ void AddConsumption(CalcState& state, const MaterialRecord* material, double are
     ds.Post();
 }
 
-void AddPartConsumption(CalcState& state, const BodyPartSlot& slot) {
-    std::optional<double> partArea;
-    AddLayerConsumption(state, slot, slot.vibroSelector, partArea);
-    AddLayerConsumption(state, slot, slot.noiseSelector, partArea);
-    AddLayerConsumption(state, slot, slot.heatSelector, partArea);
-}
-
 void UpdateTotalSumma(CalcState& state) {
     DsMaterial& ds = state.Sheet;
     const auto mark = ds.GetBookmark();
@@ -117,32 +200,15 @@ void OnChange(CalcState& state, const MaterialSelector* sender) {
     const auto mark = ds.GetBookmark();
     ViewSuspension view(ds);
 
-    for (ds.First(); !ds.Eof(); ds.Next()) {
-        ds.Edit();
-        SheetNumbers& row = ds.OpenRow();
-        row.AmountS.reset();
-        row.AmountN.reset();
-        row.Weight.reset();
-        ds.Post();
-    }
     state.TotalWeight = 0;
-
-    for (const BodyPartSlot& slot : state.BodyPartSlots)
-        AddPartConsumption(state, slot);
-
-    const auto& in = state.Inputs;
-    if (in.Option(OptionId::Torpeda))
-        for (const MaterialRecord& m : MaterialCatalog)
-            if (m.torpedaSheets != 0)
-                AddConsumption(state, &m, m.torpedaSheets * m.sheetArea);
-    if (in.Option(OptionId::ParcelShelf))
-        for (const MaterialRecord& m : MaterialCatalog)
-            if (m.parcelShelfSheets != 0)
-                AddConsumption(state, &m, m.parcelShelfSheets * m.sheetArea);
-    if (in.Option(OptionId::Seal))
-        for (const MaterialRecord& m : MaterialCatalog)
-            if (m.onSeal != 0)
-                AddConsumption(state, &m, kSealArea);
+    Consumptions consumptions(state);
+    try {
+        AddAllConsumption(state, consumptions);
+    } catch (...) {
+        consumptions.WriteRows(); // the rows as far as the recalculation went
+        throw;
+    }
+    consumptions.WriteRows();
 
     UpdateTotalSumma(state);
 

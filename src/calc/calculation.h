@@ -41,8 +41,8 @@ void OnChange(CalcState& state, const MaterialSelector* sender = nullptr);
 // StSumma from the rows' sums ("%.2f"); the current row and the view switch stay as they were.
 void UpdateTotalSumma(CalcState& state);
 
-// The slot's vibration, noise and heat layers in this order, each with the area of its chosen material.
-void AddPartConsumption(CalcState& state, const BodyPartSlot& slot);
+// One addition on its own: the material's mass to the total weight, its area to its row's amounts
+// (rounded to three decimals as they grow), posted through the sheet's edit.
 void AddConsumption(CalcState& state, const MaterialRecord* material, double area);
 
 // Square metres per door for a material of the layer (0.8 vibration, 0.4 noise or heat), times 1000.

@@ -15,31 +15,46 @@ std::string FormatFixed(double value, int decimals) {
     return std::string(buf, res.ptr);
 }
 
-double RoundTo(double value, int decimals) {
-    // The printed text names the decimal r / 10^decimals, r the whole number nearest to the exact
-    // value * 10^decimals (halves to even); reading it back gives the double nearest to r / 10^decimals,
-    // which is what the division r / 10^decimals gives when r and 10^decimals are exact. So r is found
-    // without printing: fma gives the rounding error of the product, which decides the halves.
-    static constexpr double kScale[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10};
-    if (decimals >= 0 && decimals < static_cast<int>(std::size(kScale)) && std::isfinite(value)) {
-        const double scale = kScale[decimals];
-        const double product = value * scale;
-        if (std::fabs(product) < 0x1p52) {
-            const double error = std::fma(value, scale, -product); // value * scale == product + error
-            double r = std::nearbyint(product);                    // halves to even
-            const double fraction = product - r;                   // exact
-            if (fraction == 0.5 && error > 0)
-                r += 1;
-            else if (fraction == -0.5 && error < 0)
-                r -= 1;
-            return r / scale;
-        }
-    }
+namespace {
+
+// RoundTo by printing and reading back: what the fast path below cannot take.
+[[gnu::noinline]] double RoundToByPrinting(double value, int decimals) {
     char buf[400];
     const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
     double back = 0;
     std::from_chars(buf, res.ptr, back);
     return back;
+}
+
+} // namespace
+
+double RoundTo(double value, int decimals) {
+    // The printed text names the decimal r / 10^decimals, r the whole number nearest to the exact
+    // value * 10^decimals (halves to even); reading it back gives the double nearest to r / 10^decimals,
+    // which is what the division r / 10^decimals gives when r and 10^decimals are exact. So r is found
+    // without printing: the product rounded to a whole number, and where the product is a half exactly,
+    // the rounding error of the product (fma) decides which way the exact value lies.
+    static constexpr double kScale[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10};
+    if (decimals >= 0 && decimals < static_cast<int>(std::size(kScale)) && std::isfinite(value)) {
+        const double scale = kScale[decimals];
+        const double product = value * scale;
+        if (std::fabs(product) < 0x1p52) {
+            // Adding and taking away 2^52 rounds to a whole number, halves to even, as nearbyint does
+            // in the default rounding mode, without a call; a negative value rounded to zero stays -0.
+            const double shift = std::copysign(0x1p52, product);
+            double r = std::copysign((product + shift) - shift, product);
+            const double fraction = product - r; // exact
+            if (fraction == 0.5 || fraction == -0.5) {
+                const double error = std::fma(value, scale, -product); // value * scale == product + error
+                if (fraction == 0.5 && error > 0)
+                    r += 1;
+                else if (fraction == -0.5 && error < 0)
+                    r -= 1;
+            }
+            return r / scale;
+        }
+    }
+    return RoundToByPrinting(value, decimals);
 }
 
 std::string FormatGeneral(double value, char decimalSeparator) {

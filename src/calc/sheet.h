@@ -105,6 +105,10 @@ class DsMaterial {
     bool Eof() const { return m_eof; }
     void MoveTo(int row); // makes `row` current (completing an open edit first)
     bool LocateMaterialRow(const MaterialRecord* material);
+    // The number of the material's row, -1 when it has none; the cursor stays.
+    int RowOfMaterial(const MaterialRecord* material) const {
+        return material == nullptr ? -1 : RowOf(material->id);
+    }
 
     // Edit cycle on the current row.
     State GetState() const { return m_state; }

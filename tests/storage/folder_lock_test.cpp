@@ -130,8 +130,9 @@ TEST(FolderLock, ABusyFolderNamesTheHolder) {
         ADD_FAILURE() << "taken";
     } catch (const storage::StorageError& e) {
         const std::string message = e.what();
-        EXPECT_NE(message.find("Папка расчетов " + QDir::toNativeSeparators(dir.path()).toStdString() + " занята"),
-                  std::string::npos)
+        EXPECT_NE(
+            message.find("Папка расчетов " + QDir::toNativeSeparators(dir.path()).toStdString() + " занята"),
+            std::string::npos)
             << message;
         EXPECT_NE(message.find("процесс 4242, компьютер kassa-2"), std::string::npos) << message;
     }
