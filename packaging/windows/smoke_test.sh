@@ -15,6 +15,13 @@
 # With RASCHET_WINE_SCREENSHOTS naming a folder, the start and calculation windows are pictured into
 # it (start_window_wine.png, calculation_window_wine.png).
 set -euo pipefail
+# The Windows programs take the platform's own windows: none of the Linux suite's Qt settings (the
+# headless platform) reach those started here without wine-run.
+for name in $(compgen -e); do
+  case "$name" in
+    QT_*) unset "$name" ;;
+  esac
+done
 wine_run=$1
 installer=$2
 version=$3
