@@ -232,6 +232,8 @@ keys "$calculation" $(printf 'Tab %.0s' $(seq 27)) space
 preview=$(wait_window 'Предварительный просмотр|просмотр')
 keys "$preview" ctrl+p
 save=$(wait_window 'Сохранить|PDF')
+# The name field holds the page's title, the caret before it (the dialog draws nothing under Xvfb).
+keys "$save" Home shift+End
 keys "$save" --type "Z:${scratch//\//\\}\\out\\windows.pdf"
 keys "$save" Return
 wait_path "$scratch/out/windows.pdf" || fail "no PDF was written"

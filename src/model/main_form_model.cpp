@@ -93,6 +93,25 @@ std::string AsTheEditHoldsIt(const std::string& text) {
     return holdable ? text : calc::MaskDimensionText(text);
 }
 
+// The same car, prices and texts: a dimension's blanks, which leaving its edit takes out, change
+// nothing of a quote.
+bool SameValues(const storage::StoredValues& a, const storage::StoredValues& b) {
+    if (a.size() != b.size())
+        return false;
+    for (auto x = a.begin(), y = b.begin(); x != a.end(); ++x, ++y) {
+        if (x->first != y->first)
+            return false;
+        if (x->second == y->second)
+            continue;
+        const auto property = std::find_if(std::begin(kStoredProperties), std::end(kStoredProperties),
+                                           [&x](const StoredProperty& p) { return p.name == x->first; });
+        if (property == std::end(kStoredProperties) || property->input != StoredInput::Dimension ||
+            calc::RemoveBlanks(x->second).text != calc::RemoveBlanks(y->second).text)
+            return false;
+    }
+    return true;
+}
+
 // A count that is no whole number reads as the minimum; any other is brought into range.
 int DoorCountOf(const std::string& stored) {
     const std::string text = calc::Trim(stored);
@@ -285,8 +304,8 @@ storage::StoredValues MainFormModel::ValuesNow() {
 }
 
 bool MainFormModel::QuoteChanged() const {
-    return m_quote &&
-           (m_works != m_quote->savedWorks || ValuesOf(m_state.Inputs, PriceListShown()) != m_quote->saved);
+    return m_quote && (m_works != m_quote->savedWorks ||
+                       !SameValues(ValuesOf(m_state.Inputs, PriceListShown()), m_quote->saved));
 }
 
 void MainFormModel::SetWorks(calc::QuoteWorks works) {

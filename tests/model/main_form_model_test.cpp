@@ -572,6 +572,21 @@ TEST_F(Quotes, AQuoteHasChangedOnlyUntilItIsSaved) {
     EXPECT_FALSE(model.QuoteChanged());
 }
 
+// Leaving an edit takes its blanks out ("     " becomes ""): passing through the fields of a saved quote
+// changes nothing of it.
+TEST_F(Quotes, LeavingTheDimensionsChangesNoQuote) {
+    MainFormModel model;
+    testhelpers::OpenEmpty(model);
+    model.SetDimensionText(DimensionId::RoofL, " 1500");
+    Save(model, "q.raschet");
+    for (DimensionId id : {DimensionId::RoofL, DimensionId::HoodL, DimensionId::FloorW}) {
+        ASSERT_TRUE(model.LeaveDimension(id)) << "blanks were taken out";
+        EXPECT_FALSE(model.QuoteChanged()) << calc::DimensionName(id);
+    }
+    model.SetDimensionText(DimensionId::HoodL, "1");
+    EXPECT_TRUE(model.QuoteChanged()) << "a digit is a change";
+}
+
 TEST_F(Quotes, ANewCalculationWithoutAQuoteKeepsThePrices) {
     MainFormModel model;
     testhelpers::OpenEmpty(model);
