@@ -198,11 +198,19 @@ TEST_P(IniSyntax, AgreesWithQSettings) {
 INSTANTIATE_TEST_SUITE_P(Texts, IniSyntax, ::testing::ValuesIn(kSyntax), testsupport::CaseName{});
 
 // Texts made of the characters that matter to the reader, many of them.
+// The tests that give QSettings a file of its own for each of thousands of texts take a quarter as
+// many under Wine, where a file costs some 8 ms against 0.3 ms on Linux.
+#ifdef Q_OS_WIN
+constexpr int kFewerFilesOnWindows = 4;
+#else
+constexpr int kFewerFilesOnWindows = 1;
+#endif
+
 TEST(IniSyntax, AgreesWithQSettingsOnMixedTexts) {
     static const char kAlphabet[] = "[]=;\"\\\n\r\t a#%";
     QRandomGenerator random(20261212);
     QTemporaryDir dir;
-    for (int n = 0; n < 3000; ++n) {
+    for (int n = 0; n < 3000 / kFewerFilesOnWindows; ++n) {
         QByteArray text;
         const int size = random.bounded(1, 24);
         for (int i = 0; i < size; ++i)
@@ -272,11 +280,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, IniTextsCase, ::testing::ValuesIn(kTexts), tests
 
 TEST(IniTexts, AreWhatQSettingsReadsOfMixedTexts) {
     static const char kAlphabet[] = "[]=;,\"\\\n \tab@()%UQuote01x7";
-#ifdef Q_OS_WIN
-    constexpr int kTexts = 500; // a file costs some 8 ms under Wine, against 0.3 ms on Linux
-#else
-    constexpr int kTexts = 2000;
-#endif
+    constexpr int kTexts = 2000 / kFewerFilesOnWindows;
     QRandomGenerator random(20261213);
     QTemporaryDir dir;
     int compared = 0;
