@@ -171,10 +171,11 @@ class XServer {
         const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         if (xvfb.isEmpty())
             return {};
-        // The server writes the display number it found free into the file.
+        // The server writes the display number it found free into the file; -noreset: a server that
+        // resets when its last client leaves refuses whoever connects while it does.
         const QString displayFile = QDir(folder).filePath(QStringLiteral("display"));
         const QString script = QStringLiteral(
-            "exec \"$0\" -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>\"$1\" 2>/dev/null");
+            "exec \"$0\" -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp -noreset 3>\"$1\" 2>/dev/null");
         m_process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script, xvfb, displayFile});
         QByteArray display;
         (void)QTest::qWaitFor(

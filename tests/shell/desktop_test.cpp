@@ -199,11 +199,13 @@ class Desktop : public ::testing::Test {
             *why = QStringLiteral("Xvfb is not installed");
             return false;
         }
-        // The server writes the display number it found free into the file.
+        // The server writes the display number it found free into the file. Without -noreset it resets
+        // whenever its last client leaves (here: each xprop asking whether it answers) and, while it
+        // resets, refuses whoever connects then, which a busy machine made openbox do on every attempt.
         const QString displayFile = m_dir.filePath(QStringLiteral("display"));
         QFile::remove(displayFile);
         const QString script =
-            QStringLiteral("exec \"$0\" -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>\"$1\"");
+            QStringLiteral("exec \"$0\" -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>\"$1\"");
         if (!m_xServer.Start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script, xvfb, displayFile},
                              m_environment, m_dir.filePath(QStringLiteral("xvfb.log")))) {
             *why = QStringLiteral("Xvfb did not start");
