@@ -197,7 +197,6 @@ TEST_P(IniSyntax, AgreesWithQSettings) {
 
 INSTANTIATE_TEST_SUITE_P(Texts, IniSyntax, ::testing::ValuesIn(kSyntax), testsupport::CaseName{});
 
-// Texts made of the characters that matter to the reader, many of them.
 // The tests that give QSettings a file of its own for each of thousands of texts take a quarter as
 // many under Wine, where a file costs some 8 ms against 0.3 ms on Linux.
 #ifdef Q_OS_WIN
@@ -206,6 +205,7 @@ constexpr int kFewerFilesOnWindows = 4;
 constexpr int kFewerFilesOnWindows = 1;
 #endif
 
+// Texts made of the characters that matter to the reader, many of them.
 TEST(IniSyntax, AgreesWithQSettingsOnMixedTexts) {
     static const char kAlphabet[] = "[]=;\"\\\n\r\t a#%";
     QRandomGenerator random(20261212);
