@@ -1,0 +1,162 @@
+#include "model/shop_lists.h"
+
+#include <QFileInfo>
+
+#include <utility>
+
+#include "model/price_list_file.h"
+#include "model/shop_works.h"
+#include "model/stored_properties.h"
+#include "storage/shop_lists_file.h"
+
+namespace model {
+
+namespace {
+
+const QString kPriceKey = QString::fromLatin1(kPriceListProperty);
+const QString kWorksGroup = QString::fromLatin1(prices::kShopWorksSection);
+
+// The seat's own lists as the folder's file holds them; nothing of what the seat cannot read.
+storage::ShopTexts SeatTexts(const storage::FormStorage& seat) {
+    storage::ShopTexts texts;
+    try {
+        const storage::StoredValues values = seat.Restore();
+        if (const auto it = values.find(kPriceListProperty); it != values.end())
+            texts[QString()][kPriceKey] = QString::fromStdString(it->second);
+        const QMap<QString, QString> works = seat.Section(kWorksGroup);
+        for (auto it = works.cbegin(); it != works.cend(); ++it)
+            texts[kWorksGroup][it.key()] = it.value();
+    } catch (const storage::StorageError&) {
+        // The seat's settings file cannot be read (the window said so when it opened): it gives nothing.
+    }
+    return texts;
+}
+
+std::optional<std::string> PriceListOf(const storage::ShopTexts& texts) {
+    const auto top = texts.find(QString());
+    if (top == texts.end())
+        return std::nullopt;
+    const auto it = top->second.find(kPriceKey);
+    if (it == top->second.end())
+        return std::nullopt;
+    return it->second.toStdString();
+}
+
+} // namespace
+
+ShopLists::ShopLists(QString folder, storage::FormStorage& seat)
+    : m_folder(std::move(folder)), m_seat(seat) {}
+
+bool ShopLists::InBook() const {
+    return !m_folder.isEmpty() && QFileInfo(m_folder).isDir();
+}
+
+QString ShopLists::FileName() const {
+    return InBook() ? storage::ShopListsFileName(m_folder) : m_seat.FileName();
+}
+
+std::optional<std::string> ShopLists::PriceList() const {
+    if (InBook()) {
+        if (const std::optional<storage::ShopTexts> texts = storage::ReadShopLists(m_folder))
+            return PriceListOf(*texts);
+    }
+    const storage::StoredValues values = m_seat.Restore();
+    if (const auto it = values.find(kPriceListProperty); it != values.end())
+        return it->second;
+    return std::nullopt;
+}
+
+prices::PriceTable ShopLists::Prices() const {
+    return prices::PricesOfStoredList(PriceList().value_or(std::string()));
+}
+
+prices::StoredShopWorks ShopLists::Works() const {
+    if (InBook()) {
+        if (const std::optional<storage::ShopTexts> texts = storage::ReadShopLists(m_folder)) {
+            QMap<QString, QString> section;
+            if (const auto it = texts->find(kWorksGroup); it != texts->end())
+                for (const auto& [key, text] : it->second)
+                    section.insert(key, text);
+            return prices::ReadShopWorksTexts(section);
+        }
+    }
+    return ReadShopWorks(m_seat);
+}
+
+std::string ShopLists::ChangePrices(const std::function<void(prices::PriceTable&)>& change,
+                                    char decimalSeparator) {
+    std::string stored;
+    if (InBook()) {
+        storage::ChangeShopLists(
+            m_folder, [this] { return SeatTexts(m_seat); },
+            [&](storage::ShopTexts& texts) {
+                prices::PriceTable table =
+                    prices::PricesOfStoredList(PriceListOf(texts).value_or(std::string()));
+                change(table);
+                stored = prices::StoredListOf(table, decimalSeparator);
+                texts[QString()][kPriceKey] = QString::fromStdString(stored);
+            });
+        return stored;
+    }
+    prices::PriceTable table = StoredPrices(m_seat.Restore());
+    change(table);
+    const storage::StoredValues value = StoredPriceValue(table, decimalSeparator);
+    m_seat.Store(value);
+    return value.begin()->second;
+}
+
+std::string ShopLists::StoreRow(int row, const prices::MaterialPrices& rowPrices, char decimalSeparator) {
+    return ChangePrices(
+        [&](prices::PriceTable& table) {
+            if (row >= 0 && static_cast<std::size_t>(row) < table.size())
+                table[static_cast<std::size_t>(row)] = rowPrices;
+        },
+        decimalSeparator);
+}
+
+std::string ShopLists::StoreChanges(const prices::PriceTable& before, const prices::PriceTable& after,
+                                    char decimalSeparator) {
+    return ChangePrices(
+        [&](prices::PriceTable& table) {
+            for (std::size_t i = 0; i < table.size(); ++i)
+                if (before[i] != after[i])
+                    table[i] = after[i];
+        },
+        decimalSeparator);
+}
+
+void ShopLists::StoreWorks(const prices::ShopWorks& works) {
+    if (!InBook()) {
+        StoreShopWorks(m_seat, works);
+        return;
+    }
+    const QMap<QString, QString> texts = prices::ShopWorksTexts(works);
+    storage::ChangeShopLists(
+        m_folder, [this] { return SeatTexts(m_seat); },
+        [&texts](storage::ShopTexts& stored) {
+            storage::IniGroup& section = stored[kWorksGroup];
+            section.clear();
+            for (auto it = texts.cbegin(); it != texts.cend(); ++it)
+                section[it.key()] = it.value();
+        });
+}
+
+bool ShopLists::Seed() {
+    if (!InBook() || storage::ReadShopLists(m_folder))
+        return false;
+    const storage::ShopTexts seat = SeatTexts(m_seat);
+    if (seat.empty())
+        return false;
+    bool seeded = false;
+    // Under the lock the folder may have got its lists from another seat meanwhile: they are kept.
+    storage::ChangeShopLists(
+        m_folder,
+        [&] {
+            seeded = true;
+            return seat;
+        },
+        [](storage::ShopTexts&) {});
+    return seeded;
+}
+
+} // namespace model

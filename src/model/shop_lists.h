@@ -1,0 +1,65 @@
+#pragma once
+// Where a seat finds the shop's price list (the prices new calculations start from) and its list of
+// works, and how it changes them. When the quote book's folder is in use (it exists: a quote has been
+// saved there, or the workshop made it on its share) the lists live in the folder's own file
+// (storage/shop_lists_file.h), shared by every seat of the book and changed at once under the folder's
+// lock; the first seat that finds no such file there seeds it from its own settings file. Without the
+// folder, they live in the seat's settings file, as the window has always kept them.
+//
+// Prices are changed row by row: a change reads the stored list, replaces the rows it changes and
+// writes it back in one turn, so a seat never writes back prices it did not change (an import by
+// another seat or by the headless command meanwhile is kept).
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "prices/price_list_csv.h"
+#include "prices/work_list.h"
+#include "storage/form_storage.h"
+
+namespace model {
+
+class ShopLists {
+  public:
+    // The lists of the book `folder` for the seat whose settings are `seat` (which outlives this).
+    ShopLists(QString folder, storage::FormStorage& seat);
+
+    // Whether the book's folder is in use: it exists as a folder.
+    bool InBook() const;
+    // The file the lists are read from and stored in, for the messages.
+    QString FileName() const;
+
+    // Each of the following throws storage::StorageError when the file cannot be read or written;
+    // nothing is written then.
+
+    // The stored price list; nothing when none is stored.
+    std::optional<std::string> PriceList() const;
+    prices::PriceTable Prices() const;
+    // The works (the starter list when none are stored; a damaged section comes back with its damage
+    // said and must not be stored over).
+    prices::StoredShopWorks Works() const;
+
+    // Changes the stored prices by `change` (read, changed and written in one turn) and returns the
+    // price list as stored.
+    std::string ChangePrices(const std::function<void(prices::PriceTable&)>& change, char decimalSeparator);
+    // One row's prices (a row of the grid the user posted).
+    std::string StoreRow(int row, const prices::MaterialPrices& rowPrices, char decimalSeparator);
+    // The rows in which `after` differs from `before` take their prices from `after`; other rows keep
+    // the stored ones.
+    std::string StoreChanges(const prices::PriceTable& before, const prices::PriceTable& after,
+                             char decimalSeparator);
+    void StoreWorks(const prices::ShopWorks& works);
+
+    // In the book: when its folder holds no lists yet and the seat's settings file holds a price list
+    // or works, the folder's lists are made from the seat's. True when it did so.
+    bool Seed();
+
+  private:
+    QString m_folder;
+    storage::FormStorage& m_seat;
+};
+
+} // namespace model
