@@ -18,6 +18,16 @@ using calc::SelectorId;
 
 MainFormModel::MainFormModel(char decimalSeparator) : m_decimalSeparator(decimalSeparator) {
     m_rules.Install();
+    // A post of the row the user changed, once the price rules have run: the prices as they stand.
+    m_state.Sheet.AfterPost = [this, rules = std::move(m_state.Sheet.AfterPost)](calc::DsMaterial& sheet) {
+        if (rules)
+            rules(sheet);
+        if (sheet.RecNo() != m_userPriceRow || !m_state.Ready || m_state.Calculating)
+            return;
+        m_userPriceRow = -1;
+        if (!m_quote && !m_valuesAside && ShopRowPosted)
+            ShopRowPosted(sheet.RecNo());
+    };
 }
 
 void MainFormModel::AnnounceInputs() {
@@ -71,6 +81,7 @@ void MainFormModel::EditPrice(int row, Field field, std::optional<double> value)
         ds.MoveTo(row);
     ds.Edit();
     ds.SetValue(field, value);
+    m_userPriceRow = row;
 }
 
 bool MainFormModel::DeletePrice(Field field) {
@@ -81,6 +92,7 @@ bool MainFormModel::DeletePrice(Field field) {
         return false;
     ds.Edit();
     ds.SetEmpty(field);
+    m_userPriceRow = ds.RecNo();
     ds.Post();
     return true;
 }
@@ -273,6 +285,7 @@ void MainFormModel::LoadPricesExactly(const std::string& priceList) {
         ++next;
         return value != 0 ? std::optional<double>(value) : std::nullopt;
     };
+    m_userPriceRow = -1; // the user's open change, if any, was posted or is replaced
     const bool wasReady = m_state.Ready;
     m_state.Ready = false;
     calc::DsMaterial& ds = m_state.Sheet;
@@ -296,6 +309,19 @@ std::string MainFormModel::PriceListShown() const {
         list += prices::PriceListEntry(editing && row == ds.RecNo() ? ds.CurrentBuffer() : ds.Row(row),
                                        m_decimalSeparator);
     return list;
+}
+
+std::vector<std::string> MainFormModel::MaterialsWithoutPrice() const {
+    std::vector<std::string> names;
+    const calc::DsMaterial& ds = m_state.Sheet;
+    const bool editing = ds.GetState() == calc::DsMaterial::State::Edit;
+    const auto some = [](const std::optional<double>& value) { return value.value_or(0) != 0; };
+    for (int row = 0; row < ds.RecordCount() && row < static_cast<int>(calc::kMaterialCount); ++row) {
+        const calc::SheetRow& r = editing && row == ds.RecNo() ? ds.CurrentBuffer() : ds.Row(row);
+        if ((some(r.AmountS) || some(r.AmountN)) && !some(r.PriceS) && !some(r.PriceN))
+            names.emplace_back(calc::MaterialCatalog[static_cast<std::size_t>(row)].shortName);
+    }
+    return names;
 }
 
 storage::StoredValues MainFormModel::ValuesNow() {

@@ -19,6 +19,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "calc/calculation.h"
 #include "calc/works.h"
@@ -158,6 +159,10 @@ class MainFormModel {
     std::string ShopPriceList() const;
     // The prices shown in the grid as a stored list, a row still in edit as it is typed.
     std::string ShownPriceList() const { return PriceListShown(); }
+    // The materials (their short names, as the selectors show them) with a quantity in the grid but no
+    // price (none, or 0): a quote saved or printed now counts them at 0,00. A row still in edit as it
+    // is typed.
+    std::vector<std::string> MaterialsWithoutPrice() const;
     // The shop's price list becomes `priceList` (a stored list): a new calculation shown takes it into
     // its grid, so that closing stores it; a shown quote keeps its own prices.
     void SetShopPriceList(const std::string& priceList);
@@ -166,6 +171,9 @@ class MainFormModel {
 
     // Announced after the model itself changed inputs (restore, opening, clearing, leaving a dimension).
     std::function<void()> InputsChanged;
+    // Told when the user's change of a row's prices (EditPrice, DeletePrice) was posted while a new
+    // calculation is shown: the row's prices are then the shop's, which the window stores at once.
+    std::function<void(int row)> ShopRowPosted;
 
   private:
     void Recalculate(const calc::MaterialSelector* sender = nullptr) { calc::OnChange(m_state, sender); }
@@ -190,6 +198,8 @@ class MainFormModel {
     // While a quote is shown: the values the window had before, with the price list new calculations
     // start from.
     std::optional<storage::StoredValues> m_valuesAside;
+    // The row whose prices the user opened for a change, until it is posted; -1 without one.
+    int m_userPriceRow = -1;
 };
 
 } // namespace model

@@ -5,6 +5,8 @@
 
 #include "calc/number_format.h"
 #include "model/quote_check.h"
+#include "model/shop_lists.h"
+#include "storage/shop_lists_file.h"
 
 namespace quotes {
 
@@ -15,7 +17,13 @@ std::string Utf8(const QString& text) {
 } // namespace
 
 QuoteSession::QuoteSession(model::MainFormModel& model, const QString& folder, QObject* parent)
-    : QObject(parent), m_model(model), m_index(folder) {}
+    : QObject(parent), m_model(model), m_index(folder) {
+    m_model.ShopRowPosted = [this](int row) { StoreShopRow(row); };
+}
+
+QuoteSession::~QuoteSession() {
+    m_model.ShopRowPosted = nullptr;
+}
 
 QString QuoteSession::QuoteName() const {
     const auto& quote = Quote();
@@ -141,6 +149,7 @@ void QuoteSession::Show(const Opening& opening) {
 void QuoteSession::NewCalculation() {
     ReplaceShown([&] {
         m_sampleCar.clear();
+        TakeStoredShopPrices();
         m_model.NewCalculation();
     });
 }
@@ -148,6 +157,7 @@ void QuoteSession::NewCalculation() {
 void QuoteSession::NewCalculationLike(const Opening& opening) {
     ReplaceShown([&] {
         m_sampleCar = opening.quote.header.car.simplified();
+        TakeStoredShopPrices();
         m_model.NewCalculationLike(opening.quote.values);
     });
 }
@@ -175,7 +185,14 @@ int QuoteSession::ShopPricesChangedBy(const prices::PriceTable& prices) const {
 
 void QuoteSession::SetShopPrices(const prices::PriceTable& prices) {
     emit aboutToTake();
-    m_model.SetShopPriceList(prices::StoredListOf(prices, m_model.DecimalSeparator()));
+    m_model.PostPendingEdit(); // a row still in edit is stored first, as it is
+    const char separator = m_model.DecimalSeparator();
+    std::string stored = prices::StoredListOf(prices, separator);
+    storage::FormStorage seat;
+    model::ShopLists lists(Folder(), seat);
+    if (lists.InBook() || m_seatWritable)
+        stored = lists.StoreChanges(ShopPrices(), prices, separator);
+    m_model.SetShopPriceList(stored);
     emit shownReplaced();
     StateMayHaveChanged();
     emit shopPricesChanged();
@@ -186,6 +203,77 @@ void QuoteSession::TakeShopPrices() {
     m_model.TakeShopPrices();
     emit shownReplaced();
     StateMayHaveChanged();
+}
+
+QString QuoteSession::OpenShopLists() {
+    storage::FormStorage seat;
+    model::ShopLists lists(Folder(), seat);
+    if (!lists.InBook())
+        return {};
+    QString notice;
+    try {
+        lists.Seed();
+    } catch (const storage::StorageError& error) {
+        if (error.Fault() != storage::StorageFault::Damaged)
+            throw;
+        const std::optional<QString> kept = storage::SetDamagedShopListsAside(Folder());
+        notice = QString::fromUtf8(error.what()) + QLatin1Char('.');
+        if (kept)
+            notice += QStringLiteral("\nОн сохранен под именем %1; цены и список работ мастерской взяты из "
+                                     "настроек этого компьютера.")
+                          .arg(*kept);
+        lists.Seed();
+    }
+    if (const std::optional<std::string> list = lists.PriceList())
+        m_model.SetShopPriceList(*list);
+    return notice;
+}
+
+bool QuoteSession::RefreshShopPrices() {
+    storage::FormStorage seat;
+    const model::ShopLists lists(Folder(), seat);
+    if (!lists.InBook())
+        return false;          // the seat's own list is the one the window has
+    m_model.PostPendingEdit(); // a posted row is stored before the list is read
+    const prices::PriceTable stored = lists.Prices();
+    if (stored == ShopPrices())
+        return false;
+    emit aboutToTake();
+    m_model.SetShopPriceList(prices::StoredListOf(stored, m_model.DecimalSeparator()));
+    emit shownReplaced();
+    StateMayHaveChanged();
+    return true;
+}
+
+void QuoteSession::TakeStoredShopPrices() {
+    try {
+        storage::FormStorage seat;
+        const model::ShopLists lists(Folder(), seat);
+        if (!lists.InBook())
+            return;
+        m_model.PostPendingEdit();
+        const prices::PriceTable stored = lists.Prices();
+        if (stored != ShopPrices())
+            m_model.SetShopPriceList(prices::StoredListOf(stored, m_model.DecimalSeparator()));
+    } catch (const storage::StorageError&) {
+        // The folder's list cannot be read now: the new calculation starts from the list the window
+        // has; storing a price will say what is wrong.
+    }
+}
+
+void QuoteSession::StoreShopRow(int row) {
+    // Called from within the sheet's post: nothing may be thrown back into it.
+    try {
+        storage::FormStorage seat;
+        model::ShopLists lists(Folder(), seat);
+        if (!lists.InBook() && !m_seatWritable)
+            return;
+        const calc::SheetRow& posted = m_model.Sheet().Row(row);
+        lists.StoreRow(row, {posted.PriceS, posted.PriceN}, m_model.DecimalSeparator());
+    } catch (const std::exception& error) {
+        emit shopPricesNotStored(
+            QStringLiteral("Цена не сохранена для новых расчетов.\n%1").arg(QString::fromUtf8(error.what())));
+    }
 }
 
 void QuoteSession::Delete(const QString& file) {

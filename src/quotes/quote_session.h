@@ -28,6 +28,7 @@ class QuoteSession : public QObject {
   public:
     // The quotes of `folder` for the window's model `model`, which outlives the session.
     QuoteSession(model::MainFormModel& model, const QString& folder, QObject* parent = nullptr);
+    ~QuoteSession() override;
 
     model::MainFormModel& Model() { return m_model; }
     QString Folder() const { return m_index.Folder(); }
@@ -89,13 +90,33 @@ class QuoteSession : public QObject {
     void TakeCarDimensions(const QString& file);
 
     // --- the shop's price list: the prices new calculations start from ---
+    // Kept with the book (model/shop_lists.h): in its folder when that is in use, shared by every
+    // seat, else in the seat's settings file. Every change is stored at once, only the prices it
+    // changes: a row of a new calculation's grid when the user posts it, an import or a quote's prices
+    // made the shop's. A new calculation starts from the list as stored.
+    //
+    // Whether the seat's settings file may be written (false when the window could not read it: the
+    // shop's lists are then stored only in the book's folder).
+    void SetSeatWritable(bool writable) { m_seatWritable = writable; }
+    // When the window opens: the book's folder gets its lists from this seat's when it has none, and
+    // the window starts from the folder's price list. A damaged file of the folder's lists is set aside
+    // first; the returned text tells the user so (empty mostly). Throws storage::StorageError when the
+    // lists cannot be read.
+    QString OpenShopLists();
+    // The shop's list as stored now taken for the prices new calculations start from (a new
+    // calculation shown takes it into its grid, a row still in edit posted first): what another seat or
+    // the headless command changed shows. True when it changed anything. Throws storage::StorageError
+    // when the list cannot be read.
+    bool RefreshShopPrices();
     prices::PriceTable ShopPrices() const;
     // The prices the window shows.
     prices::PriceTable ShownPrices() const;
     // How many materials' prices `prices` would change in the shop's list.
     int ShopPricesChangedBy(const prices::PriceTable& prices) const;
-    // The shop's list becomes `prices`; a new calculation shown takes them into its grid, a shown quote
-    // keeps its own.
+    // The shop's list becomes `prices`: the prices in which they differ from ShopPrices() are stored at
+    // once (other prices stored meanwhile are kept, and shown); a new calculation shown takes them into
+    // its grid, a shown quote keeps its own. Throws storage::StorageError, with nothing changed, when
+    // they cannot be stored.
     void SetShopPrices(const prices::PriceTable& prices);
     // The shown quote's prices become the shop's.
     void TakeShopPrices();
@@ -114,8 +135,10 @@ class QuoteSession : public QObject {
     void shownReplaced();
     // Which quote is shown, or whether it has changed, may be other than before.
     void stateChanged();
-    // The shop's price list was changed (SetShopPrices): the window stores it.
+    // The shop's price list was changed and stored (SetShopPrices).
     void shopPricesChanged();
+    // A row's prices posted in a new calculation could not be stored: the message for the user.
+    void shopPricesNotStored(const QString& message);
     // The works or the discount shown were changed by SetWorks().
     void worksChanged();
     // The window's inputs or prices may have changed (NoteChange()): the materials' total with them.
@@ -127,6 +150,11 @@ class QuoteSession : public QObject {
     // (sent also when it throws).
     void ReplaceShown(const std::function<void()>& replace);
     void StateMayHaveChanged();
+    // The row's prices, posted by the user in a new calculation, stored as the shop's.
+    void StoreShopRow(int row);
+    // The shop's list as stored, taken before a new calculation starts; what cannot be read leaves the
+    // list the window has.
+    void TakeStoredShopPrices();
 
     model::MainFormModel& m_model;
     QuoteIndex m_index;
@@ -136,6 +164,7 @@ class QuoteSession : public QObject {
     bool m_toldChanged = false;
     // The car's name of the quote a new calculation was made like, for its save.
     QString m_sampleCar;
+    bool m_seatWritable = true;
 };
 
 } // namespace quotes

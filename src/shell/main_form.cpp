@@ -516,6 +516,7 @@ void TMainForm::RestoreStoredState() {
                 storage.Section(QStringLiteral("QuoteBook")).value(QStringLiteral("Placement")).toLatin1());
         }
     });
+    TakeShopListsOfTheBook();
 }
 
 bool TMainForm::FormCloseQuery() {

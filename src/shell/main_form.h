@@ -66,6 +66,7 @@ class TMainForm : public QDialog {
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
     void BuildLayout();
@@ -74,8 +75,8 @@ class TMainForm : public QDialog {
     bool FormCloseQuery();
     void RestoreStoredState();
     void StoreState();
-    // The shop's price list changed from the book: written into the stored state at once.
-    void StoreShopPrices();
+    // The shop's lists of the book's folder taken when the window opens (main_form_quotes.cpp).
+    void TakeShopListsOfTheBook();
     // Shows the model's inputs in the widgets without raising their change events.
     void ShowInputs();
     void ShowTotals();

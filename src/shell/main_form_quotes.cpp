@@ -2,11 +2,13 @@
 // «Журнал» button and the heading band's menu; the caption naming the quote shown; the quote shown
 // again when the window opens.
 
+#include <QEvent>
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTimer>
 
 #include "model/stored_properties.h"
 #include "quotes/quote_session.h"
@@ -30,7 +32,11 @@ void TMainForm::WireQuoteCommands(QWidget* heading, QWidget* totals) {
         ShowTotals();
     });
     connect(m_session.get(), &quotes::QuoteSession::stateChanged, this, &TMainForm::ShowQuoteInCaption);
-    connect(m_session.get(), &quotes::QuoteSession::shopPricesChanged, this, &TMainForm::StoreShopPrices);
+    connect(m_session.get(), &quotes::QuoteSession::shopPricesNotStored, this,
+            [this](const QString& message) {
+                // Shown once the post that failed to store has ended.
+                QTimer::singleShot(0, this, [message] { ShowError(message); });
+            });
 
     auto key = [this](QKeySequence sequence, auto action) {
         auto* shortcut = new QShortcut(sequence, this);
@@ -93,14 +99,25 @@ void TMainForm::ReopenQuote(const QString& file) {
         shell::ShowQuoteFile(*m_session, file, this);
 }
 
-void TMainForm::StoreShopPrices() {
-    // Closing stores the same list again (with the window's other values); written now, a list
-    // imported is kept even when the program does not close normally. Stored values the window could
-    // not read are never written over.
-    if (!m_storeAllowed)
-        return;
+void TMainForm::TakeShopListsOfTheBook() {
     shell::RunGuarded([this] {
-        storage::FormStorage storage;
-        storage.Store({{model::kPriceListProperty, m_model.ShopPriceList()}});
+        m_session->SetSeatWritable(m_storeAllowed);
+        if (const QString notice = m_session->OpenShopLists(); !notice.isEmpty())
+            ShowError(notice);
     });
+}
+
+void TMainForm::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    // Back in the window showing a new calculation with nothing being typed: the shop's prices as
+    // another seat or the headless command may have changed them meanwhile.
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow() || !m_model.Ready() ||
+        m_model.Quote() || m_grid->indexWidget(m_grid->currentIndex()) != nullptr ||
+        m_model.Sheet().GetState() != calc::DsMaterial::State::Browse)
+        return;
+    try {
+        m_session->RefreshShopPrices();
+    } catch (const std::exception&) {
+        // Read again at the next activation; storing a price says what is wrong.
+    }
 }

@@ -5,9 +5,11 @@
 #include <optional>
 
 #include "model/price_list_file.h"
+#include "model/shop_lists.h"
 #include "prices/decimal_separator.h"
 #include "prices/price_list_csv.h"
 #include "storage/form_storage.h"
+#include "storage/quote_file.h"
 #include "tools/command_output.h"
 
 namespace tools {
@@ -16,11 +18,11 @@ namespace {
 
 const char* const kStandardOutputName = "-";
 
-// The user's own stored values; nothing when they cannot be read (said, with `consequence`).
-std::optional<storage::StoredValues> ReadOwnValues(const storage::FormStorage& storage,
-                                                   const QString& consequence) {
+// The shop's prices as stored (with the book, or in the user's own stored values); nothing when they
+// cannot be read (said, with `consequence`).
+std::optional<prices::PriceTable> ReadShopPrices(const model::ShopLists& lists, const QString& consequence) {
     try {
-        return storage.Restore();
+        return lists.Prices();
     } catch (const storage::StorageError& e) {
         Say(QString::fromUtf8(e.what()) + consequence);
         return std::nullopt;
@@ -35,18 +37,19 @@ bool SameFile(const QString& a, const QString& b) {
 } // namespace
 
 int ExportPrices(const QString& file) {
-    const storage::FormStorage storage;
-    const std::optional<storage::StoredValues> values = ReadOwnValues(storage, QString());
-    if (!values)
+    storage::FormStorage storage;
+    const model::ShopLists lists(storage::QuoteBookFolder(), storage);
+    const std::optional<prices::PriceTable> stored = ReadShopPrices(lists, QString());
+    if (!stored)
         return kExitUsage;
     const char decimalSeparator = prices::UserDecimalSeparator();
-    const prices::PriceTable table = model::StoredPrices(*values);
+    const prices::PriceTable& table = *stored;
     if (file == QLatin1String(kStandardOutputName))
         return WriteStandardOutput(
                    QByteArray::fromStdString(prices::PriceListCsv(table, decimalSeparator, false)))
                    ? kExitDone
                    : kExitOutput;
-    if (SameFile(file, storage.FileName()))
+    if (SameFile(file, storage.FileName()) || SameFile(file, lists.FileName()))
         return UsageError(
             QStringLiteral("'%1' - файл настроек программы: прайс-лист в него не записывается").arg(file));
     QString error;
@@ -87,17 +90,22 @@ int ImportPrices(const QString& file, bool skipBadLines) {
     for (const prices::PriceListNote& note : import.notes)
         say(prices::LineText(note));
 
+    // With the book in use, the shop's list in its folder, which every seat and a window open now
+    // share; else the user's own stored values.
     storage::FormStorage storage;
-    const std::optional<storage::StoredValues> values = ReadOwnValues(storage, unchanged);
-    if (!values)
+    model::ShopLists lists(storage::QuoteBookFolder(), storage);
+    const std::optional<prices::PriceTable> current = ReadShopPrices(lists, unchanged);
+    if (!current)
         return kExitUsage;
     const char decimalSeparator = prices::UserDecimalSeparator();
-    const prices::PriceTable current = model::StoredPrices(*values);
-    const prices::PriceListPreview preview = prices::PreviewImport(current, import);
+    const prices::PriceListPreview preview = prices::PreviewImport(*current, import);
     if (preview.changes.empty())
         return WriteStandardOutput(QByteArrayLiteral("Цены не изменились.\n")) ? kExitDone : kExitOutput;
     try {
-        storage.Store(model::StoredPriceValue(prices::WithImport(current, import), decimalSeparator));
+        // The prices the file gives, put into the list as stored at that moment.
+        lists.ChangePrices(
+            [&import](prices::PriceTable& table) { table = prices::WithImport(table, import); },
+            decimalSeparator);
     } catch (const storage::StorageError& e) {
         Say(QString::fromUtf8(e.what()) + unchanged);
         return kExitUsage;

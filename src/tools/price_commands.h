@@ -1,7 +1,8 @@
 #pragma once
-// raschet-sheet's commands on the shop's price list, the prices new calculations start from, kept in
-// the user's own stored state: exported as CSV, and imported from CSV with the rules and messages of
-// prices/price_list_csv.h. The stored state is read with every damage rule of the settings file: one
+// raschet-sheet's commands on the shop's price list, the prices new calculations start from, kept with
+// the quote book (in its folder when that is in use, else in the user's own stored state; see
+// model/shop_lists.h): exported as CSV, and imported from CSV with the rules and messages of
+// prices/price_list_csv.h. The stored lists are read with every damage rule of the settings file: one
 // that cannot be read is never written.
 
 #include <QString>

@@ -46,6 +46,7 @@ int Ask(QWidget* parent, const char* name, const QString& text, const QStringLis
 }
 
 bool Save(quotes::QuoteSession& session, QWidget* parent, bool asNew) {
+    session.TakePendingInput(); // a price being typed counts
     const auto& shown = session.Quote();
     const bool again = !asNew && shown && shown->header.present;
     QuoteDetailsDialog::Memory memory;
@@ -58,6 +59,7 @@ bool Save(quotes::QuoteSession& session, QWidget* parent, bool asNew) {
                               : asNew ? QuoteDetailsDialog::Purpose::AsNew
                                       : QuoteDetailsDialog::Purpose::New,
                               parent, std::move(memory));
+    dialog.ShowNotice(MissingPricesNotice(session));
     if (dialog.exec() != QDialog::Accepted)
         return false;
     try {
@@ -72,6 +74,13 @@ bool Save(quotes::QuoteSession& session, QWidget* parent, bool asNew) {
 }
 
 } // namespace
+
+QString MissingPricesNotice(quotes::QuoteSession& session) {
+    QStringList names;
+    for (const std::string& name : session.Model().MaterialsWithoutPrice())
+        names << QString::fromStdString(name);
+    return names.isEmpty() ? QString() : QStringLiteral("Нет цены: %1").arg(names.join(QStringLiteral(", ")));
+}
 
 bool SaveShownQuote(quotes::QuoteSession& session, QWidget* parent) {
     return Save(session, parent, false);

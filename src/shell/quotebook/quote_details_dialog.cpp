@@ -119,9 +119,20 @@ QuoteDetailsDialog::QuoteDetailsDialog(const storage::QuoteHeader& details, Purp
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
+    m_notice = new QLabel(this);
+    m_notice->setObjectName(QStringLiteral("QuoteDetailsNotice"));
+    m_notice->setWordWrap(true);
+    {
+        QPalette p = m_notice->palette();
+        p.setColor(QPalette::WindowText, Qt::darkRed);
+        m_notice->setPalette(p);
+    }
+    m_notice->hide();
+
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(introLabel);
     layout->addLayout(form);
+    layout->addWidget(m_notice);
     layout->addWidget(buttons);
     m_customer->setFocus();
 }
@@ -183,6 +194,11 @@ storage::QuoteHeader QuoteDetailsDialog::Details() const {
     details.plate = m_plate->text().trimmed();
     details.note = m_note->toPlainText().trimmed();
     return details;
+}
+
+void QuoteDetailsDialog::ShowNotice(const QString& text) {
+    m_notice->setText(text);
+    m_notice->setVisible(!text.isEmpty());
 }
 
 } // namespace shell

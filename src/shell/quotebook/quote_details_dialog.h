@@ -49,6 +49,9 @@ class QuoteDetailsDialog : public QDialog {
                        Memory memory = {});
     // The header given, with the fields as edited.
     storage::QuoteHeader Details() const;
+    // A line above the buttons telling what the user should know before saving (materials without a
+    // price); none when `text` is empty. It does not stop the save.
+    void ShowNotice(const QString& text);
 
   private:
     void Learn();
@@ -65,6 +68,7 @@ class QuoteDetailsDialog : public QDialog {
     QLineEdit* m_car = nullptr;
     QLineEdit* m_plate = nullptr;
     QPlainTextEdit* m_note = nullptr;
+    QLabel* m_notice = nullptr;
 };
 
 } // namespace shell

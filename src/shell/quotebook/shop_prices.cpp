@@ -40,6 +40,17 @@ QString ShownName(const quotes::QuoteSession& session) {
     return name.isEmpty() ? QStringLiteral("нового расчета") : QStringLiteral("расчета %1").arg(name);
 }
 
+// The shop's prices as stored now, for a command that compares with them or changes them (another
+// seat may have changed them). False when they cannot be read (said).
+bool ShopPricesRead(quotes::QuoteSession& session) {
+    bool read = false;
+    RunGuarded([&] {
+        session.RefreshShopPrices();
+        read = true;
+    });
+    return read;
+}
+
 } // namespace
 
 QString PricesCount(int count) {
@@ -53,6 +64,8 @@ QString PricesCount(int count) {
 
 bool MakeShownPricesShopPrices(quotes::QuoteSession& session, QWidget* parent) {
     session.TakePendingInput();
+    if (!ShopPricesRead(session))
+        return false;
     const prices::PriceTable shown = session.ShownPrices();
     const int changed = session.ShopPricesChangedBy(shown);
     if (changed == 0) {
@@ -77,6 +90,8 @@ bool MakeShownPricesShopPrices(quotes::QuoteSession& session, QWidget* parent) {
 
 bool RecalculateByShopPrices(quotes::QuoteSession& session, QWidget* parent) {
     session.TakePendingInput();
+    if (!ShopPricesRead(session))
+        return false;
     if (session.ShopPricesChangedBy(session.ShownPrices()) == 0) {
         Tell(parent, "ShopPricesSame",
              QStringLiteral("В %1 уже текущие цены.")
@@ -93,6 +108,8 @@ bool RecalculateByShopPrices(quotes::QuoteSession& session, QWidget* parent) {
 }
 
 bool ExportShopPrices(quotes::QuoteSession& session, const QString& file) {
+    if (!ShopPricesRead(session))
+        return false;
     QString error;
     if (!model::WritePriceListFile(file, session.ShopPrices(), session.Model().DecimalSeparator(), &error)) {
         ShowError(QStringLiteral("Цены не выгружены: %1.").arg(error));
@@ -109,6 +126,8 @@ bool ImportShopPrices(quotes::QuoteSession& session, const QString& file, QWidge
         ShowError(QStringLiteral("Цены не загружены: %1.").arg(error));
         return false;
     }
+    if (!ShopPricesRead(session))
+        return false;
     const prices::PriceListImport import = prices::ReadPriceListCsv(*bytes);
     const std::optional<prices::PriceTable> after = PriceImportDialog::Ask(
         parent, file, session.ShopPrices(), import, session.Model().DecimalSeparator());

@@ -2,8 +2,9 @@
 // The quote book's commands on the shop's price list, the prices new calculations start from: taking
 // the shown calculation's prices for it, giving the shown quote the shop's prices, and the list as a
 // CSV file, exported or imported through the import's preview. The running program takes a changed
-// list at once (a new calculation shown takes it into its grid) and the calculation window writes it
-// into the user's stored state (QuoteSession::shopPricesChanged); a shown quote keeps its own prices.
+// list at once (a new calculation shown takes it into its grid) and the session stores the prices it
+// changed with the book at once (QuoteSession::SetShopPrices); a shown quote keeps its own prices. Each
+// compares with the shop's prices as stored now, which another seat may have changed.
 // Each returns false when the user cancelled, nothing was to change or it failed (the user was told).
 
 #include <QString>

@@ -14,9 +14,11 @@
 #include "calc/number_format.h"
 #include "calc/works.h"
 #include "model/price_list_file.h"
+#include "model/shop_lists.h"
 #include "model/shop_works.h"
 #include "shell/common.h"
 #include "shell/ui_style.h"
+#include "storage/quote_file.h"
 #include "typefaces/typefaces.h"
 
 namespace shell {
@@ -117,14 +119,17 @@ ShopWorksDialog::ShopWorksDialog(char decimalSeparator, QWidget* parent)
     layout->addWidget(box);
 
     try {
-        storage::FormStorage stored;
-        const prices::StoredShopWorks read = model::ReadShopWorks(stored);
+        storage::FormStorage seat;
+        const model::ShopLists lists(storage::QuoteBookFolder(), seat);
+        const prices::StoredShopWorks read = lists.Works();
         if (!read.damage.isEmpty()) {
             m_writable = false;
-            m_problem->setText(
-                QStringLiteral("Список работ в файле настроек %1 поврежден (%2); он не будет "
-                               "перезаписан. Исправьте или удалите раздел [%3] этого файла.")
-                    .arg(stored.FileName(), read.damage, QString::fromLatin1(prices::kShopWorksSection)));
+            m_problem->setText(QStringLiteral("Список работ в файле %4 %1 поврежден (%2); он не будет "
+                                              "перезаписан. Исправьте или удалите раздел [%3] этого файла.")
+                                   .arg(lists.FileName(), read.damage,
+                                        QString::fromLatin1(prices::kShopWorksSection),
+                                        lists.InBook() ? QStringLiteral("цен и работ мастерской")
+                                                       : QStringLiteral("настроек")));
         }
         Show(read.works);
     } catch (const storage::StorageError& error) {
@@ -253,8 +258,8 @@ void ShopWorksDialog::accept() {
         return;
     }
     try {
-        storage::FormStorage stored;
-        model::StoreShopWorks(stored, works);
+        storage::FormStorage seat;
+        model::ShopLists(storage::QuoteBookFolder(), seat).StoreWorks(works);
     } catch (const storage::StorageError& e) {
         ShowError(QStringLiteral("Список работ не сохранен.\n%1").arg(QString::fromUtf8(e.what())));
         return;

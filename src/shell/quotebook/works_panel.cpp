@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "calc/number_format.h"
+#include "model/shop_lists.h"
 #include "model/shop_works.h"
 #include "quotes/quote_session.h"
 #include "shell/common.h"
@@ -284,8 +285,8 @@ void QuoteWorksPanel::FillAddMenu() {
     menu->clear();
     prices::ShopWorks works;
     try {
-        storage::FormStorage stored;
-        works = model::ReadShopWorks(stored).works;
+        storage::FormStorage seat;
+        works = model::ShopLists(m_session.Folder(), seat).Works().works;
     } catch (const storage::StorageError&) {
         // The settings file cannot be read: the list window says why; a work is typed meanwhile.
     }

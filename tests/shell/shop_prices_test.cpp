@@ -1,0 +1,278 @@
+// The shop's prices with the book in use, through the real windows and programs: the headless command
+// changes them while a calculation window is open and the window's closing keeps them; a second seat of
+// the book starts its new calculations from them; a price typed and posted survives the program being
+// killed; and a save names the materials that have a quantity but no price.
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "quotes/quote_session.h"
+#include "shell/main_form.h"
+#include "shell/main_form_widgets.h"
+#include "shell/quotebook/quote_details_dialog.h"
+#include "shell/sheet_table_model.h"
+#include "storage/quote_file.h"
+#include "support/config_dir.h"
+#include "support/files.h"
+#include "support/modal.h"
+#include "support/scoped_env.h"
+#include "support/sheet_tool.h"
+
+namespace {
+
+using Col = shell::SheetTableModel;
+
+constexpr int kRowKdPlus2 = 1;
+constexpr int kRowGravox5 = 10;
+
+// A seat that has priced "КД plus 2" at 420 a sheet.
+const QByteArray kSeatWithPrices = "[General]\n"
+                                   "StStorePrice.Caption=\"0:0;0:420;0:0;0:0;0:0;0:0;0:0;0:0;0:0;0:0;0:0;0:0;"
+                                   "0:0;0:0;0:0;0:0;0:0;0:0;\"\n";
+
+template <class T> T* Child(QObject* parent, const char* name) {
+    T* w = parent->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+}
+
+class ShopPricesTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        QLocale::setDefault(QLocale::c());
+        m_documents = m_config.MakeDocumentsFolder();
+        ASSERT_FALSE(m_documents.isEmpty());
+        ASSERT_EQ(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), m_documents);
+        m_book = m_documents + QStringLiteral("/Расчёты");
+    }
+    void TearDown() override {
+        for (QPointer<TMainForm>& form : {std::ref(m_form), std::ref(m_second)})
+            if (form)
+                delete form.data();
+        QLocale::setDefault(QLocale::system());
+    }
+
+    void UseTheBook() { ASSERT_TRUE(QDir().mkpath(m_book)); }
+
+    static TMainForm* Open(QPointer<TMainForm>& form) {
+        form = new TMainForm;
+        form->Session().SetToday([] { return QDate(2026, 12, 13); });
+        form->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(form));
+        EXPECT_TRUE(QTest::qWaitFor([&form] { return form->Model().Ready(); }, 3000));
+        return form;
+    }
+    static void Close(QPointer<TMainForm>& form) {
+        form->close();
+        EXPECT_TRUE(QTest::qWaitFor([&form] { return form.isNull(); }, 3000));
+    }
+    static QString Cell(TMainForm* form, int row, int column) {
+        return form->Grid()->model()->index(row, column).data().toString();
+    }
+    static void TypeInto(TMainForm* form, const char* edit, const QString& text) {
+        auto* e = Child<QLineEdit>(form, edit);
+        e->setFocus();
+        QApplication::processEvents();
+        QTest::keyClicks(e, text);
+    }
+    static void Choose(TMainForm* form, const char* selector, int steps, const QString& expected) {
+        auto* box = Child<QComboBox>(form, selector);
+        box->setFocus();
+        for (int i = 0; i < steps; ++i)
+            QTest::keyClick(box, Qt::Key_Down);
+        ASSERT_EQ(box->currentText(), expected);
+    }
+    // Types a price into the grid's cell and confirms the row with Enter.
+    static void TypePrice(TMainForm* form, int row, int column, const QString& text) {
+        form->activateWindow();
+        shell::SheetGrid* grid = form->Grid();
+        grid->setFocus();
+        const QModelIndex cell = grid->model()->index(row, column);
+        grid->setCurrentIndex(cell);
+        grid->edit(cell);
+        QWidget* editor = QApplication::focusWidget();
+        ASSERT_NE(editor, grid);
+        if (auto* line = qobject_cast<QLineEdit*>(editor))
+            line->selectAll();
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+    }
+    // The shop's prices as the headless command exports them now.
+    std::string Exported() const {
+        const testsupport::SheetRun run =
+            testsupport::RunSheet({QStringLiteral("--export-prices"), QStringLiteral("-")}, m_config.Path());
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        return run.out;
+    }
+
+    testsupport::ScopedConfigDir m_config;
+    QString m_documents;
+    QString m_book;
+    QPointer<TMainForm> m_form;
+    QPointer<TMainForm> m_second;
+};
+
+bool Holds(const std::string& text, const char* line) {
+    return text.find(line) != std::string::npos;
+}
+
+TEST_F(ShopPricesTest, AnImportByTheSheetCommandWhileTheWindowIsOpenSurvivesItsClosing) {
+    UseTheBook();
+    testsupport::WriteAll(m_config.IniFile(), kSeatWithPrices);
+    Open(m_form);
+    ASSERT_EQ(Cell(m_form, kRowKdPlus2, Col::ColPriceN), QStringLiteral("420"));
+
+    const QString list = m_config.Path() + QStringLiteral("/supplier.csv");
+    testsupport::WriteAll(list, "НАИМЕНОВАНИЕ;Размер;ЦЕНА за м2;ЦЕНА за лист\r\n"
+                                "Рузелин;1000*1250*1,5;47,25;\r\n"
+                                "Гравокс 5;1000*1000*5;;950\r\n"
+                                "Кордилат 'Тормель plus';530*750*2;;1150\r\n");
+    const testsupport::SheetRun import =
+        testsupport::RunSheet({QStringLiteral("--import-prices"), list}, m_config.Path());
+    ASSERT_EQ(import.exitCode, 0) << import.err;
+    ASSERT_TRUE(Holds(import.out, "Цены изменены (3)")) << import.out;
+
+    Close(m_form);
+    const std::string exported = Exported();
+    EXPECT_TRUE(Holds(exported, "Кордилат 'Тормель plus',530*750*2,,1150\r\n")) << exported;
+    EXPECT_TRUE(Holds(exported, "Гравокс 5,1000*1000*5,,950\r\n")) << exported;
+    EXPECT_TRUE(Holds(exported, "Рузелин,\"1000*1250*1,5\",47.25,\r\n")) << exported;
+
+    // The next window shows them.
+    Open(m_form);
+    EXPECT_EQ(Cell(m_form, kRowKdPlus2, Col::ColPriceN), QStringLiteral("1150"));
+    EXPECT_EQ(Cell(m_form, kRowGravox5, Col::ColPriceN), QStringLiteral("950"));
+}
+
+TEST_F(ShopPricesTest, ASecondSeatsNewCalculationStartsFromTheShopsList) {
+    UseTheBook();
+    testsupport::WriteAll(m_config.IniFile(), kSeatWithPrices);
+    Open(m_form);
+    TypePrice(m_form, kRowGravox5, Col::ColPriceN, QStringLiteral("950"));
+    ASSERT_EQ(Cell(m_form, kRowGravox5, Col::ColPriceN), QStringLiteral("950"));
+
+    // Another computer of the workshop: its own settings, nothing stored there, the same book.
+    QTemporaryDir seat;
+    testsupport::WriteAll(seat.path() + QStringLiteral("/user-dirs.dirs"),
+                          ("XDG_DOCUMENTS_DIR=\"" + m_documents + "\"\n").toUtf8());
+    {
+        testsupport::ScopedEnv configHome("XDG_CONFIG_HOME", seat.path().toUtf8());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, seat.path());
+        Open(m_second);
+        EXPECT_EQ(Cell(m_second, kRowKdPlus2, Col::ColPriceN), QStringLiteral("420"));
+        EXPECT_EQ(Cell(m_second, kRowGravox5, Col::ColPriceN), QStringLiteral("950"));
+        // The roof of 1500 by 1200 mm in "КД plus 2": 4.5 sheets at 420.
+        TypeInto(m_second, "EdRoofL", QStringLiteral("1500"));
+        TypeInto(m_second, "EdRoofW", QStringLiteral("1200"));
+        Choose(m_second, "CbRoofVibro", 2, QStringLiteral("КД plus 2"));
+        EXPECT_EQ(Child<QLabel>(m_second, "StSumma")->text(), QStringLiteral("1890.00"));
+        delete m_second.data();
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_config.Path());
+    }
+}
+
+struct KillCase {
+    const char* name;
+    bool book;
+};
+
+class KilledProgram : public ShopPricesTest, public ::testing::WithParamInterface<KillCase> {};
+
+TEST_P(KilledProgram, KeepsAPriceTypedAndPosted) {
+    if (GetParam().book)
+        UseTheBook();
+    testsupport::WriteAll(m_config.IniFile(), kSeatWithPrices);
+    QProcess typist;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.Path());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_config.Path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    typist.setProcessEnvironment(env);
+    typist.start(QStringLiteral(PRICE_TYPIST),
+                 {QString::number(kRowGravox5), QString::number(Col::ColPriceN), QStringLiteral("950")});
+    ASSERT_TRUE(typist.waitForStarted(10000));
+    QByteArray said;
+    const bool posted = QTest::qWaitFor(
+        [&] {
+            said += typist.readAllStandardOutput();
+            return said.contains("POSTED") || typist.state() == QProcess::NotRunning;
+        },
+        30000);
+    ASSERT_TRUE(posted && said.contains("POSTED"))
+        << said.toStdString() << typist.readAllStandardError().toStdString();
+    typist.kill(); // SIGKILL: nothing of the program runs any more
+    ASSERT_TRUE(typist.waitForFinished(10000));
+    ASSERT_EQ(typist.exitStatus(), QProcess::CrashExit);
+
+    const std::string exported = Exported();
+    EXPECT_TRUE(Holds(exported, "Гравокс 5,1000*1000*5,,950\r\n")) << exported;
+    EXPECT_TRUE(Holds(exported, "Кордилат 'Тормель plus',530*750*2,,420\r\n")) << exported;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KilledProgram,
+                         ::testing::Values(KillCase{"WithTheBook", true}, KillCase{"WithoutTheBook", false}),
+                         [](const ::testing::TestParamInfo<KillCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+struct NoticeCase {
+    const char* name;
+    const char* priceKdPlus2; // typed into its per-sheet price; none when empty
+    const char* notice;
+};
+
+class SaveNotice : public ShopPricesTest, public ::testing::WithParamInterface<NoticeCase> {};
+
+TEST_P(SaveNotice, NamesTheMaterialsWithAQuantityAndNoPriceAndSavesAllTheSame) {
+    UseTheBook();
+    Open(m_form);
+    TypeInto(m_form, "EdRoofL", QStringLiteral("1500"));
+    TypeInto(m_form, "EdRoofW", QStringLiteral("1200"));
+    Choose(m_form, "CbRoofVibro", 2, QStringLiteral("КД plus 2"));
+    Choose(m_form, "CbRoofNoise", 1, QStringLiteral("ГВ 5"));
+    if (*GetParam().priceKdPlus2 != '\0')
+        TypePrice(m_form, kRowKdPlus2, Col::ColPriceN, QString::fromUtf8(GetParam().priceKdPlus2));
+
+    QString notice = QStringLiteral("(no dialog)");
+    bool shown = false;
+    m_form->activateWindow();
+    testsupport::ModalAnswer answer([&](QWidget* window) {
+        auto* dialog = qobject_cast<shell::QuoteDetailsDialog*>(window);
+        ASSERT_NE(dialog, nullptr) << window->metaObject()->className();
+        auto* label = Child<QLabel>(dialog, "QuoteDetailsNotice");
+        notice = label->text();
+        shown = label->isVisible();
+        dialog->findChild<QLineEdit*>(QStringLiteral("EdCustomer"))->setText(QStringLiteral("Иванов"));
+        QTest::keyClick(dialog->findChild<QLineEdit*>(QStringLiteral("EdPlate")), Qt::Key_Return);
+    });
+    QTest::keyClick(m_form, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(answer.Answered());
+    EXPECT_EQ(notice, QString::fromUtf8(GetParam().notice));
+    EXPECT_EQ(shown, *GetParam().notice != '\0');
+    EXPECT_EQ(storage::QuoteFiles(m_book).size(), 1) << "the save went on";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SaveNotice,
+                         ::testing::Values(NoticeCase{"TwoWithoutPrice", "", "Нет цены: КД plus 2, ГВ 5"},
+                                           NoticeCase{"OneWithoutPrice", "420", "Нет цены: ГВ 5"}),
+                         [](const ::testing::TestParamInfo<NoticeCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
