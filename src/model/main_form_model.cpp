@@ -324,6 +324,13 @@ std::vector<std::string> MainFormModel::MaterialsWithoutPrice() const {
     return names;
 }
 
+std::string MainFormModel::MissingPricesNotice() const {
+    std::string notice;
+    for (const std::string& name : MaterialsWithoutPrice())
+        notice += (notice.empty() ? "Нет цены: " : ", ") + name;
+    return notice;
+}
+
 storage::StoredValues MainFormModel::ValuesNow() {
     PostPendingEdit();
     return ValuesOf(m_state.Inputs, PriceListShown());

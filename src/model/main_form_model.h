@@ -163,6 +163,9 @@ class MainFormModel {
     // price (none, or 0): a quote saved or printed now counts them at 0,00. A row still in edit as it
     // is typed.
     std::vector<std::string> MaterialsWithoutPrice() const;
+    // What a save or a print of what is shown tells the user about them, "Нет цены: КД plus 2, ГВ 5";
+    // empty when every material with a quantity has a price.
+    std::string MissingPricesNotice() const;
     // The shop's price list becomes `priceList` (a stored list): a new calculation shown takes it into
     // its grid, so that closing stores it; a shown quote keeps its own prices.
     void SetShopPriceList(const std::string& priceList);

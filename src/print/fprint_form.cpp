@@ -1,6 +1,7 @@
 #include "print/fprint_form.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QVBoxLayout>
 
 #include "screen/screen_fit.h"
@@ -23,8 +24,20 @@ TFPrintForm::TFPrintForm(QWidget* startWindow) : QDialog(nullptr), m_startWindow
     setFont(formFont);
 
     m_frPreview = new print::PreviewControl(this);
+    m_notice = new QLabel(this);
+    m_notice->setObjectName(QStringLiteral("PreviewNotice"));
+    m_notice->setWordWrap(true);
+    m_notice->setContentsMargins(6, 3, 6, 3);
+    {
+        QPalette p = m_notice->palette();
+        p.setColor(QPalette::WindowText, Qt::darkRed);
+        m_notice->setPalette(p);
+    }
+    m_notice->hide();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_notice);
     layout->addWidget(m_frPreview);
     resize(kClientSize);
 
@@ -39,6 +52,11 @@ TFPrintForm::~TFPrintForm() {
 
 void TFPrintForm::ShowPreparedPages(print::PreparedPages pages, const QString& title) {
     m_frPreview->SetPages(std::move(pages), title);
+}
+
+void TFPrintForm::ShowNotice(const QString& text) {
+    m_notice->setText(text);
+    m_notice->setVisible(!text.isEmpty());
 }
 
 void TFPrintForm::CentreOnStartWindow() {
@@ -62,5 +80,6 @@ void print::PreviewSpecification(model::MainFormModel& model, TFPrintForm& previ
     // The page is the same whatever printer is installed: the preview shows what every device prints.
     const print::Specification specification = print::SpecificationOf(model);
     preview.ShowPreparedPages(specification.pages, specification.title);
+    preview.ShowNotice(QString::fromStdString(model.MissingPricesNotice()));
     preview.ShowModal(openedFrom);
 }

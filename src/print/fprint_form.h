@@ -14,6 +14,8 @@
 #include "print/preview_control.h"
 #include "print/specification_page.h"
 
+class QLabel;
+
 class TFPrintForm : public QDialog {
     Q_OBJECT
   public:
@@ -27,6 +29,9 @@ class TFPrintForm : public QDialog {
     // Hands prepared pages to frPreview, which shows them from the first page; the pages shown before
     // are dropped.
     void ShowPreparedPages(print::PreparedPages pages, const QString& title = {});
+    // A line above the pages telling what the user should know before printing (materials without a
+    // price); none when `text` is empty.
+    void ShowNotice(const QString& text);
     // Centres on the start window and shows the window modally, standing above `openedFrom`'s window (the
     // active window when none is given); returns when the user has closed it.
     void ShowModal(QWidget* openedFrom = nullptr);
@@ -39,6 +44,7 @@ class TFPrintForm : public QDialog {
 
     QPointer<QWidget> m_startWindow;
     print::PreviewControl* m_frPreview = nullptr;
+    QLabel* m_notice = nullptr;
 };
 
 // The preview window of the run.
@@ -46,7 +52,8 @@ extern TFPrintForm* FPrintForm;
 
 // The print button's work, in order: posts a row still in edit, builds the pages from the sheet's rows
 // as they are now (which leaves the sheet's current row on its last row), hands them to `preview` from
-// the first page and shows it modally, above `openedFrom`'s window, until the user closes it.
+// the first page and shows it modally, above `openedFrom`'s window, until the user closes it. Materials
+// with a quantity and no price are named above the pages.
 namespace print {
 void PreviewSpecification(model::MainFormModel& model, TFPrintForm& preview, QWidget* openedFrom = nullptr);
 } // namespace print

@@ -1,7 +1,7 @@
 // The shop's prices with the book in use, through the real windows and programs: the headless command
 // changes them while a calculation window is open and the window's closing keeps them; a second seat of
 // the book starts its new calculations from them; a price typed and posted survives the program being
-// killed; and a save names the materials that have a quantity but no price.
+// killed; and a save or a print names the materials that have a quantity but no price.
 
 #include <QApplication>
 #include <QComboBox>
@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -19,21 +20,26 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
+#include "print/fprint_form.h"
 #include "quotes/quote_session.h"
 #include "shell/main_form.h"
 #include "shell/main_form_widgets.h"
 #include "shell/quotebook/quote_details_dialog.h"
 #include "shell/sheet_table_model.h"
 #include "storage/quote_file.h"
+#include "support/cases.h"
 #include "support/config_dir.h"
 #include "support/files.h"
 #include "support/modal.h"
+#include "support/qt_print.h"
 #include "support/scoped_env.h"
 #include "support/sheet_tool.h"
 
 namespace {
 
+using testsupport::PrintTo;
 using Col = shell::SheetTableModel;
 
 constexpr int kRowKdPlus2 = 1;
@@ -227,9 +233,7 @@ TEST_P(KilledProgram, KeepsAPriceTypedAndPosted) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, KilledProgram,
                          ::testing::Values(KillCase{"WithTheBook", true}, KillCase{"WithoutTheBook", false}),
-                         [](const ::testing::TestParamInfo<KillCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         testsupport::CaseName{});
 
 struct NoticeCase {
     const char* name;
@@ -237,42 +241,64 @@ struct NoticeCase {
     const char* notice;
 };
 
-class SaveNotice : public ShopPricesTest, public ::testing::WithParamInterface<NoticeCase> {};
+class MissingPrices : public ShopPricesTest, public ::testing::WithParamInterface<NoticeCase> {
+  protected:
+    // The roof of 1500 by 1200 mm in "КД plus 2" and "ГВ 5", with the case's price.
+    void FillTheRoof() {
+        UseTheBook();
+        Open(m_form);
+        TypeInto(m_form, "EdRoofL", QStringLiteral("1500"));
+        TypeInto(m_form, "EdRoofW", QStringLiteral("1200"));
+        Choose(m_form, "CbRoofVibro", 2, QStringLiteral("КД plus 2"));
+        Choose(m_form, "CbRoofNoise", 1, QStringLiteral("ГВ 5"));
+        if (*GetParam().priceKdPlus2 != '\0')
+            TypePrice(m_form, kRowKdPlus2, Col::ColPriceN, QString::fromUtf8(GetParam().priceKdPlus2));
+        m_form->activateWindow();
+    }
+    // The notice's text, and whether it is shown.
+    static std::pair<QString, bool> Notice(QWidget* window, const char* name) {
+        auto* label = Child<QLabel>(window, name);
+        return label != nullptr ? std::pair{label->text(), label->isVisible()}
+                                : std::pair{QStringLiteral("(none)"), false};
+    }
+    std::pair<QString, bool> Expected() const {
+        return {QString::fromUtf8(GetParam().notice), *GetParam().notice != '\0'};
+    }
+};
 
-TEST_P(SaveNotice, NamesTheMaterialsWithAQuantityAndNoPriceAndSavesAllTheSame) {
-    UseTheBook();
-    Open(m_form);
-    TypeInto(m_form, "EdRoofL", QStringLiteral("1500"));
-    TypeInto(m_form, "EdRoofW", QStringLiteral("1200"));
-    Choose(m_form, "CbRoofVibro", 2, QStringLiteral("КД plus 2"));
-    Choose(m_form, "CbRoofNoise", 1, QStringLiteral("ГВ 5"));
-    if (*GetParam().priceKdPlus2 != '\0')
-        TypePrice(m_form, kRowKdPlus2, Col::ColPriceN, QString::fromUtf8(GetParam().priceKdPlus2));
-
-    QString notice = QStringLiteral("(no dialog)");
-    bool shown = false;
-    m_form->activateWindow();
+TEST_P(MissingPrices, TheSaveDialogNamesThemAndTheQuoteIsSavedAllTheSame) {
+    FillTheRoof();
+    std::pair<QString, bool> notice{QStringLiteral("(no dialog)"), false};
     testsupport::ModalAnswer answer([&](QWidget* window) {
         auto* dialog = qobject_cast<shell::QuoteDetailsDialog*>(window);
         ASSERT_NE(dialog, nullptr) << window->metaObject()->className();
-        auto* label = Child<QLabel>(dialog, "QuoteDetailsNotice");
-        notice = label->text();
-        shown = label->isVisible();
+        notice = Notice(dialog, "QuoteDetailsNotice");
         dialog->findChild<QLineEdit*>(QStringLiteral("EdCustomer"))->setText(QStringLiteral("Иванов"));
         QTest::keyClick(dialog->findChild<QLineEdit*>(QStringLiteral("EdPlate")), Qt::Key_Return);
     });
     QTest::keyClick(m_form, Qt::Key_S, Qt::ControlModifier);
     ASSERT_TRUE(answer.Answered());
-    EXPECT_EQ(notice, QString::fromUtf8(GetParam().notice));
-    EXPECT_EQ(shown, *GetParam().notice != '\0');
+    EXPECT_EQ(notice, Expected());
     EXPECT_EQ(storage::QuoteFiles(m_book).size(), 1) << "the save went on";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SaveNotice,
+TEST_P(MissingPrices, ThePrintPreviewNamesThem) {
+    TFPrintForm preview;
+    FillTheRoof();
+    std::pair<QString, bool> notice{QStringLiteral("(no preview)"), false};
+    testsupport::ModalAnswer answer([&](QWidget* window) {
+        ASSERT_EQ(window, &preview) << window->metaObject()->className();
+        notice = Notice(window, "PreviewNotice");
+        window->close();
+    });
+    Child<QPushButton>(m_form, "BuPrint")->click();
+    ASSERT_TRUE(answer.Answered());
+    EXPECT_EQ(notice, Expected());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MissingPrices,
                          ::testing::Values(NoticeCase{"TwoWithoutPrice", "", "Нет цены: КД plus 2, ГВ 5"},
                                            NoticeCase{"OneWithoutPrice", "420", "Нет цены: ГВ 5"}),
-                         [](const ::testing::TestParamInfo<NoticeCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         testsupport::CaseName{});
 
 } // namespace

@@ -14,11 +14,14 @@
 
 #include "storage/form_storage.h"
 #include "storage/shop_lists_file.h"
+#include "support/cases.h"
 #include "support/files.h"
+#include "support/qt_print.h"
 
 namespace {
 
 using storage::ShopTexts;
+using testsupport::PrintTo;
 using testsupport::ReadAll;
 using testsupport::WriteAll;
 
@@ -110,6 +113,6 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedCase{"FormatError", "[General\nStStorePrice.Caption=0:420;\n"},
         DamagedCase{"LargerThanAnyOfOurs", "[General]\nStStorePrice.Caption=" +
                                                QByteArray(storage::kMaxSettingsFileSize, '1') + "\n"}),
-    [](const ::testing::TestParamInfo<DamagedCase>& info) { return std::string(info.param.name); });
+    testsupport::CaseName{});
 
 } // namespace

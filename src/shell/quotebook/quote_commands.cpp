@@ -59,7 +59,7 @@ bool Save(quotes::QuoteSession& session, QWidget* parent, bool asNew) {
                               : asNew ? QuoteDetailsDialog::Purpose::AsNew
                                       : QuoteDetailsDialog::Purpose::New,
                               parent, std::move(memory));
-    dialog.ShowNotice(MissingPricesNotice(session));
+    dialog.ShowNotice(QString::fromStdString(session.Model().MissingPricesNotice()));
     if (dialog.exec() != QDialog::Accepted)
         return false;
     try {
@@ -74,13 +74,6 @@ bool Save(quotes::QuoteSession& session, QWidget* parent, bool asNew) {
 }
 
 } // namespace
-
-QString MissingPricesNotice(quotes::QuoteSession& session) {
-    QStringList names;
-    for (const std::string& name : session.Model().MaterialsWithoutPrice())
-        names << QString::fromStdString(name);
-    return names.isEmpty() ? QString() : QStringLiteral("Нет цены: %1").arg(names.join(QStringLiteral(", ")));
-}
 
 bool SaveShownQuote(quotes::QuoteSession& session, QWidget* parent) {
     return Save(session, parent, false);

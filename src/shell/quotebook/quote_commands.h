@@ -19,9 +19,6 @@ namespace shell {
 bool SaveShownQuote(quotes::QuoteSession& session, QWidget* parent);
 // «Сохранить как новый», Ctrl+Shift+S: what is shown as the next quote, for another customer.
 bool SaveShownAsNew(quotes::QuoteSession& session, QWidget* parent);
-// What a save or a print of what is shown should say: "Нет цены: КД plus 2, ГВ 5" naming the
-// materials with a quantity and no price, which the quote counts at 0,00; empty when there are none.
-QString MissingPricesNotice(quotes::QuoteSession& session);
 // Where leaving what is shown would lose work (a changed quote, a new calculation with a car): asks
 // whether to save it; false when the user cancels (or the save fails).
 bool LeaveShownWork(quotes::QuoteSession& session, QWidget* parent);
