@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include "model/shop_lists.h"
 #include "quotes/quote_session.h"
+#include "storage/form_storage.h"
 #include "support/files.h"
 #include "support/model_helpers.h"
 #include "support/sample_quote.h"
@@ -240,6 +242,39 @@ TEST_F(Session, WorksNoQuoteMayHoldAreRefusedAndNothingChanges) {
     EXPECT_THROW(m_session.SetWorks(bad), std::invalid_argument);
     EXPECT_EQ(m_session.Works(), TwoWorks());
     EXPECT_TRUE(m_session.UnsavedWork()) << "a new calculation with works is work to lose";
+}
+
+// The shop's prices with the book's folder in use: a row posted in a new calculation is stored there at
+// once, and a quote's prices made the shop's change only the prices they change, so a price another
+// seat stored meanwhile is kept (and shown).
+TEST_F(Session, TheShopsPricesAreStoredAtOnceAndOnlyWhereTheyChange) {
+    ASSERT_TRUE(QDir().mkpath(Folder()));
+    storage::FormStorage otherSeat(m_folder.path() + QStringLiteral("/other-seat.ini"));
+    model::ShopLists other(Folder(), otherSeat);
+    m_model.EditPrice(1, calc::Field::PriceN, 420);
+    m_model.PostPendingEdit();
+    EXPECT_EQ(other.Prices()[1].PriceN, 420) << "stored when the row was posted";
+
+    m_model.SetDimensionText(DimensionId::RoofL, "1500");
+    m_session.Save(Details(QStringLiteral("Иванов"), QStringLiteral("Лада Веста")));
+    m_model.EditPrice(2, calc::Field::PriceS, 150); // the quote's own price
+    m_model.PostPendingEdit();
+    EXPECT_FALSE(other.Prices()[2].PriceS.has_value()) << "a quote's price is not the shop's";
+
+    m_session.RefreshShopPrices(); // as the command does before it asks
+    const prices::PriceTable shown = m_session.ShownPrices();
+    // While the user is asked, another seat gives Гравокс 5 a price.
+    other.StoreRow(10, {std::nullopt, 950}, '.');
+    QSignalSpy changed(&m_session, &QuoteSession::shopPricesChanged);
+    m_session.SetShopPrices(shown);
+    EXPECT_EQ(changed.count(), 1);
+
+    prices::PriceTable expected;
+    expected[1].PriceN = 420;
+    expected[2].PriceS = 150;
+    expected[10].PriceN = 950;
+    EXPECT_EQ(other.Prices(), expected);
+    EXPECT_EQ(m_session.ShopPrices(), expected) << "what was stored meanwhile shows";
 }
 
 } // namespace

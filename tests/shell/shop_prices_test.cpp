@@ -1,7 +1,8 @@
 // The shop's prices with the book in use, through the real windows and programs: the headless command
 // changes them while a calculation window is open and the window's closing keeps them; a second seat of
-// the book starts its new calculations from them; a price typed and posted survives the program being
-// killed; and a save or a print names the materials that have a quantity but no price.
+// the book starts its new calculations from them, and has the works list another seat stored; a price
+// typed and posted survives the program being killed; and a save or a print names the materials that have a
+// quantity but no price.
 
 #include <QApplication>
 #include <QComboBox>
@@ -22,12 +23,15 @@
 #include <string>
 #include <utility>
 
+#include "model/shop_lists.h"
 #include "print/fprint_form.h"
 #include "quotes/quote_session.h"
 #include "shell/main_form.h"
 #include "shell/main_form_widgets.h"
 #include "shell/quotebook/quote_details_dialog.h"
+#include "shell/quotebook/works_list_dialog.h"
 #include "shell/sheet_table_model.h"
+#include "storage/form_storage.h"
 #include "storage/quote_file.h"
 #include "support/cases.h"
 #include "support/config_dir.h"
@@ -153,6 +157,16 @@ TEST_F(ShopPricesTest, AnImportByTheSheetCommandWhileTheWindowIsOpenSurvivesItsC
     ASSERT_EQ(import.exitCode, 0) << import.err;
     ASSERT_TRUE(Holds(import.out, "Цены изменены (3)")) << import.out;
 
+    // Back in the window, the new calculation shows them.
+    QWidget elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+    m_form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_form));
+    EXPECT_EQ(Cell(m_form, kRowKdPlus2, Col::ColPriceN), QStringLiteral("1150"));
+    EXPECT_EQ(Cell(m_form, kRowGravox5, Col::ColPriceN), QStringLiteral("950"));
+
     Close(m_form);
     const std::string exported = Exported();
     EXPECT_TRUE(Holds(exported, "Кордилат 'Тормель plus',530*750*2,,1150\r\n")) << exported;
@@ -190,6 +204,30 @@ TEST_F(ShopPricesTest, ASecondSeatsNewCalculationStartsFromTheShopsList) {
         delete m_second.data();
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_config.Path());
     }
+}
+
+TEST_F(ShopPricesTest, TheWorksListIsStoredWithTheBookForEverySeat) {
+    UseTheBook();
+    const QByteArray seatWorks = "[ShopWorks]\nCount=1\nName1=Мойка\nUnit1=шт.\nPrice1=\n";
+    testsupport::WriteAll(m_config.IniFile(), seatWorks);
+    {
+        shell::ShopWorksDialog dialog('.');
+        prices::ShopWorks shown;
+        QString error;
+        ASSERT_TRUE(dialog.Shown(&shown, &error)) << error.toStdString();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].name, QStringLiteral("Мойка")) << "the seat's own list until the book has one";
+        dialog.Show({{QStringLiteral("Снятие обшивки"), QStringLiteral("шт."), 1500}});
+        dialog.accept();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    }
+    // Another seat of the book, with nothing of its own, has it.
+    storage::FormStorage otherSeat(m_config.Path() + QStringLiteral("/other-seat.ini"));
+    const prices::StoredShopWorks works = model::ShopLists(m_book, otherSeat).Works();
+    ASSERT_EQ(works.works.size(), 1u);
+    EXPECT_EQ(works.works[0].name, QStringLiteral("Снятие обшивки"));
+    EXPECT_EQ(works.works[0].price, 1500);
+    EXPECT_EQ(testsupport::ReadAll(m_config.IniFile()), seatWorks) << "the seat's own file is left alone";
 }
 
 struct KillCase {
