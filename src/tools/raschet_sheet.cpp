@@ -5,10 +5,11 @@
 //
 // Prints the calculation sheet for the stored inputs as the calculation window computes it after
 // opening: the saved values are restored into the window's model and the opening tick is run. Without
-// a file the user's own stored state is read. A file, named as an argument or with --settings, is a
-// settings file or a quote: a settings file is read as the user's own state would be, a quote (a file
-// with a [Quote] header) is shown as the window opens it, with its own prices as quoted. The sheet goes
-// to standard output as CSV (without an output option, or with --csv) or JSON (--json; for a quote
+// a file the user's own stored state is read, with the shop's price list of the quote book's folder
+// when that is in use (model/shop_lists.h), as the window opens with it. A file, named as an argument or with
+// --settings, is a settings file or a quote: a settings file is read as the user's own state would be, a
+// quote (a file with a [Quote] header) is shown as the window opens it, with its own prices as quoted. The
+// sheet goes to standard output as CSV (without an output option, or with --csv) or JSON (--json; for a quote
 // with its header as the object "quote", and for a quote with works or a discount with "works",
 // "discount" and "totals" too; the CSV stays the sheet's); --pdf writes the printed specification of that
 // sheet as an A4 PDF to FILE ("-" for standard output) and, alone, prints no text. A quote's PDF has the
@@ -22,8 +23,8 @@
 // the whole run. A file that fails is reported on stderr with its name and the others are still
 // written; the exit code is then that of the first file that failed.
 //
-// --export-prices and --import-prices work on the shop's price list in the user's own stored state
-// (tools/price_commands.h).
+// --export-prices and --import-prices work on the shop's price list, in the quote book's folder when
+// that is in use, else in the user's own stored state (tools/price_commands.h).
 //
 // Exit codes: 0 done; 1 a stored dimension is no number; 2 a bad option, an unreadable or damaged file
 // (a quote of a newer format too), a named file that holds no stored value, or a PDF or price list that
@@ -56,6 +57,7 @@
 #include "model/main_form_model.h"
 #include "model/quote_check.h"
 #include "model/sheet_text.h"
+#include "model/shop_lists.h"
 #include "model/stored_properties.h"
 #include "prices/decimal_separator.h"
 #include "print/page_renderer.h"
@@ -185,10 +187,17 @@ std::optional<storage::Quote> ReadNamed(const Input& input,
     }
 }
 
-// The user's own stored values: they may be missing or hold nothing, as on the first run.
+// The user's own stored values: they may be missing or hold nothing, as on the first run. With the
+// quote book in use, the prices are the shop's of the book's folder, as the window opens with them.
 std::optional<storage::Quote> ReadOwn() {
     try {
-        return storage::Quote{{}, storage::FormStorage().Restore()};
+        storage::FormStorage seat;
+        storage::Quote own{{}, seat.Restore()};
+        const model::ShopLists lists(storage::QuoteBookFolder(), seat);
+        if (lists.InBook())
+            if (const std::optional<std::string> list = lists.PriceList())
+                own.values[model::kPriceListProperty] = *list;
+        return own;
     } catch (const storage::StorageError& e) {
         Say(QString::fromStdString(e.what()));
         return std::nullopt;

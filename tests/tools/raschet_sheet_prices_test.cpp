@@ -437,4 +437,58 @@ TEST_F(RaschetSheetPrices, ExportToAPipeWithoutReaderExitsWithThree) {
     EXPECT_NE(run.err.find("стандартный вывод"), std::string::npos) << run.err;
 }
 
+// With the quote book in use (its folder in the user's documents exists) the shop's price list is the
+// book's, shared by every seat: the import changes it there and leaves the user's own settings file as
+// it was, and the export and the sheet of the stored state read it there.
+class RaschetSheetPricesOfTheBook : public RaschetSheetPrices {
+  protected:
+    void SetUp() override {
+        RaschetSheetPrices::SetUp();
+        const QString documents = config.MakeDocumentsFolder();
+        ASSERT_FALSE(documents.isEmpty());
+        m_book = documents + QStringLiteral("/Расчёты");
+        ASSERT_TRUE(QDir().mkpath(m_book));
+        WriteAll(config.IniFile(), kStoredState);
+    }
+    QString ShopFile() const { return m_book + QStringLiteral("/.raschet-shop"); }
+    QString m_book;
+};
+
+TEST_F(RaschetSheetPricesOfTheBook, ImportChangesTheBooksListAndNotTheSettingsFile) {
+    const QString csv = File("supplier.csv");
+    WriteAll(csv, kSupplierList);
+    const SheetRun run = Run({QStringLiteral("--import-prices"), csv});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("Цены изменены (3):\n", 0), 0u) << run.out;
+    EXPECT_EQ(ReadAll(config.IniFile()), kStoredState) << "the comment is still there: never written";
+    EXPECT_EQ(StoredValue(ShopFile(), "StStorePrice.Caption"),
+              "0:420;0:1150.5;0:0;0:0;0:0;0:0;0:0;0:0;0:0;0:0;0:950;0:0;0:0;0:0;0:0;0:0;0:0;47.25:0;");
+
+    const SheetRun exported = Run({QStringLiteral("--export-prices"), QStringLiteral("-")});
+    ASSERT_EQ(exported.exitCode, 0) << exported.err;
+    EXPECT_NE(exported.out.find("Кордилат 'Тормель plus',530*750*2,,1150.5\r\n"), std::string::npos)
+        << exported.out;
+    EXPECT_NE(exported.out.find("Рузелин,\"1000*1250*1,5\",47.25,\r\n"), std::string::npos) << exported.out;
+
+    // The sheet of the stored state has the roof's row at the book's price, as the window opens it.
+    const SheetRun sheet = Run({});
+    ASSERT_EQ(sheet.exitCode, 0) << sheet.err;
+    EXPECT_NE(sheet.out.find("\r\n2,Кордилат 'Тормель plus',530*750*2,1.8,4.5,,1150.5,5177.25,6.75\r\n"),
+              std::string::npos)
+        << sheet.out;
+}
+
+TEST_F(RaschetSheetPricesOfTheBook, ADamagedListOfTheBookIsNeverWrittenOver) {
+    const QByteArray damaged = "[General\nStStorePrice.Caption=0:420;\n";
+    WriteAll(ShopFile(), damaged);
+    const QString csv = File("supplier.csv");
+    WriteAll(csv, kSupplierList);
+    const SheetRun run = Run({QStringLiteral("--import-prices"), csv});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find(".raschet-shop поврежден (ошибка формата); цены не изменены"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(ReadAll(ShopFile()), damaged);
+    EXPECT_EQ(ReadAll(config.IniFile()), kStoredState);
+}
+
 } // namespace
