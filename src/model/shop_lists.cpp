@@ -42,6 +42,21 @@ std::optional<std::string> PriceListOf(const storage::ShopTexts& texts) {
     return it->second.toStdString();
 }
 
+const storage::IniGroup* WorksOf(const storage::ShopTexts& texts) {
+    const auto it = texts.find(kWorksGroup);
+    return it == texts.end() || it->second.empty() ? nullptr : &it->second;
+}
+
+// The lists of `seat` that `texts` do not hold (each list is the folder's once it was stored there).
+storage::ShopTexts Missing(const storage::ShopTexts& texts, const storage::ShopTexts& seat) {
+    storage::ShopTexts missing;
+    if (const std::optional<std::string> list = PriceListOf(seat); list && !PriceListOf(texts))
+        missing[QString()][kPriceKey] = QString::fromStdString(*list);
+    if (const storage::IniGroup* works = WorksOf(seat); works != nullptr && WorksOf(texts) == nullptr)
+        missing[kWorksGroup] = *works;
+    return missing;
+}
+
 } // namespace
 
 ShopLists::ShopLists(QString folder, storage::FormStorage& seat)
@@ -58,7 +73,8 @@ QString ShopLists::FileName() const {
 std::optional<std::string> ShopLists::PriceList() const {
     if (InBook()) {
         if (const std::optional<storage::ShopTexts> texts = storage::ReadShopLists(m_folder))
-            return PriceListOf(*texts);
+            if (std::optional<std::string> list = PriceListOf(*texts))
+                return list;
     }
     const storage::StoredValues values = m_seat.Restore();
     if (const auto it = values.find(kPriceListProperty); it != values.end())
@@ -72,13 +88,13 @@ prices::PriceTable ShopLists::Prices() const {
 
 prices::StoredShopWorks ShopLists::Works() const {
     if (InBook()) {
-        if (const std::optional<storage::ShopTexts> texts = storage::ReadShopLists(m_folder)) {
-            QMap<QString, QString> section;
-            if (const auto it = texts->find(kWorksGroup); it != texts->end())
-                for (const auto& [key, text] : it->second)
+        if (const std::optional<storage::ShopTexts> texts = storage::ReadShopLists(m_folder))
+            if (const storage::IniGroup* works = WorksOf(*texts)) {
+                QMap<QString, QString> section;
+                for (const auto& [key, text] : *works)
                     section.insert(key, text);
-            return prices::ReadShopWorksTexts(section);
-        }
+                return prices::ReadShopWorksTexts(section);
+            }
     }
     return ReadShopWorks(m_seat);
 }
@@ -90,8 +106,10 @@ std::string ShopLists::ChangePrices(const std::function<void(prices::PriceTable&
         storage::ChangeShopLists(
             m_folder, [this] { return SeatTexts(m_seat); },
             [&](storage::ShopTexts& texts) {
-                prices::PriceTable table =
-                    prices::PricesOfStoredList(PriceListOf(texts).value_or(std::string()));
+                std::optional<std::string> list = PriceListOf(texts);
+                if (!list)
+                    list = PriceListOf(SeatTexts(m_seat));
+                prices::PriceTable table = prices::PricesOfStoredList(list.value_or(std::string()));
                 change(table);
                 stored = prices::StoredListOf(table, decimalSeparator);
                 texts[QString()][kPriceKey] = QString::fromStdString(stored);
@@ -142,20 +160,20 @@ void ShopLists::StoreWorks(const prices::ShopWorks& works) {
 }
 
 bool ShopLists::Seed() {
-    if (!InBook() || storage::ReadShopLists(m_folder))
+    if (!InBook())
         return false;
     const storage::ShopTexts seat = SeatTexts(m_seat);
-    if (seat.empty())
+    if (Missing(storage::ReadShopLists(m_folder).value_or(storage::ShopTexts{}), seat).empty())
         return false;
+    // Under the lock another seat may have stored its lists meanwhile: they are kept.
     bool seeded = false;
-    // Under the lock the folder may have got its lists from another seat meanwhile: they are kept.
-    storage::ChangeShopLists(
-        m_folder,
-        [&] {
+    storage::ChangeShopLists(m_folder, {}, [&](storage::ShopTexts& texts) {
+        for (const auto& [group, keys] : Missing(texts, seat)) {
             seeded = true;
-            return seat;
-        },
-        [](storage::ShopTexts&) {});
+            for (const auto& [key, text] : keys)
+                texts[group][key] = text;
+        }
+    });
     return seeded;
 }
 

@@ -3,8 +3,9 @@
 // works, and how it changes them. When the quote book's folder is in use (it exists: a quote has been
 // saved there, or the workshop made it on its share) the lists live in the folder's own file
 // (storage/shop_lists_file.h), shared by every seat of the book and changed at once under the folder's
-// lock; the first seat that finds no such file there seeds it from its own settings file. Without the
-// folder, they live in the seat's settings file, as the window has always kept them.
+// lock; a list the folder does not hold yet is the seat's own, and the first seat that has one seeds the
+// folder with it. Without the folder, they live in the seat's settings file, as the window has always
+// kept them.
 //
 // Prices are changed row by row: a change reads the stored list, replaces the rows it changes and
 // writes it back in one turn, so a seat never writes back prices it did not change (an import by
@@ -53,8 +54,8 @@ class ShopLists {
                              char decimalSeparator);
     void StoreWorks(const prices::ShopWorks& works);
 
-    // In the book: when its folder holds no lists yet and the seat's settings file holds a price list
-    // or works, the folder's lists are made from the seat's. True when it did so.
+    // In the book: a list its folder does not hold yet (the price list, the works) that the seat's
+    // settings file holds is stored in the folder. True when it stored one.
     bool Seed();
 
   private:

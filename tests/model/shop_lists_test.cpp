@@ -1,6 +1,7 @@
-// The shop's lists as the seats of one book share them: the folder's lists made from the first seat's,
-// read by a second seat with nothing of its own, a row stored without touching the prices another seat
-// stored meanwhile, and, without the book's folder, the seat's own settings file as before.
+// The shop's lists as the seats of one book share them: the folder's lists made from the first seat's
+// (each list from the first seat that has it), read by a second seat with nothing of its own, a row stored
+// without touching the prices another seat stored meanwhile, and, without the book's folder, the seat's own
+// settings file as before.
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,24 @@ TEST_F(ShopListsTest, ASecondSeatReadsTheListsTheFirstSeatSeeded) {
     EXPECT_EQ(works.works[0].name, QStringLiteral("Снятие обшивки"));
     EXPECT_EQ(works.works[0].price, 1500);
     EXPECT_FALSE(QFileInfo::exists(SeatFile("second"))) << "reading writes nothing of the seat's";
+}
+
+TEST_F(ShopListsTest, EachListIsSeededByTheFirstSeatThatHasIt) {
+    // A seat without prices stored the book's works first.
+    storage::FormStorage second(SeatFile("second"));
+    model::ShopLists secondLists(Book(), second);
+    secondLists.StoreWorks({{QStringLiteral("Мойка"), QStringLiteral("шт."), std::nullopt}});
+    EXPECT_FALSE(secondLists.Seed()) << "it has nothing the book lacks";
+    EXPECT_EQ(secondLists.Prices(), PriceTable{});
+
+    // The seat with prices gives the book its price list, and takes the book's works.
+    storage::FormStorage first(SeatFile("first"));
+    model::ShopLists firstLists(Book(), first);
+    EXPECT_TRUE(firstLists.Seed());
+    EXPECT_EQ(secondLists.Prices(), SeatPrices());
+    const prices::StoredShopWorks works = firstLists.Works();
+    ASSERT_EQ(works.works.size(), 1u);
+    EXPECT_EQ(works.works[0].name, QStringLiteral("Мойка"));
 }
 
 TEST_F(ShopListsTest, ARowIsStoredWithoutThePricesStoredMeanwhile) {

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCompleter>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -29,6 +30,7 @@
 #include <optional>
 
 #include "model/price_list_file.h"
+#include "model/shop_lists.h"
 #include "quotes/quote_session.h"
 #include "shell/common.h"
 #include "shell/main_form.h"
@@ -40,6 +42,7 @@
 #include "shell/sheet_table_model.h"
 #include "storage/form_storage.h"
 #include "storage/quote_file.h"
+#include "storage/shop_lists_file.h"
 #include "support/config_dir.h"
 #include "support/files.h"
 #include "support/modal.h"
@@ -155,8 +158,10 @@ class QuoteBookReuseTest : public ::testing::Test {
     }
     QString Edit(const char* name) const { return Child<QLineEdit>(m_form, name)->text().trimmed(); }
     // The shop's prices the stored state holds now.
+    // The shop's prices as stored: with the book's folder in use, in the book's list of the shop.
     prices::PriceTable StoredPrices() const {
-        return model::StoredPrices(storage::FormStorage(m_config.IniFile()).Restore());
+        storage::FormStorage seat(m_config.IniFile());
+        return model::ShopLists(m_folder, seat).Prices();
     }
     // The shop asks `price` for a sheet of "КД plus 2", typed into a new calculation's grid.
     void ShopPrice(double price) {
@@ -451,6 +456,7 @@ TEST_F(QuoteBookReuseTest, TheShownQuotesPricesBecomeTheShopsAfterAQuestionCount
         EXPECT_FALSE(StoredPrices()[3].PriceS.has_value());
         storage::FormStorage(m_config.IniFile())
             .Store({{model::kPriceListProperty, ""}, {"MainForm/OpenQuote", ""}});
+        QFile::remove(storage::ShopListsFileName(m_folder));
     }
 }
 
