@@ -316,10 +316,11 @@ std::vector<std::string> MainFormModel::MaterialsWithoutPrice() const {
     const calc::DsMaterial& ds = m_state.Sheet;
     const bool editing = ds.GetState() == calc::DsMaterial::State::Edit;
     const auto some = [](const std::optional<double>& value) { return value.value_or(0) != 0; };
-    for (int row = 0; row < ds.RecordCount() && row < static_cast<int>(calc::kMaterialCount); ++row) {
+    for (int row = 0; row < ds.RecordCount(); ++row) {
         const calc::SheetRow& r = editing && row == ds.RecNo() ? ds.CurrentBuffer() : ds.Row(row);
-        if ((some(r.AmountS) || some(r.AmountN)) && !some(r.PriceS) && !some(r.PriceN))
-            names.emplace_back(calc::MaterialCatalog[static_cast<std::size_t>(row)].shortName);
+        const bool material = r.Id >= 1 && r.Id <= static_cast<std::int32_t>(calc::kMaterialCount);
+        if (material && (some(r.AmountS) || some(r.AmountN)) && !some(r.PriceS) && !some(r.PriceN))
+            names.emplace_back(calc::MaterialCatalog[static_cast<std::size_t>(r.Id - 1)].shortName);
     }
     return names;
 }

@@ -725,4 +725,47 @@ INSTANTIATE_TEST_SUITE_P(
                       CarInput{"Option", [](MainFormModel& m) { m.SetOption(OptionId::Seal, true); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The materials a save or a print names: a quantity in the grid and no price, a price of 0 counting as
+// none (it gives no sum), a row still in edit as it is typed.
+struct MissingPriceCase {
+    const char* name;
+    std::function<void(MainFormModel&)> price;
+    const char* notice;
+};
+
+class MissingPrices : public ::testing::TestWithParam<MissingPriceCase> {};
+
+TEST_P(MissingPrices, AreNamedByTheirShortNames) {
+    MainFormModel model;
+    testhelpers::OpenEmpty(model);
+    model.SetDimensionText(DimensionId::RoofL, "1500");
+    model.SetDimensionText(DimensionId::RoofW, "1200");
+    testhelpers::Choose(model, SelectorId::RoofVibro, "КД plus 2");
+    testhelpers::Choose(model, SelectorId::RoofNoise, "ГВ 5");
+    testhelpers::TypePrice(model, 17, Field::PriceS, 45); // a material without a quantity
+    GetParam().price(model);
+    EXPECT_EQ(model.MissingPricesNotice(), GetParam().notice);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MissingPrices,
+    ::testing::Values(MissingPriceCase{"NoneHasAPrice", [](MainFormModel&) {}, "Нет цены: КД plus 2, ГВ 5"},
+                      MissingPriceCase{
+                          "OneHasAPrice",
+                          [](MainFormModel& m) { testhelpers::TypePrice(m, 1, Field::PriceN, 420); },
+                          "Нет цены: ГВ 5"},
+                      MissingPriceCase{"APriceOfZeroIsNone",
+                                       [](MainFormModel& m) {
+                                           testhelpers::TypePrice(m, 1, Field::PriceS, 0);
+                                           testhelpers::TypePrice(m, 10, Field::PriceN, 950);
+                                       },
+                                       "Нет цены: КД plus 2"},
+                      MissingPriceCase{"ARowBeingTypedCounts",
+                                       [](MainFormModel& m) {
+                                           testhelpers::TypePrice(m, 1, Field::PriceN, 420);
+                                           m.EditPrice(10, Field::PriceS, 120); // not yet posted
+                                       },
+                                       ""}),
+    testsupport::CaseName{});
+
 } // namespace
