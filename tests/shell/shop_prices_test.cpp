@@ -26,6 +26,7 @@
 #include "model/shop_lists.h"
 #include "print/fprint_form.h"
 #include "quotes/quote_session.h"
+#include "shell/common.h"
 #include "shell/main_form.h"
 #include "shell/main_form_widgets.h"
 #include "shell/quotebook/quote_details_dialog.h"
@@ -33,6 +34,7 @@
 #include "shell/sheet_table_model.h"
 #include "storage/form_storage.h"
 #include "storage/quote_file.h"
+#include "storage/shop_lists_file.h"
 #include "support/cases.h"
 #include "support/config_dir.h"
 #include "support/files.h"
@@ -228,6 +230,37 @@ TEST_F(ShopPricesTest, TheWorksListIsStoredWithTheBookForEverySeat) {
     EXPECT_EQ(works.works[0].name, QStringLiteral("Снятие обшивки"));
     EXPECT_EQ(works.works[0].price, 1500);
     EXPECT_EQ(testsupport::ReadAll(m_config.IniFile()), seatWorks) << "the seat's own file is left alone";
+}
+
+TEST_F(ShopPricesTest, ADamagedListOfTheBookIsSetAsideAndNeverWrittenOver) {
+    UseTheBook();
+    testsupport::WriteAll(m_config.IniFile(), kSeatWithPrices);
+    const QString shopFile = storage::ShopListsFileName(m_book);
+    const QByteArray damaged = "[General\nStStorePrice.Caption=0:1;\n";
+    testsupport::WriteAll(shopFile, damaged);
+    QStringList errors;
+    const auto previous =
+        shell::SetErrorPresenter([&errors](const QString&, const QString& text) { errors << text; });
+
+    // Opening: told, the damaged file kept aside, the book's list made again from this seat's.
+    Open(m_form);
+    ASSERT_EQ(errors.size(), 1) << errors.join('\n').toStdString();
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("поврежден (ошибка формата)"))) << errors[0].toStdString();
+    const QStringList kept =
+        QDir(m_book).entryList({QStringLiteral(".raschet-shop.damaged-*")}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_TRUE(errors[0].contains(kept[0])) << errors[0].toStdString();
+    EXPECT_EQ(testsupport::ReadAll(m_book + QLatin1Char('/') + kept[0]), damaged);
+    EXPECT_EQ(Cell(m_form, kRowKdPlus2, Col::ColPriceN), QStringLiteral("420"));
+
+    // Damaged again while the window is open: a price posted is not stored over it, and the user is told.
+    testsupport::WriteAll(shopFile, damaged);
+    TypePrice(m_form, kRowGravox5, Col::ColPriceN, QStringLiteral("950"));
+    EXPECT_TRUE(QTest::qWaitFor([&errors] { return errors.size() == 2; }, 3000));
+    EXPECT_TRUE(errors.value(1).contains(QStringLiteral("Цена не сохранена для новых расчетов.")))
+        << errors.value(1).toStdString();
+    EXPECT_EQ(testsupport::ReadAll(shopFile), damaged);
+    shell::SetErrorPresenter(previous);
 }
 
 struct KillCase {
