@@ -634,6 +634,39 @@ TEST_F(QuoteBookTest, TheListSortsNumbersByCountNamesInRussianOrderAndFindsYoAsE
     EXPECT_EQ(book->List()->model()->rowCount(), 5) << "the phone's digits";
 }
 
+// «Сумма» is what the customer pays: a quote with works lists its total to pay, not the materials'
+// total, and sorts by it; the materials' total is in the cell's tip.
+TEST_F(QuoteBookTest, TheSumListedIsTheTotalToPay) {
+    ASSERT_TRUE(QDir().mkpath(m_folder));
+    testsupport::SampleCar materialsOnly; // 1890.00 of materials, nothing else
+    materialsOnly.number = ThisYear(5);
+    testsupport::WriteSampleQuote(m_folder, materialsOnly);
+    testsupport::SampleCar withWorks;
+    withWorks.number = ThisYear(6);
+    withWorks.customer = QStringLiteral("Петров");
+    storage::Quote quote = testsupport::SampleQuote(withWorks);
+    quote.works.lines = {{"Шумоизоляция дверей", "шт.", 4, 1500}};
+    quote.works.discount = {10, calc::DiscountBase::Works};
+    quote.header.totalWorks = QStringLiteral("6000.00");
+    quote.header.totalDiscount = QStringLiteral("600.00");
+    quote.header.totalToPay = QStringLiteral("7290.00");
+    storage::WriteQuote(m_folder + QLatin1Char('/') +
+                            storage::QuoteFileName(withWorks.number, withWorks.customer, withWorks.car),
+                        quote);
+    Open();
+    QuoteBook* book = Book();
+    WaitForTheList();
+    book->List()->sortByColumn(QuoteListModel::ColTotal, Qt::AscendingOrder);
+    EXPECT_EQ(Column(book, QuoteListModel::ColNumber), (QStringList{ThisYear(5), ThisYear(6)}));
+    EXPECT_EQ(Column(book, QuoteListModel::ColTotal),
+              (QStringList{QStringLiteral("1890.00"), QStringLiteral("7290.00")}));
+    const QString tip =
+        book->List()->model()->index(1, QuoteListModel::ColTotal).data(Qt::ToolTipRole).toString();
+    EXPECT_TRUE(tip.contains(QStringLiteral("Материалы: 1890.00"))) << tip.toStdString();
+    EXPECT_TRUE(tip.contains(QStringLiteral("Скидка: 600.00"))) << tip.toStdString();
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join('\n').toStdString();
+}
+
 TEST_F(QuoteBookTest, ANumberTwoFilesShowIsMarkedInBoth) {
     ASSERT_TRUE(QDir().mkpath(m_folder));
     testsupport::SampleCar car;
