@@ -148,7 +148,7 @@ void QuoteSession::NewCalculation() {
 void QuoteSession::NewCalculationLike(const Opening& opening) {
     ReplaceShown([&] {
         m_sampleCar = opening.quote.header.car.simplified();
-        m_model.NewCalculationLike(opening.quote.values);
+        m_model.NewCalculationLike(opening.quote.values, opening.quote.works);
     });
 }
 

@@ -231,12 +231,12 @@ void QuoteBook::ShowState() {
             text += QStringLiteral(": ") + who.join(QStringLiteral(", "));
         if (m_session.QuoteChanged())
             text += QStringLiteral(" (изменен, не сохранен)");
-        if (!m_session.Works().Empty()) {
-            QString toPay =
-                QString::fromStdString(calc::FormatFixed(m_session.Totals().toPay, calc::kSumDecimals));
-            toPay.replace(QLatin1Char('.'), QLatin1Char(m_session.Model().DecimalSeparator()));
-            text += QStringLiteral("; итого к оплате %1").arg(toPay);
-        }
+    }
+    if (!m_session.Works().Empty()) {
+        QString toPay =
+            QString::fromStdString(calc::FormatFixed(m_session.Totals().toPay, calc::kSumDecimals));
+        toPay.replace(QLatin1Char('.'), QLatin1Char(m_session.Model().DecimalSeparator()));
+        text += QStringLiteral("; итого к оплате %1").arg(toPay);
     }
     m_status->setText(text);
     const int pending = m_session.Index().Pending();
