@@ -342,7 +342,9 @@ bool MainFormModel::QuoteChanged() const {
                        !SameValues(ValuesOf(m_state.Inputs, PriceListShown()), m_quote->saved));
 }
 
-void MainFormModel::SetWorks(calc::QuoteWorks works) {
+namespace {
+// `works` as a quote holds them (SetWorks); throws std::invalid_argument for values no quote may hold.
+calc::QuoteWorks Acceptable(calc::QuoteWorks works) {
     for (calc::WorkLine& line : works.lines) {
         if (!calc::IsAcceptableQuantity(line.quantity))
             throw std::invalid_argument("unacceptable work quantity");
@@ -354,12 +356,19 @@ void MainFormModel::SetWorks(calc::QuoteWorks works) {
     if (!calc::IsAcceptableDiscount(works.discount.percent))
         throw std::invalid_argument("unacceptable discount");
     works.discount.percent = calc::RoundTo(works.discount.percent, 2);
-    m_works = std::move(works);
+    return works;
+}
+} // namespace
+
+void MainFormModel::SetWorks(calc::QuoteWorks works) {
+    m_works = Acceptable(std::move(works));
 }
 
 void MainFormModel::OpenQuote(const QString& file, const storage::Quote& quote) {
-    if (!m_valuesAside)
+    if (!m_valuesAside) {
         m_valuesAside = ValuesNow();
+        m_worksAside = m_works;
+    }
     ResetInputs(m_state.Inputs, false);
     LoadPricesExactly(TakeStoredInputs(m_state.Inputs, quote.values, true).value_or(std::string()));
     m_rules.OldPriceN = 0; // as at opening: a row holding both prices resolves the same way
@@ -391,6 +400,7 @@ void MainFormModel::QuoteSaved(const QString& file, const storage::QuoteHeader& 
         ResetInputs(empty, true);
         const auto priceList = saved.find(kPriceListProperty);
         m_valuesAside = ValuesOf(empty, priceList != saved.end() ? priceList->second : PriceListShown());
+        m_worksAside = {}; // saved with the quote: no new calculation has them now
     }
     m_quote = ShownQuote{file, header, saved, works};
 }
@@ -404,12 +414,15 @@ void MainFormModel::NewCalculation() {
     m_quote.reset();
     m_works = {};
     m_valuesAside.reset();
+    m_worksAside = {};
     AnnounceInputs();
     Recalculate();
 }
 
-void MainFormModel::NewCalculationLike(const storage::StoredValues& values) {
+void MainFormModel::NewCalculationLike(const storage::StoredValues& values, const calc::QuoteWorks& works) {
+    calc::QuoteWorks taken = Acceptable(works);
     NewCalculation();
+    m_works = std::move(taken);
     storage::StoredValues car = values;
     car.erase(kPriceListProperty); // the prices stay the shop's
     TakeStoredInputs(m_state.Inputs, car, true);

@@ -107,8 +107,11 @@ class MainFormModel {
     // edit is posted first): what a quote saved now holds.
     storage::StoredValues ValuesNow();
     // The works and the discount shown beside the materials: the shown quote's (as opened, then as
-    // changed), none for a new calculation.
+    // changed), or the new calculation's (a repeat job is the same work).
     const calc::QuoteWorks& Works() const { return m_works; }
+    // The new calculation's works and discount, which the settings file keeps with its inputs
+    // (StoredProperties()): those shown, or, while a quote is shown, those kept aside with its inputs.
+    const calc::QuoteWorks& StoredWorks() const { return m_valuesAside ? m_worksAside : m_works; }
     // Replaces the works and the discount shown. Quantities are kept to 3 decimals, prices and the
     // percentage to kopecks and hundredths (as a quote stores them, so that its recorded totals are the
     // ones its file gives). A quantity, price or percentage no quote may hold (calc/works.h) is refused
@@ -144,8 +147,9 @@ class MainFormModel {
     // The shown quote's file is gone: what the window shows is no saved quote any more.
     void ForgetQuote() { m_quote.reset(); }
     // A new calculation of the car of `values` (a quote's): its dimensions, door count, chosen materials
-    // and options, with the prices new calculations start from. No quote is shown afterwards.
-    void NewCalculationLike(const storage::StoredValues& values);
+    // and options, with the prices new calculations start from, and the quote's `works` and discount
+    // (refused as SetWorks refuses them, before anything changes). No quote is shown afterwards.
+    void NewCalculationLike(const storage::StoredValues& values, const calc::QuoteWorks& works = {});
     // Whether every dimension of the car is empty.
     bool DimensionsEmpty() const;
     // The dimensions of `values` (a quote's) put into the empty window, and its door count when none is
@@ -199,10 +203,11 @@ class MainFormModel {
     std::optional<ShownQuote> m_quote;
     calc::QuoteWorks m_works;
     // While a quote is shown: the values the window had before, with the price list new calculations
-    // start from.
+    // start from, and the new calculation's works.
     std::optional<storage::StoredValues> m_valuesAside;
     // The row whose prices the user opened for a change, until it is posted; -1 without one.
     int m_userPriceRow = -1;
+    calc::QuoteWorks m_worksAside;
 };
 
 } // namespace model

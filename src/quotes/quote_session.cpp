@@ -158,7 +158,7 @@ void QuoteSession::NewCalculationLike(const Opening& opening) {
     ReplaceShown([&] {
         m_sampleCar = opening.quote.header.car.simplified();
         TakeStoredShopPrices();
-        m_model.NewCalculationLike(opening.quote.values);
+        m_model.NewCalculationLike(opening.quote.values, opening.quote.works);
     });
 }
 

@@ -47,8 +47,8 @@ class QuoteSession : public QObject {
     // The window's inputs or prices may have changed: stateChanged() follows when the quote's changed
     // state did.
     void NoteChange();
-    // The works and the discount of what is shown (none for a new calculation), and their totals with
-    // the materials'. Whatever copies a quote («Новый по образцу») takes them, or not, from here.
+    // The works and the discount of what is shown (a new calculation has them too), and their totals
+    // with the materials'.
     const calc::QuoteWorks& Works() const { return m_model.Works(); }
     calc::QuoteTotals Totals() const { return m_model.Totals(); }
     // Replaces the works and the discount shown (MainFormModel::SetWorks: refused with
@@ -83,7 +83,8 @@ class QuoteSession : public QObject {
     // A new calculation: the car's inputs emptied, the prices new calculations start from.
     void NewCalculation();
     // A new calculation of the car of a quote Read() gave (its dimensions, door count, chosen materials
-    // and options) with the shop's prices, and no customer: a save offers the car's name.
+    // and options) with the shop's prices, its works and discount (a repeat job is the same work), and
+    // no customer: a save offers the car's name.
     void NewCalculationLike(const Opening& opening);
     // The dimensions (and the door count, when none is set) of the quote `file` put into the window, for
     // a car known from the book. Throws when the quote cannot be read.

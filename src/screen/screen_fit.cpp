@@ -417,7 +417,10 @@ QSize ContentSize(const QWidget* window) {
     return watcher != nullptr ? watcher->Content() : window->size();
 }
 
-bool RestorePlacement(QWidget* window, const QByteArray& saved) {
+namespace {
+// The client rectangle of an ordinary window's placement as saveGeometry() writes it; none for a
+// maximised or full-screen one, or for data of another form.
+std::optional<QRect> NormalClientOf(const QByteArray& saved) {
     QDataStream stream(saved);
     stream.setVersion(QDataStream::Qt_4_0);
     quint32 magic = 0;
@@ -431,9 +434,28 @@ bool RestorePlacement(QWidget* window, const QByteArray& saved) {
     stream >> magic >> major >> minor >> frame >> normal >> screenNumber >> maximized >> fullScreen;
     constexpr quint32 kGeometryMagic = 0x1D9D0CB; // what saveGeometry() writes first
     if (stream.status() != QDataStream::Ok || magic != kGeometryMagic || major < 1 || major > 3 ||
-        maximized != 0 || fullScreen != 0 || !frame.isValid())
+        maximized != 0 || fullScreen != 0 || !frame.isValid() || !normal.isValid())
+        return std::nullopt;
+    return normal;
+}
+} // namespace
+
+bool RestorePlacement(QWidget* window, const QByteArray& saved) {
+    const std::optional<QRect> normal = NormalClientOf(saved);
+    if (!normal)
         return window->restoreGeometry(saved);
-    Watcher::Of(window, false)->WantClient(normal.topLeft()); // placed as it is fitted, when shown
+    Watcher::Of(window, false)->WantClient(normal->topLeft()); // placed as it is fitted, when shown
+    return true;
+}
+
+bool RestoreResizablePlacement(QWidget* window, const QByteArray& saved) {
+    const std::optional<QRect> normal = NormalClientOf(saved);
+    if (!normal)
+        return window->restoreGeometry(saved);
+    window->resize(normal->size().expandedTo(window->minimumSize()));
+    Watcher* watcher = Watcher::Of(window, true);
+    watcher->WantClient(normal->topLeft());
+    watcher->Fit();
     return true;
 }
 

@@ -76,6 +76,14 @@ void PlaceClient(QWidget* window, QPoint clientPos);
 // placement, or data of another form, goes to restoreGeometry(). False when the data could not be used.
 bool RestorePlacement(QWidget* window, const QByteArray& saved);
 
+// Puts a resizable window back where saveGeometry() found it, from its show event: its size, and its
+// client area where it stood, fitted on the screen as FitResizableWindow does and checked once the
+// window manager has framed it. A window placed by its frame there instead (restoreGeometry() followed
+// by a fit at frameGeometry()) would move by its frame on every opening, since no frame is known before
+// a window has been framed. A maximised or full-screen placement, or data of another form, goes to
+// restoreGeometry(). False when the data could not be used.
+bool RestoreResizablePlacement(QWidget* window, const QByteArray& saved);
+
 // Keeps Qt's own dialogs that the program opens (the print dialog and a printer's properties, file
 // choosers, message boxes) on the screen for the rest of the run: a dialog shown, or grown while shown,
 // where it does not fit is moved onto the available area of its screen, and made smaller where its

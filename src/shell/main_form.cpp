@@ -13,6 +13,7 @@
 
 #include <utility>
 
+#include "model/calculation_works.h"
 #include "prices/decimal_separator.h"
 #include "print/fprint_form.h"
 #include "quotes/quote_session.h"
@@ -514,9 +515,26 @@ void TMainForm::RestoreStoredState() {
             m_quoteToReopen = storage.Section(QStringLiteral("MainForm")).value(QStringLiteral("OpenQuote"));
             m_quoteBookPlacement = QByteArray::fromBase64(
                 storage.Section(QStringLiteral("QuoteBook")).value(QStringLiteral("Placement")).toLatin1());
+            RestoreCalculationWorks(storage);
         }
     });
     TakeShopListsOfTheBook();
+}
+
+void TMainForm::RestoreCalculationWorks(const storage::FormStorage& storage) {
+    // The new calculation's works come back with its inputs; ones that cannot be the program's are
+    // reported and kept as they are for the user to mend.
+    const model::StoredCalculationWorks stored = model::ReadCalculationWorks(storage);
+    if (stored.damage.isEmpty()) {
+        m_model.SetWorks(stored.works);
+        return;
+    }
+    m_storeCalculationWorks = false;
+    ShowError(
+        QStringLiteral("Работы и скидка нового расчета в файле настроек %1 повреждены (%2); они не "
+                       "восстановлены, и раздел [%3] не будет перезаписан. Исправьте или удалите "
+                       "этот раздел файла.")
+            .arg(storage.FileName(), stored.damage, QString::fromLatin1(model::kCalculationWorksSection)));
 }
 
 bool TMainForm::FormCloseQuery() {
@@ -544,6 +562,9 @@ void TMainForm::StoreState() {
         if (!m_quoteBookPlacement.isEmpty())
             values["QuoteBook/Placement"] = m_quoteBookPlacement.toBase64().toStdString();
         storage.Store(values);
+        // The new calculation's works and discount, with its inputs.
+        if (m_storeCalculationWorks)
+            model::StoreCalculationWorks(storage, m_model.StoredWorks());
     });
 }
 

@@ -74,6 +74,7 @@ class TMainForm : public QDialog {
     void Timer1Timer();
     bool FormCloseQuery();
     void RestoreStoredState();
+    void RestoreCalculationWorks(const storage::FormStorage& storage);
     void StoreState();
     // The shop's lists of the book's folder taken when the window opens (main_form_quotes.cpp).
     void TakeShopListsOfTheBook();
@@ -116,6 +117,7 @@ class TMainForm : public QDialog {
     QString m_quoteToReopen; // the quote shown when the window last closed
     bool m_restored = false;
     bool m_stored = false;
-    bool m_storeAllowed = true; // false when the stored file could not be opened
+    bool m_storeAllowed = true;          // false when the stored file could not be opened
+    bool m_storeCalculationWorks = true; // false when their stored section could not be read
     bool m_followingSheet = false;
 };

@@ -4,6 +4,7 @@
 // the shop's price list taken from the shown calculation or given to the shown quote.
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -156,6 +157,51 @@ TEST_F(Reuse, ANewCalculationLikeAQuoteHasItsCarTheShopsPricesAndNoCustomer) {
     EXPECT_EQ(storage::ReadQuote(file).values, quote.values) << "the sample is as it was";
     m_session.NewCalculation();
     EXPECT_TRUE(m_session.DetailsToSave().car.isEmpty()) << "a plain new calculation names no car";
+}
+
+// A repeat job is the same work: a new calculation like a quote brings its works and discount along
+// with the car, and saves them into the new quote.
+TEST_F(Reuse, ANewCalculationLikeAQuoteBringsItsWorksAndDiscount) {
+    storage::Quote quote = testsupport::SampleQuote(Car("2026-001", "Иванов Иван", "Лада Веста", "", ""));
+    quote.works = {{{"Шумоизоляция дверей", "шт.", 4, 1500}, {"Работа мастера", "ч", 1.5, 1200}},
+                   {5, calc::DiscountBase::Both}};
+    const QString file = Folder() + QStringLiteral("/2026-001.raschet");
+    storage::WriteQuote(file, quote);
+    testhelpers::TypePrice(m_model, kRowKdPlus2, Field::PriceN, 420); // the shop's price, as the quote's
+
+    m_session.NewCalculationLike(m_session.Read(file));
+
+    EXPECT_FALSE(m_session.Quote().has_value());
+    EXPECT_EQ(m_session.Works(), quote.works);
+    // 1890.00 + 7800.00, less 5 %: 9205.50.
+    EXPECT_DOUBLE_EQ(m_session.Totals().toPay, 9205.5);
+    const QString saved = Folder() + QLatin1Char('/') + [this] {
+        m_session.Save(m_session.DetailsToSave());
+        return QFileInfo(m_session.Quote()->file).fileName();
+    }();
+    EXPECT_EQ(storage::ReadQuote(saved).works, quote.works);
+    EXPECT_EQ(storage::ReadQuote(saved).header.totalToPay, QStringLiteral("9205.50"));
+}
+
+// While a quote is shown, the new calculation left for it keeps its works aside: they are what the
+// window stores with that calculation's inputs, and a quote's works never are.
+TEST_F(Reuse, ANewCalculationsWorksStayAsideWhileAQuoteIsShown) {
+    const calc::QuoteWorks works{{{"Мойка", "шт.", 1, 300}}, {}};
+    m_session.SetWorks(works);
+    EXPECT_EQ(m_model.StoredWorks(), works);
+    storage::Quote quote = testsupport::SampleQuote(Car("2026-001", "Иванов Иван", "Лада Веста", "", ""));
+    quote.works = {{{"Шумоизоляция дверей", "шт.", 4, 1500}}, {}};
+    const QString file = Folder() + QStringLiteral("/2026-001.raschet");
+    storage::WriteQuote(file, quote);
+
+    m_session.Show(m_session.Read(file));
+    EXPECT_EQ(m_session.Works(), quote.works);
+    EXPECT_EQ(m_model.StoredWorks(), works);
+    m_session.SetWorks({});
+    EXPECT_EQ(m_model.StoredWorks(), works) << "the quote's works are its own";
+
+    m_session.NewCalculation();
+    EXPECT_TRUE(m_model.StoredWorks().Empty()) << "a plain new calculation starts without works";
 }
 
 TEST_F(Reuse, AKnownCarsDimensionsGoIntoAnEmptyWindowAndNothingElse) {

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCompleter>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QKeyEvent>
@@ -29,6 +30,7 @@
 
 #include <optional>
 
+#include "calc/number_format.h"
 #include "model/price_list_file.h"
 #include "model/shop_lists.h"
 #include "quotes/quote_session.h"
@@ -39,6 +41,7 @@
 #include "shell/quotebook/quote_book.h"
 #include "shell/quotebook/quote_details_dialog.h"
 #include "shell/quotebook/shop_prices.h"
+#include "shell/quotebook/works_panel.h"
 #include "shell/sheet_table_model.h"
 #include "storage/form_storage.h"
 #include "storage/quote_file.h"
@@ -239,6 +242,38 @@ TEST_F(QuoteBookReuseTest, NewLikeAQuoteGivesTheOldCarWithTodaysPricesAndNoCusto
     EXPECT_TRUE(asked->phone.isEmpty());
     EXPECT_TRUE(asked->plate.isEmpty());
     EXPECT_TRUE(asked->number.isEmpty());
+}
+
+// A repeat job is the same work: «Новый по образцу» brings the quote's works and discount along with
+// the car, into the book's works panel.
+TEST_F(QuoteBookReuseTest, NewLikeAQuoteBringsItsWorksAndDiscount) {
+    const QString file = Sample("2026-001", "Иванов Иван", "Лада Веста", "", "");
+    storage::Quote quote = storage::ReadQuote(file);
+    quote.works = {{{"Шумоизоляция дверей", "шт.", 4, 1500}}, {10, calc::DiscountBase::Works}};
+    {
+        model::MainFormModel totals('.'); // the totals its values and works give
+        totals.OpenOnlyQuote(file, quote);
+        quote.header.totalWorks = QStringLiteral("6000.00");
+        quote.header.totalDiscount = QStringLiteral("600.00");
+        quote.header.totalToPay = QString::fromStdString(calc::FormatFixed(totals.Totals().toPay, 2));
+    }
+    storage::WriteQuote(file, quote);
+    Open();
+    QuoteBook* book = Book();
+    ASSERT_NE(book, nullptr);
+    SelectQuote(book, file);
+    QTest::mouseClick(Child<QPushButton>(book, "BuNewLikeQuote"), Qt::LeftButton);
+
+    EXPECT_FALSE(m_form->Session().Quote().has_value());
+    EXPECT_EQ(m_form->Session().Works(), quote.works);
+    shell::QuoteWorksPanel* panel = book->Works();
+    ASSERT_EQ(panel->Table()->rowCount(), 1);
+    EXPECT_EQ(panel->Table()->item(0, shell::QuoteWorksPanel::ColName)->text(),
+              QStringLiteral("Шумоизоляция дверей"));
+    EXPECT_DOUBLE_EQ(panel->DiscountPercent()->value(), 10);
+    EXPECT_TRUE(panel->Totals()->text().contains(QStringLiteral("Работы 6000.00 · Скидка −600.00")))
+        << panel->Totals()->text().toStdString();
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join('\n').toStdString();
 }
 
 TEST_F(QuoteBookReuseTest, NewLikeAsksAboutUnsavedWorkAsNewDoes) {
@@ -618,6 +653,10 @@ TEST_F(QuoteBookReuseTest, TheShopsPricesAreExportedFromTheBook) {
 TEST_F(QuoteBookReuseTest, ASecondQuoteOfAKnownCarForAKnownCustomerTakesFifteenKeys) {
     Sample("2026-001", "Иванов Сергей", "Лада Веста", "+7 912 345-67-80", "А123ВС 196");
     Sample("2026-002", "Петрова Анна", "Kia Rio", "+7 922 111-22-33", "");
+    // Another customer holding «ив», quoted more often and later, first in Russian order: a large book
+    // has such names, and the keys below must not take his phone.
+    Sample("2026-003", "Алексеев Иван", "Kia Rio", "+7 999 000-00-01", "");
+    Sample("2026-004", "Алексеев Иван", "Kia Rio", "+7 999 000-00-01", "");
     Open();
     ShopPrice(450);
     int keys = 0;
@@ -668,7 +707,7 @@ TEST_F(QuoteBookReuseTest, ASecondQuoteOfAKnownCarForAKnownCustomerTakesFifteenK
     EXPECT_EQ(keys, 15);
     ASSERT_TRUE(m_form->Session().Quote().has_value());
     const storage::Quote saved = storage::ReadQuote(m_form->Session().Quote()->file);
-    EXPECT_EQ(saved.header.number, QStringLiteral("2026-003"));
+    EXPECT_EQ(saved.header.number, QStringLiteral("2026-005"));
     EXPECT_EQ(saved.header.customer, QStringLiteral("Иванов Сергей"));
     EXPECT_EQ(saved.header.phone, QStringLiteral("+7 912 345-67-80"));
     EXPECT_EQ(saved.header.car, QStringLiteral("Лада Веста"));

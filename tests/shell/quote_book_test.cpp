@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -23,6 +24,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -634,6 +636,39 @@ TEST_F(QuoteBookTest, TheListSortsNumbersByCountNamesInRussianOrderAndFindsYoAsE
     EXPECT_EQ(book->List()->model()->rowCount(), 5) << "the phone's digits";
 }
 
+// «Сумма» is what the customer pays: a quote with works lists its total to pay, not the materials'
+// total, and sorts by it; the materials' total is in the cell's tip.
+TEST_F(QuoteBookTest, TheSumListedIsTheTotalToPay) {
+    ASSERT_TRUE(QDir().mkpath(m_folder));
+    testsupport::SampleCar materialsOnly; // 1890.00 of materials, nothing else
+    materialsOnly.number = ThisYear(5);
+    testsupport::WriteSampleQuote(m_folder, materialsOnly);
+    testsupport::SampleCar withWorks;
+    withWorks.number = ThisYear(6);
+    withWorks.customer = QStringLiteral("Петров");
+    storage::Quote quote = testsupport::SampleQuote(withWorks);
+    quote.works.lines = {{"Шумоизоляция дверей", "шт.", 4, 1500}};
+    quote.works.discount = {10, calc::DiscountBase::Works};
+    quote.header.totalWorks = QStringLiteral("6000.00");
+    quote.header.totalDiscount = QStringLiteral("600.00");
+    quote.header.totalToPay = QStringLiteral("7290.00");
+    storage::WriteQuote(m_folder + QLatin1Char('/') +
+                            storage::QuoteFileName(withWorks.number, withWorks.customer, withWorks.car),
+                        quote);
+    Open();
+    QuoteBook* book = Book();
+    WaitForTheList();
+    book->List()->sortByColumn(QuoteListModel::ColTotal, Qt::AscendingOrder);
+    EXPECT_EQ(Column(book, QuoteListModel::ColNumber), (QStringList{ThisYear(5), ThisYear(6)}));
+    EXPECT_EQ(Column(book, QuoteListModel::ColTotal),
+              (QStringList{QStringLiteral("1890.00"), QStringLiteral("7290.00")}));
+    const QString tip =
+        book->List()->model()->index(1, QuoteListModel::ColTotal).data(Qt::ToolTipRole).toString();
+    EXPECT_TRUE(tip.contains(QStringLiteral("Материалы: 1890.00"))) << tip.toStdString();
+    EXPECT_TRUE(tip.contains(QStringLiteral("Скидка: 600.00"))) << tip.toStdString();
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join('\n').toStdString();
+}
+
 TEST_F(QuoteBookTest, ANumberTwoFilesShowIsMarkedInBoth) {
     ASSERT_TRUE(QDir().mkpath(m_folder));
     testsupport::SampleCar car;
@@ -697,6 +732,74 @@ TEST_F(QuoteBookTest, TheListFollowsWhatAnotherCopySaves) {
         << "the folder's watch";
     EXPECT_EQ(Column(book, QuoteListModel::ColNumber), (QStringList{ThisYear(3), ThisYear(2), ThisYear(1)}));
     EXPECT_EQ(book->SelectedFile(), m_form->Session().Quote()->file) << "the selection stays";
+}
+
+// The save dialog's completion offers the likeliest customer first, so that «ив», Down and Enter take
+// the customer whose name starts so, and that customer's phone, not another's whose second word does;
+// with the car typed first, that car's customer.
+TEST_F(QuoteBookTest, TheCustomerCompletedFirstIsTheLikeliest) {
+    ASSERT_TRUE(QDir().mkpath(m_folder));
+    struct Quote {
+        int count;
+        QString customer, phone, car;
+    };
+    const Quote quotes[] = {
+        {1, QStringLiteral("Иванова Анна"), QStringLiteral("+7 900 222-22-22"), QStringLiteral("Лада Веста")},
+        {2, QStringLiteral("Алексеев Иван"), QStringLiteral("+7 900 111-11-11"), QStringLiteral("Kia Rio")},
+        {3, QStringLiteral("Алексеев Иван"), QStringLiteral("+7 900 111-11-11"), QStringLiteral("Kia Rio")},
+    };
+    for (const Quote& quote : quotes) {
+        testsupport::SampleCar car;
+        car.number = ThisYear(quote.count);
+        car.customer = quote.customer;
+        car.phone = quote.phone;
+        car.car = quote.car;
+        testsupport::WriteSampleQuote(m_folder, car);
+    }
+    quotes::QuoteIndex index(m_folder);
+    index.Refresh();
+    index.WaitUntilRead();
+    struct Case {
+        const char* name;
+        QString car, customer, phone;
+    };
+    const Case cases[] = {
+        {"the name that starts with the text", QString(), QStringLiteral("Иванова Анна"),
+         QStringLiteral("+7 900 222-22-22")},
+        {"the customer of the car typed first", QStringLiteral("Kia Rio"), QStringLiteral("Алексеев Иван"),
+         QStringLiteral("+7 900 111-11-11")},
+    };
+    for (const Case& c : cases) {
+        shell::QuoteDetailsMemory memory;
+        memory.index = &index;
+        shell::QuoteDetailsDialog dialog({}, shell::QuoteDetailsDialog::Purpose::New, nullptr, memory);
+        dialog.findChild<QLineEdit*>(QStringLiteral("EdCar"))->setText(c.car);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        auto* customer = dialog.findChild<QLineEdit*>(QStringLiteral("EdCustomer"));
+        customer->setFocus();
+        for (const QChar letter : QStringLiteral("ив")) // typed as a keyboard would type them
+            QTest::sendKeyEvent(QTest::Click, customer, Qt::Key_unknown, QString(letter), Qt::NoModifier);
+        QWidget* popup = customer->completer()->popup();
+        ASSERT_TRUE(QTest::qWaitFor([popup] { return popup->isVisible(); }, 3000)) << c.name;
+        QTest::keyClick(popup, Qt::Key_Down);
+        QTest::keyClick(popup, Qt::Key_Return);
+        EXPECT_EQ(customer->text(), c.customer) << c.name;
+        EXPECT_EQ(dialog.findChild<QLineEdit*>(QStringLiteral("EdPhone"))->text(), c.phone) << c.name;
+    }
+}
+
+// The book belongs to the calculation window: the desktop keeps it above that window (X window
+// managers are told so, by WM_TRANSIENT_FOR, only for a window of a dialog's type), so that a click
+// on the calculation window does not bury it.
+TEST_F(QuoteBookTest, TheBookStandsAboveTheCalculationWindow) {
+    Open();
+    QuoteBook* book = Book();
+    ASSERT_NE(book, nullptr);
+    ASSERT_NE(book->windowHandle(), nullptr);
+    EXPECT_EQ(book->windowHandle()->transientParent(), m_form->windowHandle());
+    EXPECT_EQ(book->windowHandle()->type(), Qt::Dialog);
+    EXPECT_TRUE(book->windowFlags().testFlag(Qt::WindowMinMaxButtonsHint)) << "a window's buttons";
 }
 
 TEST_F(QuoteBookTest, TheBookOpensWhereItStoodLast) {

@@ -68,6 +68,19 @@ class QuoteWorksTest : public ::testing::Test {
             delete m_form.data();
     }
 
+    // The window opened again on what it stored, without typing anything.
+    void Reopen() {
+        m_form = new TMainForm;
+        m_form->Session().SetToday([] { return QDate(2026, 12, 13); });
+        m_form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_form));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return m_form->Model().Ready(); }, 3000));
+        QApplication::processEvents();
+    }
+    void Close() {
+        m_form->close();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return m_form.isNull(); }, 3000));
+    }
     void Open() {
         m_form = new TMainForm;
         m_form->Session().SetToday([] { return QDate(2026, 12, 13); });
@@ -156,8 +169,8 @@ TEST_F(QuoteWorksTest, AQuoteWithWorksAndADiscountIsSavedReopenedAndPrintedWithI
     ASSERT_NE(book, nullptr);
     QuoteWorksPanel* panel = book->Works();
     ASSERT_NE(panel, nullptr);
-    EXPECT_FALSE(panel->Table()->isEnabled()) << "works belong to a saved quote";
-    EXPECT_FALSE(panel->DiscountPercent()->isEnabled());
+    EXPECT_TRUE(panel->Table()->isEnabled()) << "a new calculation has works too";
+    EXPECT_TRUE(panel->DiscountPercent()->isEnabled());
     EXPECT_TRUE(Child<QPushButton>(panel, "BuShopWorks")->isEnabled());
     Save(book);
     ASSERT_EQ(QuoteFiles().size(), 1) << m_errors.join('\n').toStdString();
@@ -213,7 +226,7 @@ TEST_F(QuoteWorksTest, AQuoteWithWorksAndADiscountIsSavedReopenedAndPrintedWithI
     {
         QTest::mouseClick(Child<QPushButton>(book, "BuNewQuote"), Qt::LeftButton);
         EXPECT_EQ(table->rowCount(), 0);
-        EXPECT_FALSE(panel->Table()->isEnabled());
+        EXPECT_TRUE(panel->Table()->isEnabled());
         book->Select(file);
         QTest::mouseClick(Child<QPushButton>(book, "BuOpenQuote"), Qt::LeftButton);
     }
@@ -233,6 +246,75 @@ TEST_F(QuoteWorksTest, AQuoteWithWorksAndADiscountIsSavedReopenedAndPrintedWithI
     EXPECT_TRUE(page.contains(QStringLiteral("8767.66"))) << page.toStdString();
     EXPECT_TRUE(page.contains(QStringLiteral("Snyatie obshivki"))) << page.toStdString();
     EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join('\n').toStdString();
+}
+
+// A new calculation has works and a discount of its own, kept with its inputs when the window closes
+// and back with them at the next start; saved, they go into its quote.
+TEST_F(QuoteWorksTest, ANewCalculationsWorksAreKeptWithItWhenTheWindowCloses) {
+    Open();
+    QuoteBook* book = Book();
+    ASSERT_NE(book, nullptr);
+    QuoteWorksPanel* panel = book->Works();
+    AddAction(panel, QStringLiteral("Другая работа"))->trigger();
+    QTableWidget* table = panel->Table();
+    ASSERT_EQ(table->rowCount(), 1);
+    TypeIntoCell(table, 0, QuoteWorksPanel::ColName, QStringLiteral("Snyatie obshivki"));
+    TypeIntoCell(table, 0, QuoteWorksPanel::ColQuantity, QStringLiteral("2"));
+    TypeIntoCell(table, 0, QuoteWorksPanel::ColPrice, QStringLiteral("1500"));
+    panel->DiscountBase()->setCurrentIndex(panel->DiscountBase()->findText(QStringLiteral("на работы")));
+    panel->DiscountPercent()->setValue(10);
+    // 1890.00 of materials, 3000.00 of works less 10 %: 4590.00.
+    const QString totals =
+        QStringLiteral("Материалы 1890.00 · Работы 3000.00 · Скидка −300.00 · Итого к оплате 4590.00");
+    EXPECT_EQ(panel->Totals()->text(), totals);
+    EXPECT_EQ(book->Status()->text(),
+              QStringLiteral("Новый расчет: в журнале не сохранен; итого к оплате 4590.00"));
+    const calc::QuoteWorks works{{{"Snyatie obshivki", "шт.", 2, 1500}}, {10, calc::DiscountBase::Works}};
+    ASSERT_EQ(m_form->Session().Works(), works);
+
+    Close();
+    Reopen();
+    EXPECT_FALSE(m_form->Session().Quote().has_value());
+    EXPECT_EQ(Child<QLineEdit>(m_form, "EdRoofL")->text(), QStringLiteral("1500")) << "the car came back";
+    EXPECT_EQ(m_form->Session().Works(), works) << "and its works with it";
+    book = Book();
+    ASSERT_NE(book, nullptr);
+    EXPECT_EQ(book->Works()->Table()->rowCount(), 1);
+    EXPECT_EQ(book->Works()->Totals()->text(), totals);
+
+    Save(book);
+    ASSERT_EQ(QuoteFiles().size(), 1) << m_errors.join('\n').toStdString();
+    const storage::Quote saved = storage::ReadQuote(QuoteFiles().first());
+    EXPECT_EQ(saved.works, works);
+    EXPECT_EQ(saved.header.totalToPay, QStringLiteral("4590.00"));
+    // Saved, they are the quote's: the next start's new calculation has none.
+    QTest::mouseClick(Child<QPushButton>(book, "BuNewQuote"), Qt::LeftButton);
+    Close();
+    Reopen();
+    EXPECT_TRUE(m_form->Session().Works().Empty());
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join('\n').toStdString();
+}
+
+// Works of a new calculation stored in a section the program cannot have written are reported, not
+// taken, and the section is left as it is for the user to mend.
+TEST_F(QuoteWorksTest, DamagedStoredWorksAreReportedAndLeftAsTheyAre) {
+    const QString file = m_config.IniFile();
+    const QByteArray text = "[CalculationWorks]\nCount=2\nName1=Mojka\nUnit1=sht\nQuantity1=1\nPrice1=300\n"
+                            "DiscountPercent=0\nDiscountBase=Both\n";
+    testsupport::WriteAll(file, text);
+    Reopen();
+    ASSERT_EQ(m_errors.size(), 1);
+    EXPECT_TRUE(m_errors.first().contains(QStringLiteral("нет ключа Name2")))
+        << m_errors.first().toStdString();
+    EXPECT_TRUE(m_errors.first().contains(QStringLiteral("[CalculationWorks]")));
+    EXPECT_TRUE(m_form->Session().Works().Empty());
+    Close();
+    storage::FormStorage stored(file);
+    EXPECT_EQ(stored.Section(QStringLiteral("CalculationWorks")).value(QStringLiteral("Name1")),
+              QStringLiteral("Mojka"))
+        << "the section is as it was";
+    EXPECT_EQ(stored.Section(QStringLiteral("CalculationWorks")).value(QStringLiteral("Count")),
+              QStringLiteral("2"));
 }
 
 TEST_F(QuoteWorksTest, TheShopsListIsEditedStoredAndOffered) {

@@ -37,8 +37,11 @@ constexpr int kFolderSettleMs = 250;
 } // namespace
 
 QuoteBook::QuoteBook(quotes::QuoteSession& session, QWidget* calculation, const QByteArray& placement)
-    : QWidget(calculation, Qt::Window), m_session(session), m_calculation(calculation),
-      m_placement(placement) {
+    // A dialog's type, so that the desktop keeps the book above the calculation window it belongs to
+    // (X window managers are told so only for dialogs), with a window's buttons.
+    : QWidget(calculation, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                               Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
+      m_session(session), m_calculation(calculation), m_placement(placement) {
     setObjectName(QStringLiteral("QuoteBook"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Журнал расчетов"));
@@ -228,12 +231,12 @@ void QuoteBook::ShowState() {
             text += QStringLiteral(": ") + who.join(QStringLiteral(", "));
         if (m_session.QuoteChanged())
             text += QStringLiteral(" (изменен, не сохранен)");
-        if (!m_session.Works().Empty()) {
-            QString toPay =
-                QString::fromStdString(calc::FormatFixed(m_session.Totals().toPay, calc::kSumDecimals));
-            toPay.replace(QLatin1Char('.'), QLatin1Char(m_session.Model().DecimalSeparator()));
-            text += QStringLiteral("; итого к оплате %1").arg(toPay);
-        }
+    }
+    if (!m_session.Works().Empty()) {
+        QString toPay =
+            QString::fromStdString(calc::FormatFixed(m_session.Totals().toPay, calc::kSumDecimals));
+        toPay.replace(QLatin1Char('.'), QLatin1Char(m_session.Model().DecimalSeparator()));
+        text += QStringLiteral("; итого к оплате %1").arg(toPay);
     }
     m_status->setText(text);
     const int pending = m_session.Index().Pending();
@@ -401,10 +404,9 @@ void QuoteBook::showEvent(QShowEvent* event) {
 // window where the screen has room, else over the right of its sheet, clear of its inputs and buttons.
 void QuoteBook::Placed() {
     m_placed = true;
-    if (!m_placement.isEmpty() && restoreGeometry(m_placement)) {
-        screen::FitResizableWindow(this, frameGeometry().topLeft());
+    screen::StandAbove(this, m_calculation);
+    if (!m_placement.isEmpty() && screen::RestoreResizablePlacement(this, m_placement))
         return;
-    }
     QPoint place = pos();
     if (m_calculation) {
         const QRect beside = m_calculation->frameGeometry();

@@ -1,6 +1,6 @@
 #pragma once
 // The quote book «Журнал расчетов»: the quotes kept in the user's documents (folder «Расчёты»), listed
-// with number, date, customer, car and total, sorted and filtered; and what a workshop does with them
+// with number, date, customer, car and total to pay, sorted and filtered; and what a workshop does with them
 // from here: a new calculation, saving the one shown (again, or as a new quote), opening one, a PDF
 // of one, deleting one; under the list, the shown quote's works, discount and total to pay
 // (works_panel.h). It talks to the calculation window's quote session only, and shows which

@@ -157,7 +157,6 @@ bool StartNewCalculationLike(quotes::QuoteSession& session, const QString& file,
     if (!LeaveShownWork(session, parent))
         return false;
     RunGuarded([&] { session.NewCalculationLike(opening); });
-    // Works of a quote, once quotes keep them, come along here with the car.
     return true;
 }
 

@@ -99,6 +99,17 @@ QuoteDetailsDialog::QuoteDetailsDialog(const storage::QuoteHeader& details, Purp
             [this](const QString& name) { CarChosen(name); });
     connect(customers, qOverload<const QString&>(&QCompleter::activated), this,
             [this](const QString& name) { CustomerChosen(name); });
+    // The completions follow the text typed, best first (KnownDetails): a text matched only inside
+    // another customer's name never comes before one that starts it. They are ranked before the line
+    // edit completes: its filter keeps the order of the list.
+    connect(m_car, &QLineEdit::textEdited, this, [this](const QString& text) {
+        static_cast<QStringListModel*>(m_car->completer()->model())
+            ->setStringList(m_known.CarCompletions(text, m_customer->text()));
+    });
+    connect(m_customer, &QLineEdit::textEdited, this, [this](const QString& text) {
+        static_cast<QStringListModel*>(m_customer->completer()->model())
+            ->setStringList(m_known.CustomerCompletions(text, m_car->text()));
+    });
     connect(m_car, &QLineEdit::editingFinished, this, [this] { CarChosen(m_car->text()); });
     connect(m_customer, &QLineEdit::editingFinished, this, [this] { CustomerChosen(m_customer->text()); });
     if (m_memory.index != nullptr)
@@ -141,8 +152,10 @@ void QuoteDetailsDialog::Learn() {
     if (m_memory.index == nullptr)
         return;
     m_known = quotes::KnownDetails(*m_memory.index);
-    static_cast<QStringListModel*>(m_car->completer()->model())->setStringList(m_known.CarNames());
-    static_cast<QStringListModel*>(m_customer->completer()->model())->setStringList(m_known.CustomerNames());
+    static_cast<QStringListModel*>(m_car->completer()->model())
+        ->setStringList(m_known.CarCompletions(m_car->text(), m_customer->text()));
+    static_cast<QStringListModel*>(m_customer->completer()->model())
+        ->setStringList(m_known.CustomerCompletions(m_customer->text(), m_car->text()));
 }
 
 void QuoteDetailsDialog::CarChosen(const QString& name) {

@@ -4,7 +4,9 @@
 // one («Сохранить как новый») rather than over it.
 //
 // What the book knows helps: the car's name and the customer are completed from the book's quotes (any
-// part of the name, whatever its letter case). Choosing a car the book knows, while the window's
+// part of the name, whatever its letter case), the likeliest first (quotes/known_details.h): a customer
+// of the car typed first, a name starting with the text before one that only holds it, then the one
+// quoted more often and more recently. Choosing a car the book knows, while the window's
 // dimensions are empty, offers to take the dimensions (and the door count, when none is set) of that
 // car's latest quote; materials and options stay the workshop's choice. A customer the book knows fills
 // the phone, and the plate of the same car, where they are empty.

@@ -16,6 +16,12 @@ QString NumberShown(const quotes::QuoteEntry& e) {
     return e.header.number.isEmpty() ? QFileInfo(e.file).completeBaseName() : e.header.number;
 }
 
+// What the customer pays: the total to pay of a quote with works or a discount, the materials' total
+// of a quote of materials alone (which is all it charges).
+const QString& TotalToPay(const storage::QuoteHeader& h) {
+    return h.totalToPay.isEmpty() ? h.totalCost : h.totalToPay;
+}
+
 } // namespace
 
 QString ConditionText(const quotes::QuoteEntry& entry) {
@@ -79,7 +85,7 @@ QVariant QuoteListModel::data(const QModelIndex& index, int role) const {
         case ColCar:
             return h.car;
         case ColTotal:
-            return QString(h.totalCost).replace(QLatin1Char('.'), m_separator);
+            return QString(TotalToPay(h)).replace(QLatin1Char('.'), m_separator);
         }
         return {};
     case Qt::ToolTipRole: {
@@ -94,6 +100,14 @@ QVariant QuoteListModel::data(const QModelIndex& index, int role) const {
                                               std::pair{QStringLiteral("Примечание"), h.note}})
                 if (!text.isEmpty())
                     tip << label + QStringLiteral(": ") + text;
+        }
+        if (headerRead && index.column() == ColTotal && !h.totalToPay.isEmpty()) {
+            // The sum listed is the total to pay; what it is made of, as the quote recorded it.
+            for (const auto& [label, text] : {std::pair{QStringLiteral("Материалы"), h.totalCost},
+                                              std::pair{QStringLiteral("Работы"), h.totalWorks},
+                                              std::pair{QStringLiteral("Скидка"), h.totalDiscount},
+                                              std::pair{QStringLiteral("Итого к оплате"), h.totalToPay}})
+                tip << label + QStringLiteral(": ") + QString(text).replace(QLatin1Char('.'), m_separator);
         }
         tip << QFileInfo(e.file).fileName();
         return tip.join(QLatin1Char('\n'));
@@ -167,8 +181,8 @@ bool QuoteListFilter::lessThan(const QModelIndex& left, const QModelIndex& right
     case QuoteListModel::ColCar:
         return byName(a.header.car, b.header.car);
     case QuoteListModel::ColTotal: {
-        const double ta = a.header.totalCost.toDouble();
-        const double tb = b.header.totalCost.toDouble();
+        const double ta = TotalToPay(a.header).toDouble();
+        const double tb = TotalToPay(b.header).toDouble();
         if (ta != tb)
             return ta < tb;
         return a.numberKey < b.numberKey;

@@ -1,6 +1,6 @@
 #pragma once
 // The quote book's list: the entries of the session's index as a table (number, date, customer, car,
-// total) for a QTableView, sorted as people expect (numbers by year and count, names in Russian
+// total to pay) for a QTableView, sorted as people expect (numbers by year and count, names in Russian
 // order) and filtered by a text found in any of a quote's details, letter case and ё/е aside.
 
 #include <QAbstractTableModel>

@@ -238,11 +238,6 @@ void QuoteWorksPanel::Load() {
     m_percent->setValue(works.discount.percent);
     m_base->setCurrentIndex(m_base->findData(static_cast<int>(works.discount.base)));
     m_loading = false;
-    // The shop's list stays at hand without a quote.
-    const bool quote = m_session.Quote().has_value();
-    for (QWidget* part : {static_cast<QWidget*>(m_table), static_cast<QWidget*>(m_add),
-                          static_cast<QWidget*>(m_remove), m_discount})
-        part->setEnabled(quote);
     ShowTotals();
 }
 
@@ -263,10 +258,6 @@ void QuoteWorksPanel::Commit() {
 }
 
 void QuoteWorksPanel::ShowTotals() {
-    if (!m_session.Quote()) {
-        m_totals->setText(QStringLiteral("Работы и скидка добавляются к сохраненному расчету."));
-        return;
-    }
     m_totals->setText(TotalsText(m_session.Works(), m_session.Totals(), m_separator));
 }
 

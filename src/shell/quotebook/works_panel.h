@@ -3,8 +3,8 @@
 // works (chosen from the shop's list or typed, with a quantity, a unit and a price per unit; the line's
 // sum beside), the discount in percent on the materials, the works or both, and the totals down to the
 // total to pay. Every change goes to the quote session at once (the quote is then changed, as any input
-// makes it); the panel follows the session when another quote is shown. Works belong to a saved quote:
-// for a new calculation the panel is disabled until it is saved.
+// makes it); the panel follows the session when another quote is shown. A new calculation has works
+// and a discount too: they are saved with it, and kept with it when the window closes.
 
 #include <QWidget>
 

@@ -3,7 +3,8 @@
 // the calculation window three times with the preview and a message window over it, and ends with exit
 // code 0 when the start window is closed. It checks that every window stands on the screen, that the
 // preview and the message window stand above the window they were opened from, and that the start
-// window, shown again, stands where it stood. It prints what it saw, "FAIL …" for each failed check,
+// window, shown again, stands where it stood; that the quote book stands above the calculation window
+// and opens again where it stood. It prints what it saw, "FAIL …" for each failed check,
 // and "SESSION OK" when all held; its exit code is 0 then, else 1 (3 when a step timed out). With a quote
 // file named in RASCHET_DESKTOP_QUOTE, the program starts with that quote instead, as the file manager
 // opens one, and the start window it leaves is checked.
@@ -16,6 +17,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -32,6 +35,7 @@
 #include "shell/main_form.h"
 #include "shell/mes_form.h"
 #include "shell/program.h"
+#include "shell/quotebook/quote_book.h"
 #include "support/config_dir.h"
 
 namespace {
@@ -156,6 +160,19 @@ void Shoot(QWidget* window, const QString& name) {
                                          ".png");
 }
 
+// The window an X window manager is told `window` belongs to (its WM_TRANSIENT_FOR), as xprop reads
+// it; 0 for none.
+WId TransientFor(QWidget* window) {
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window->winId()),
+                                          QStringLiteral("WM_TRANSIENT_FOR")});
+    if (!xprop.waitForFinished(5000))
+        return 0;
+    static const QRegularExpression id(QStringLiteral("window id # (0x[0-9a-fA-F]+)"));
+    const QRegularExpressionMatch match = id.match(QString::fromLatin1(xprop.readAllStandardOutput()));
+    return match.hasMatch() ? match.captured(1).toULongLong(nullptr, 16) : 0;
+}
+
 void Click(QWidget* window, const char* button) {
     auto* target = window->findChild<QAbstractButton*>(QString::fromLatin1(button));
     if (target != nullptr)
@@ -206,6 +223,7 @@ int RunSession() {
     Session session;
     QRect startClient;
     QRect calculationClient;
+    QRect bookClient;
     QPointer<TMainForm> calculation;
     const bool positionsKnown = QGuiApplication::platformName() != QLatin1String("wayland");
 
@@ -308,6 +326,50 @@ int RunSession() {
             session.AddWait(
                 QStringLiteral("the question is answered"), [] { return MesForm.isNull(); }, 0);
         }
+        // The quote book, every round: it stands above the calculation window, the desktop told so,
+        // and opens again where it stood (the round before stored its place with the window's values).
+        session.Add(QStringLiteral("Журнал") + r, [&] {
+            Click(calculation, "BuQuoteBook");
+            return true;
+        });
+        session.AddWait(
+            QStringLiteral("the book is shown") + r, [&] { return Exposed(calculation->QuoteBookWindow()); },
+            [&] { return static_cast<QWidget*>(calculation->QuoteBookWindow()); });
+        session.Add(QStringLiteral("the book's place") + r, [&, round] {
+            QWidget* book = calculation->QuoteBookWindow();
+            Say(QStringLiteral("book %1: client %2, frame %3")
+                    .arg(round)
+                    .arg(Rect(book->geometry()), Rect(Frame(book))));
+            onScreen(book, QStringLiteral("the book"));
+            session.Check(book->windowHandle()->transientParent() == calculation->windowHandle(),
+                          QStringLiteral("the book does not belong to the calculation window"));
+            if (QGuiApplication::platformName() == QLatin1String("xcb"))
+                session.Check(TransientFor(book) == calculation->winId(),
+                              QStringLiteral("the desktop is not told that the book belongs to the "
+                                             "calculation window"));
+            if (round == 1) // the user puts it elsewhere, smaller
+                book->setGeometry(QRect(book->geometry().topLeft() - QPoint(150, 60), QSize(640, 480)));
+            else if (positionsKnown && !xwayland && FitsWhereItStood(book, bookClient))
+                session.Check(book->geometry() == bookClient,
+                              QStringLiteral("the book came back at %1, not at %2")
+                                  .arg(Rect(book->geometry()), Rect(bookClient)));
+            return true;
+        });
+        session.AddWait(
+            QStringLiteral("the book stands") + r, [] { return true; },
+            [&] { return static_cast<QWidget*>(calculation->QuoteBookWindow()); });
+        session.Add(QStringLiteral("the book closes") + r, [&, round] {
+            QWidget* book = calculation->QuoteBookWindow();
+            if (round == 1) {
+                bookClient = book->geometry();
+                Say(QStringLiteral("book moved to: client %1").arg(Rect(bookClient)));
+            }
+            book->close();
+            return true;
+        });
+        session.AddWait(
+            QStringLiteral("the book is closed") + r,
+            [&] { return calculation->QuoteBookWindow() == nullptr; }, {}, 0);
         session.Add(QStringLiteral("the calculation window closes") + r, [&] {
             calculation->close();
             return true;
