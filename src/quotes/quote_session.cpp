@@ -91,6 +91,14 @@ void QuoteSession::NoteElsewhere(std::optional<storage::QuoteConflict> found) {
         emit stateChanged();
 }
 
+bool QuoteSession::TakeReloadOffer() {
+    if (!m_elsewhere || m_elsewhere->Collision() != storage::QuoteCollision::Changed ||
+        m_elsewhere->Identity() == m_reloadOffered)
+        return false;
+    m_reloadOffered = m_elsewhere->Identity();
+    return true;
+}
+
 void QuoteSession::Reload() {
     if (!m_elsewhere || m_elsewhere->Collision() != storage::QuoteCollision::Changed)
         return;

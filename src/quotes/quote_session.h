@@ -103,6 +103,9 @@ class QuoteSession : public QObject {
     const std::optional<storage::QuoteConflict>& CheckElsewhere();
     // What the last look or save found, until the quote is shown afresh or saved.
     const std::optional<storage::QuoteConflict>& Elsewhere() const { return m_elsewhere; }
+    // Whether the other seat's save that Elsewhere() tells of is yet to be offered for showing afresh:
+    // true once per such save (the user who declined is not asked again until the next one).
+    bool TakeReloadOffer();
     // The shown quote shown afresh as the other seat saved it (Elsewhere() Changed); what this seat
     // changed in it is dropped. Throws as Read() does.
     void Reload();
@@ -158,6 +161,7 @@ class QuoteSession : public QObject {
     // The car's name of the quote a new calculation was made like, for its save.
     QString m_sampleCar;
     std::optional<storage::QuoteConflict> m_elsewhere;
+    QByteArray m_reloadOffered; // the identity of the other seat's save last offered
 };
 
 } // namespace quotes

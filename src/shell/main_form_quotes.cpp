@@ -2,11 +2,14 @@
 // «Журнал» button and the heading band's menu; the caption naming the quote shown; the quote shown
 // again when the window opens.
 
+#include <QApplication>
+#include <QEvent>
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTimer>
 
 #include "model/stored_properties.h"
 #include "quotes/quote_session.h"
@@ -81,10 +84,23 @@ void TMainForm::BuQuoteBookClick() {
 }
 
 void TMainForm::ShowQuoteInCaption() {
-    const QString name = m_session->QuoteName();
+    QString name = m_session->QuoteName();
+    if (!name.isEmpty() && m_session->Elsewhere())
+        name += QStringLiteral(" (%1)").arg(m_session->Elsewhere()->WhatHappened());
     setWindowTitle(name.isEmpty() ? m_captionBase
                                   : m_captionBase + QStringLiteral(" — ") + name + QStringLiteral("[*]"));
     setWindowModified(m_session->Quote().has_value() && m_session->QuoteChanged());
+}
+
+void TMainForm::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    // Another seat may have saved or deleted the quote shown while the user was elsewhere: looked at
+    // once the activation is over (the question, if any, is a window of its own).
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_session)
+        QTimer::singleShot(0, this, [this] {
+            if (isActiveWindow() && QApplication::activeModalWidget() == nullptr)
+                shell::LookAtShownQuoteElsewhere(*m_session, this);
+        });
 }
 
 void TMainForm::ReopenQuote(const QString& file) {
