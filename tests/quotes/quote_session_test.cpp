@@ -339,3 +339,25 @@ TEST_F(TwoSeats, ARenameOnTheOtherSeatLeavesOneFilePerNumber) {
     EXPECT_EQ(m_session.Index().Find(renamed), nullptr);
     EXPECT_EQ(storage::ReadQuote(m_file).header.customer, QStringLiteral("Иванов"));
 }
+
+// Each save of the other seat is offered once; a look that finds nothing new tells nothing.
+TEST_F(TwoSeats, EachSaveOfTheOtherSeatIsOfferedOnce) {
+    QSignalSpy state(&m_session, &QuoteSession::stateChanged);
+    m_session.CheckElsewhere();
+    EXPECT_FALSE(m_session.TakeReloadOffer());
+    EXPECT_EQ(state.count(), 0);
+    for (const char* roof : {"1600", "1700"}) {
+        SCOPED_TRACE(roof);
+        m_otherModel.SetDimensionText(DimensionId::RoofL, roof);
+        m_other.Save(m_other.DetailsToSave());
+        state.clear();
+        ASSERT_TRUE(m_session.CheckElsewhere().has_value());
+        EXPECT_EQ(state.count(), 1);
+        m_session.CheckElsewhere();
+        EXPECT_EQ(state.count(), 1) << "told twice";
+        EXPECT_TRUE(m_session.TakeReloadOffer());
+        EXPECT_FALSE(m_session.TakeReloadOffer()) << "offered twice";
+    }
+    EXPECT_EQ(m_model.Inputs().dimensions[static_cast<std::size_t>(DimensionId::RoofL)], "1500")
+        << "nothing taken unasked";
+}
