@@ -7,6 +7,7 @@
 
 #include "calc/number_format.h"
 #include "model/quote_check.h"
+#include "storage/folder_lock.h"
 
 namespace quotes {
 
@@ -253,10 +254,15 @@ void QuoteSession::TakeShopPrices() {
 
 void QuoteSession::Delete(const QString& file) {
     QFile quote(file);
-    if (!quote.moveToTrash())
-        throw storage::StorageError(storage::StorageFault::Inaccessible,
-                                    "Не удается переместить файл " + Utf8(file) +
-                                        " в корзину: " + Utf8(quote.errorString()));
+    {
+        // Under the folder's lock, as saves are: another seat's save finds the quote there or gone,
+        // never brought back halfway.
+        const storage::QuoteFolderLock lock(QFileInfo(file).absolutePath());
+        if (!quote.moveToTrash())
+            throw storage::StorageError(storage::StorageFault::Inaccessible,
+                                        "Не удается переместить файл " + Utf8(file) +
+                                            " в корзину: " + Utf8(quote.errorString()));
+    }
     if (Quote() && QFileInfo(Quote()->file) == QFileInfo(file)) {
         m_model.ForgetQuote(); // the window still shows it, as a calculation not saved
         m_elsewhere.reset();

@@ -7,7 +7,10 @@
 //
 // Several copies of the program may share one folder: saving takes the folder's lock, gives numbers
 // that are never given twice and never writes over a file that appeared meanwhile (storage); the
-// session's index follows what the others write.
+// session's index follows what the others write. The shown quote is saved again only while its file is
+// still the one this seat read or last saved (a digest of its bytes): a save another seat overtook is
+// refused with storage::QuoteConflict for the window to ask about, and the windows learn of it when
+// activated (CheckElsewhere).
 
 #include <QDate>
 #include <QObject>

@@ -23,7 +23,9 @@
 // (on several computers) may share. Giving a number and writing a quote hold the folder's lock
 // (QuoteFolderLock). Numbers are "YYYY-NNN", counted per year; the highest number given is recorded in
 // the folder, so a deleted quote's number is never given again. Files are written beside and renamed,
-// never through a symbolic link (storage/file_write.h).
+// never through a symbolic link (storage/file_write.h). A quote opened is saved again only over the
+// file as it was read (compared by content under the lock): what another seat saved or deleted
+// meanwhile is never replaced or brought back without the user's word (QuoteConflict).
 
 #include <QByteArray>
 #include <QDate>
