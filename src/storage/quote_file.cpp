@@ -663,10 +663,10 @@ QString WhatHappenedText(QuoteCollision collision, const QDateTime& changedAt) {
     if (collision == QuoteCollision::Deleted)
         return QStringLiteral("удален на другом рабочем месте");
     const QDateTime at = changedAt.toLocalTime();
-    QString when = at.toString(QStringLiteral("HH:mm"));
+    QString when = QStringLiteral("в ") + at.toString(QStringLiteral("HH:mm"));
     if (at.date() != QDate::currentDate())
-        when = at.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" в ") + when;
-    return QStringLiteral("изменен на другом рабочем месте в %1").arg(when);
+        when = at.toString(QStringLiteral("dd.MM.yyyy ")) + when;
+    return QStringLiteral("изменен на другом рабочем месте %1").arg(when);
 }
 
 } // namespace

@@ -895,4 +895,20 @@ TEST_F(TwoSeatsTest, AnActivatedWindowTellsOfTheOtherSeatsSaveAndOffersIt) {
     EXPECT_FALSE(m_form->isWindowModified());
 }
 
+// Deleted there: the book's status line and the caption say so once the user comes back; nothing is
+// offered.
+TEST_F(TwoSeatsTest, AnActivatedWindowTellsOfADeletionThere) {
+    const QString file = SaveTheExample();
+    ASSERT_TRUE(QFile::remove(file)); // the other seat deleted it
+    QuoteBook* book = Book();
+    ASSERT_NE(book, nullptr);
+    const QString what = QStringLiteral("удален на другом рабочем месте");
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return book->Status()->text().endsWith(QStringLiteral("; ") + what); }, 5000))
+        << book->Status()->text().toStdString();
+    EXPECT_TRUE(m_form->windowTitle().contains(QStringLiteral("№ 2026-001 (%1)").arg(what)))
+        << m_form->windowTitle().toStdString();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
 } // namespace

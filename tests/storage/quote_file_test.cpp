@@ -1068,6 +1068,20 @@ TEST_F(TwoSeats, TheCheckOfTheShownFileTellsWhatHappened) {
     EXPECT_EQ(conflict->Collision(), storage::QuoteCollision::Deleted);
 }
 
+// Changed on another day: the day is named with the time.
+TEST_F(TwoSeats, AChangeOfAnotherDayNamesTheDay) {
+    OtherSeatSaves(m_saved.file, "EdRoofL.Text", " 1600");
+    QFile file(m_saved.file);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(
+        file.setFileTime(QDateTime(QDate(2026, 1, 5), QTime(9, 7)), QFileDevice::FileModificationTime));
+    file.close();
+    const std::optional<storage::QuoteConflict> conflict =
+        storage::CheckQuoteFile(m_saved.file, m_mine.header.number, m_read);
+    ASSERT_TRUE(conflict.has_value());
+    EXPECT_EQ(conflict->WhatHappened(), QStringLiteral("изменен на другом рабочем месте 05.01.2026 в 09:07"));
+}
+
 struct NameCase {
     const char* name;
     QString customer;
