@@ -375,7 +375,7 @@ void MainFormModel::OpenQuote(const QString& file, const storage::Quote& quote) 
     AnnounceInputs();
     Recalculate();
     m_works = quote.works;
-    m_quote = ShownQuote{file, quote.header, ValuesNow(), quote.works};
+    m_quote = ShownQuote{file, quote.header, ValuesNow(), quote.works, {}};
 }
 
 void MainFormModel::OpenOnlyQuote(const QString& file, const storage::Quote& quote) {
@@ -402,7 +402,7 @@ void MainFormModel::QuoteSaved(const QString& file, const storage::QuoteHeader& 
         m_valuesAside = ValuesOf(empty, priceList != saved.end() ? priceList->second : PriceListShown());
         m_worksAside = {}; // saved with the quote: no new calculation has them now
     }
-    m_quote = ShownQuote{file, header, saved, works};
+    m_quote = ShownQuote{file, header, saved, works, {}};
 }
 
 void MainFormModel::NewCalculation() {

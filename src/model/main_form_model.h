@@ -100,6 +100,9 @@ class MainFormModel {
         storage::QuoteHeader header;
         storage::StoredValues saved; // as it was opened or last saved
         calc::QuoteWorks savedWorks; // its works and discount, as opened or last saved
+        // storage::QuoteIdentity() of its file as opened or last saved: a save again replaces the file
+        // only while it is still this (another seat may have saved or deleted it meanwhile).
+        QByteArray identity;
     };
     // The quote the window shows, if any.
     const std::optional<ShownQuote>& Quote() const { return m_quote; }
@@ -146,6 +149,11 @@ class MainFormModel {
     void NewCalculation();
     // The shown quote's file is gone: what the window shows is no saved quote any more.
     void ForgetQuote() { m_quote.reset(); }
+    // The identity of the shown quote's file as opened or saved (ShownQuote::identity).
+    void SetQuoteIdentity(const QByteArray& identity) {
+        if (m_quote)
+            m_quote->identity = identity;
+    }
     // A new calculation of the car of `values` (a quote's): its dimensions, door count, chosen materials
     // and options, with the prices new calculations start from, and the quote's `works` and discount
     // (refused as SetWorks refuses them, before anything changes). No quote is shown afterwards.

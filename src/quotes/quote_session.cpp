@@ -3,10 +3,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <tuple>
+
 #include "calc/number_format.h"
 #include "model/quote_check.h"
 #include "model/shop_lists.h"
 #include "storage/shop_lists_file.h"
+#include "storage/folder_lock.h"
 
 namespace quotes {
 
@@ -71,7 +74,48 @@ QString QuoteSession::SaveAsNew(const storage::QuoteHeader& details) {
     return SaveShown(details, true);
 }
 
-QString QuoteSession::SaveShown(storage::QuoteHeader details, bool asNew) {
+QString QuoteSession::SaveReplacing(const storage::QuoteHeader& details,
+                                    const storage::QuoteConflict& conflict) {
+    if (conflict.Collision() != storage::QuoteCollision::Changed)
+        throw conflict; // nothing to replace: never brought back
+    return SaveShown(details, false, &conflict);
+}
+
+const std::optional<storage::QuoteConflict>& QuoteSession::CheckElsewhere() {
+    std::optional<storage::QuoteConflict> found;
+    if (const auto& shown = Quote(); shown && shown->header.present)
+        found = storage::CheckQuoteFile(shown->file, shown->header.number, shown->identity);
+    NoteElsewhere(std::move(found));
+    return m_elsewhere;
+}
+
+void QuoteSession::NoteElsewhere(std::optional<storage::QuoteConflict> found) {
+    const auto key = [](const std::optional<storage::QuoteConflict>& c) {
+        return c ? std::make_tuple(true, c->Collision(), c->File(), c->Identity())
+                 : std::make_tuple(false, storage::QuoteCollision::Deleted, QString(), QByteArray());
+    };
+    const bool news = key(found) != key(m_elsewhere);
+    m_elsewhere = std::move(found);
+    if (news)
+        emit stateChanged();
+}
+
+bool QuoteSession::TakeReloadOffer() {
+    if (!m_elsewhere || m_elsewhere->Collision() != storage::QuoteCollision::Changed ||
+        m_elsewhere->Identity() == m_reloadOffered)
+        return false;
+    m_reloadOffered = m_elsewhere->Identity();
+    return true;
+}
+
+void QuoteSession::Reload() {
+    if (!m_elsewhere || m_elsewhere->Collision() != storage::QuoteCollision::Changed)
+        return;
+    Show(Read(m_elsewhere->File()));
+}
+
+QString QuoteSession::SaveShown(storage::QuoteHeader details, bool asNew,
+                                const storage::QuoteConflict* over) {
     emit aboutToTake();
     const auto& shown = Quote();
     const storage::StoredValues values = m_model.ValuesNow();
@@ -90,19 +134,33 @@ QString QuoteSession::SaveShown(storage::QuoteHeader details, bool asNew) {
     QString notice;
     QString file;
     QString previous;
+    QByteArray identity;
     if (shown && shown->header.present && !asNew) {
-        // The same quote, under its number and date.
+        // The same quote, under its number and date, over its file as this seat read it (or, the user
+        // chose so, as the other seat left it).
         details.number = shown->header.number;
         details.date = shown->header.date;
         details.formatVersion = storage::FormatVersionOf(works);
         previous = shown->file;
-        file = storage::SaveQuoteAgain(shown->file, {details, values, works});
+        try {
+            const storage::SavedQuote saved =
+                storage::SaveQuoteAgain(over ? over->File() : shown->file, {details, values, works},
+                                        over ? over->Identity() : shown->identity);
+            file = saved.file;
+            identity = saved.identity;
+        } catch (const storage::QuoteConflict& conflict) {
+            NoteElsewhere(conflict);
+            throw;
+        }
+        if (over && over->File() != file && over->File() != previous)
+            m_index.Remove(over->File()); // the other seat's name of it
     } else {
         const storage::SavedQuote saved =
             storage::SaveNewQuote(Folder(), {details, values, works}, m_today());
         file = saved.file;
         details = saved.header;
         notice = saved.notice;
+        identity = saved.identity;
     }
     if (storage::FormatVersionOf(works) < 2) { // as the file holds it
         details.totalWorks.clear();
@@ -110,6 +168,8 @@ QString QuoteSession::SaveShown(storage::QuoteHeader details, bool asNew) {
         details.totalToPay.clear();
     }
     m_model.QuoteSaved(file, details, values, works);
+    m_model.SetQuoteIdentity(identity);
+    m_elsewhere.reset();
     m_sampleCar.clear();
     m_index.Update(file, previous);
     StateMayHaveChanged();
@@ -120,7 +180,7 @@ QString QuoteSession::SaveShown(storage::QuoteHeader details, bool asNew) {
 QuoteSession::Opening QuoteSession::Read(const QString& file) const {
     Opening opening;
     opening.file = file;
-    opening.quote = storage::ReadQuote(file);
+    opening.quote = storage::ReadQuote(file, &opening.identity);
     opening.totalsDiffer = model::QuoteTotalsDiffer(opening.quote);
     return opening;
 }
@@ -142,13 +202,16 @@ void QuoteSession::ReplaceShown(const std::function<void()>& replace) {
 void QuoteSession::Show(const Opening& opening) {
     ReplaceShown([&] {
         m_sampleCar.clear();
+        m_elsewhere.reset();
         m_model.OpenQuote(opening.file, opening.quote);
+        m_model.SetQuoteIdentity(opening.identity);
     });
 }
 
 void QuoteSession::NewCalculation() {
     ReplaceShown([&] {
         m_sampleCar.clear();
+        m_elsewhere.reset();
         TakeStoredShopPrices();
         m_model.NewCalculation();
     });
@@ -157,6 +220,7 @@ void QuoteSession::NewCalculation() {
 void QuoteSession::NewCalculationLike(const Opening& opening) {
     ReplaceShown([&] {
         m_sampleCar = opening.quote.header.car.simplified();
+        m_elsewhere.reset();
         TakeStoredShopPrices();
         m_model.NewCalculationLike(opening.quote.values, opening.quote.works);
     });
@@ -278,12 +342,19 @@ void QuoteSession::StoreShopRow(int row) {
 
 void QuoteSession::Delete(const QString& file) {
     QFile quote(file);
-    if (!quote.moveToTrash())
-        throw storage::StorageError(storage::StorageFault::Inaccessible,
-                                    "Не удается переместить файл " + Utf8(file) +
-                                        " в корзину: " + Utf8(quote.errorString()));
-    if (Quote() && QFileInfo(Quote()->file) == QFileInfo(file))
+    {
+        // Under the folder's lock, as saves are: another seat's save finds the quote there or gone,
+        // never brought back halfway.
+        const storage::QuoteFolderLock lock(QFileInfo(file).absolutePath());
+        if (!quote.moveToTrash())
+            throw storage::StorageError(storage::StorageFault::Inaccessible,
+                                        "Не удается переместить файл " + Utf8(file) +
+                                            " в корзину: " + Utf8(quote.errorString()));
+    }
+    if (Quote() && QFileInfo(Quote()->file) == QFileInfo(file)) {
         m_model.ForgetQuote(); // the window still shows it, as a calculation not saved
+        m_elsewhere.reset();
+    }
     m_index.Remove(file);
     StateMayHaveChanged();
 }

@@ -7,7 +7,10 @@
 //
 // Several copies of the program may share one folder: saving takes the folder's lock, gives numbers
 // that are never given twice and never writes over a file that appeared meanwhile (storage); the
-// session's index follows what the others write.
+// session's index follows what the others write. The shown quote is saved again only while its file is
+// still the one this seat read or last saved (a digest of its bytes): a save another seat overtook is
+// refused with storage::QuoteConflict for the window to ask about, and the windows learn of it when
+// activated (CheckElsewhere).
 
 #include <QDate>
 #include <QObject>
@@ -65,14 +68,22 @@ class QuoteSession : public QObject {
     // What is shown, saved with `details` (customer, phone, car, plate, note): the shown quote again in
     // its file, renamed when its details give it another name; a new calculation (or a settings file
     // shown as a quote) as a new quote with the next number. Returns something the user should know
-    // that did not stop the save (empty mostly).
+    // that did not stop the save (empty mostly). The shown quote is saved again only while its file is
+    // still the one this seat opened or last saved: otherwise storage::QuoteConflict (changed or
+    // deleted on another seat; Elsewhere() tells it from then on) and nothing is written.
     QString Save(const storage::QuoteHeader& details);
+    // What is shown, saved over the shown quote as another seat saved it (`conflict`, Changed, as Save()
+    // threw it): the user chose to replace the other seat's save. Under the quote's number, its file
+    // named by `details`, the other seat's file replaced: one file of the number remains. Throws
+    // QuoteConflict again when the file changed once more meanwhile.
+    QString SaveReplacing(const storage::QuoteHeader& details, const storage::QuoteConflict& conflict);
     // What is shown, saved as a new quote with the next number: the next customer's quote of the same car.
     QString SaveAsNew(const storage::QuoteHeader& details);
 
     struct Opening {
         QString file;
         storage::Quote quote;
+        QByteArray identity; // of the file as read
         // What differs when the totals it records are not the ones its values give.
         std::optional<QString> totalsDiffer;
     };
@@ -89,6 +100,20 @@ class QuoteSession : public QObject {
     // The dimensions (and the door count, when none is set) of the quote `file` put into the window, for
     // a car known from the book. Throws when the quote cannot be read.
     void TakeCarDimensions(const QString& file);
+
+    // --- the shown quote on the other seats ---
+    // Looks whether the shown quote's file was changed or deleted by another seat since this one opened
+    // or saved it (reads that one file: cheap enough for every activation of a window); stateChanged()
+    // follows when that is news. What it found.
+    const std::optional<storage::QuoteConflict>& CheckElsewhere();
+    // What the last look or save found, until the quote is shown afresh or saved.
+    const std::optional<storage::QuoteConflict>& Elsewhere() const { return m_elsewhere; }
+    // Whether the other seat's save that Elsewhere() tells of is yet to be offered for showing afresh:
+    // true once per such save (the user who declined is not asked again until the next one).
+    bool TakeReloadOffer();
+    // The shown quote shown afresh as the other seat saved it (Elsewhere() Changed); what this seat
+    // changed in it is dropped. Throws as Read() does.
+    void Reload();
 
     // --- the shop's price list: the prices new calculations start from ---
     // Kept with the book (model/shop_lists.h): in its folder when that is in use, shared by every
@@ -146,7 +171,9 @@ class QuoteSession : public QObject {
     void materialsMayHaveChanged();
 
   private:
-    QString SaveShown(storage::QuoteHeader details, bool asNew);
+    QString SaveShown(storage::QuoteHeader details, bool asNew, const storage::QuoteConflict* over = nullptr);
+    // What is known of the shown quote on the other seats becomes `found`; stateChanged() when news.
+    void NoteElsewhere(std::optional<storage::QuoteConflict> found);
     // Runs `replace`, which changes what the window shows, between aboutToTake and shownReplaced
     // (sent also when it throws).
     void ReplaceShown(const std::function<void()>& replace);
@@ -166,6 +193,8 @@ class QuoteSession : public QObject {
     // The car's name of the quote a new calculation was made like, for its save.
     QString m_sampleCar;
     bool m_seatWritable = true;
+    std::optional<storage::QuoteConflict> m_elsewhere;
+    QByteArray m_reloadOffered; // the identity of the other seat's save last offered
 };
 
 } // namespace quotes

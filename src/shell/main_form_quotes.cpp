@@ -2,6 +2,7 @@
 // «Журнал» button and the heading band's menu; the caption naming the quote shown; the quote shown
 // again when the window opens.
 
+#include <QApplication>
 #include <QEvent>
 #include <QFileInfo>
 #include <QKeySequence>
@@ -87,7 +88,9 @@ void TMainForm::BuQuoteBookClick() {
 }
 
 void TMainForm::ShowQuoteInCaption() {
-    const QString name = m_session->QuoteName();
+    QString name = m_session->QuoteName();
+    if (!name.isEmpty() && m_session->Elsewhere())
+        name += QStringLiteral(" (%1)").arg(m_session->Elsewhere()->WhatHappened());
     setWindowTitle(name.isEmpty() ? m_captionBase
                                   : m_captionBase + QStringLiteral(" — ") + name + QStringLiteral("[*]"));
     setWindowModified(m_session->Quote().has_value() && m_session->QuoteChanged());
@@ -109,10 +112,17 @@ void TMainForm::TakeShopListsOfTheBook() {
 
 void TMainForm::changeEvent(QEvent* event) {
     QDialog::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow() || !m_session)
+        return;
+    // Another seat may have saved or deleted the quote shown while the user was elsewhere: looked at
+    // once the activation is over (the question, if any, is a window of its own).
+    QTimer::singleShot(0, this, [this] {
+        if (isActiveWindow() && QApplication::activeModalWidget() == nullptr)
+            shell::LookAtShownQuoteElsewhere(*m_session, this);
+    });
     // Back in the window showing a new calculation with nothing being typed: the shop's prices as
     // another seat or the headless command may have changed them meanwhile.
-    if (event->type() != QEvent::ActivationChange || !isActiveWindow() || !m_model.Ready() ||
-        m_model.Quote() || m_grid->indexWidget(m_grid->currentIndex()) != nullptr ||
+    if (!m_model.Ready() || m_model.Quote() || m_grid->indexWidget(m_grid->currentIndex()) != nullptr ||
         m_model.Sheet().GetState() != calc::DsMaterial::State::Browse)
         return;
     try {

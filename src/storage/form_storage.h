@@ -40,6 +40,7 @@ enum class StorageFault {
     NewerFormat,  // written by a newer version of the program in a format this one does not know
     Missing,      // there is no such file (a quote deleted meanwhile)
     Busy,         // another copy of the program holds its lock longer than the program waits
+    Conflict,     // a quote changed or deleted by another copy since this one read it (QuoteConflict)
 };
 
 // What a stored file is to the user, for the messages: the settings file or a quote.

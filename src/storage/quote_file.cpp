@@ -1,5 +1,6 @@
 #include "storage/quote_file.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -370,10 +371,98 @@ qsizetype Utf8Size(QStringView text) {
     return size;
 }
 
+// Saves `saved` (its text `text`) over the quote's file `file` under the folder's lock, which the
+// caller holds: in place while the name fits the details, else under the new name, the old file
+// removed. The path written.
+QString SaveOver(const QString& file, const Quote& saved, const QByteArray& text) {
+    const QFileInfo info(file);
+    const QString folder = info.absolutePath();
+    const QString wanted = QuoteFileName(saved.header.number, saved.header.customer, saved.header.car);
+    if (NameFits(info.fileName(), wanted)) {
+        ReplaceFile(file, text);
+        return file;
+    }
+    const QString moved = CreateUnderFreeName(folder, wanted, text);
+    if (!QFile::remove(file) && (QFileInfo::exists(file) || QFileInfo(file).isSymLink())) {
+        QFile::remove(moved);
+        throw CannotWrite(
+            file, QStringLiteral("старый файл расчета не удается удалить, чтобы дать ему новое имя %1")
+                      .arg(QFileInfo(moved).fileName()));
+    }
+    return moved;
+}
+
+// QuoteIdentity() of whatever `file` holds now; nothing when it cannot be read.
+std::optional<QByteArray> IdentityOfFile(const QString& file) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&f))
+        return std::nullopt;
+    return hash.result();
+}
+
+// Where the quote read from `file` as `identity` is now.
+struct Located {
+    bool same = false;   // its file (`file`) is still the one read
+    QString file;        // the quote's file now; empty when none carries its number
+    QByteArray identity; // of `file`
+    QDateTime changedAt; // the time of `file`
+
+    QuoteConflict Conflict(const QString& number) const {
+        return file.isEmpty() ? QuoteConflict(QuoteCollision::Deleted, number, {}, {}, {})
+                              : QuoteConflict(QuoteCollision::Changed, number, file, identity, changedAt);
+    }
+};
+
+// Finds the quote `number` read from `file` as `identity`: the file itself while it is there; when it
+// is gone, the files of its folder whose names start with the number and whose headers carry it (the
+// same content, moved, first; else the latest written).
+Located LocateQuote(const QString& file, const QString& number, const QByteArray& identity) {
+    Located found;
+    const QFileInfo info(file);
+    if (info.exists()) {
+        found.file = info.filePath();
+        found.identity = IdentityOfFile(file).value_or(QByteArray());
+        found.changedAt = info.lastModified();
+        found.same = !identity.isEmpty() && found.identity == identity;
+        return found;
+    }
+    const std::optional<QuoteNumber> wanted = ParseQuoteNumber(number);
+    if (!wanted)
+        return found;
+    QDirIterator it(info.absolutePath(), {QStringLiteral("*") + QLatin1String(kQuoteSuffix)},
+                    QDir::Files | QDir::Hidden);
+    while (it.hasNext()) {
+        it.next();
+        if (LeadingNumber(it.fileName(), false) != wanted)
+            continue;
+        QByteArray candidate;
+        try {
+            if (ReadQuote(it.filePath(), &candidate).header.number != number)
+                continue;
+        } catch (const StorageError&) {
+            continue; // damaged or unreadable: no quote of ours
+        }
+        const QDateTime at = it.fileInfo().lastModified();
+        const bool same = !identity.isEmpty() && candidate == identity;
+        if (same || found.file.isEmpty() || (!found.same && at > found.changedAt))
+            found = {same, it.filePath(), candidate, at};
+        if (same)
+            break;
+    }
+    return found;
+}
+
 } // namespace
 
 int FormatVersionOf(const calc::QuoteWorks& works) {
     return works.Empty() ? kMaterialsQuoteFormatVersion : kQuoteFormatVersion;
+}
+
+QByteArray QuoteIdentity(const QByteArray& bytes) {
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
 }
 
 std::optional<QuoteNumber> ParseQuoteNumber(const QString& text) {
@@ -398,7 +487,7 @@ std::set<QString> RepeatedNumbers(const QStringList& numbers) {
     return repeated;
 }
 
-Quote ReadQuote(const QString& fileName) {
+Quote ReadQuote(const QString& fileName, QByteArray* identity) {
     // A quote's file is called a quote in the messages; any other (a copy of the settings file opened
     // as a quote) a settings file, until its header shows it is a quote.
     const StoredFileKind kind = fileName.endsWith(QLatin1String(kQuoteSuffix), Qt::CaseInsensitive)
@@ -409,6 +498,8 @@ Quote ReadQuote(const QString& fileName) {
                                                       Utf8(fileName) + " не найден");
     // Read once: checked as the settings file is, its texts taken from the same bytes.
     const QByteArray bytes = FormStorage(fileName, kind).CheckedBytes();
+    if (identity != nullptr)
+        *identity = QuoteIdentity(bytes);
     std::map<QString, IniGroup> groups = IniTexts(bytes);
     Quote quote;
     for (const auto& [key, text] : groups[QString()])
@@ -531,29 +622,64 @@ SavedQuote SaveNewQuote(const QString& folder, const Quote& quote, const QDate& 
     saved.header.number = given.number;
     saved.header.date = date;
     const QString name = QuoteFileName(saved.header.number, saved.header.customer, saved.header.car);
-    const QString file = CreateUnderFreeName(folder, name, QuoteText(saved));
-    return {file, saved.header, given.notice};
+    const QByteArray text = QuoteText(saved);
+    const QString file = CreateUnderFreeName(folder, name, text);
+    return {file, saved.header, given.notice, QuoteIdentity(text)};
 }
 
 QString SaveQuoteAgain(const QString& file, const Quote& quote) {
-    const QFileInfo info(file);
-    const QString folder = info.absolutePath();
+    const QString folder = QFileInfo(file).absolutePath();
     EnsureFolder(folder); // removed meanwhile: the quote is saved again all the same
     const QuoteFolderLock lock(folder);
     const Quote saved = AsSaved(quote);
-    const QString wanted = QuoteFileName(saved.header.number, saved.header.customer, saved.header.car);
-    if (NameFits(info.fileName(), wanted)) {
-        ReplaceFile(file, QuoteText(saved));
-        return file;
-    }
-    const QString moved = CreateUnderFreeName(folder, wanted, QuoteText(saved));
-    if (!QFile::remove(file) && (QFileInfo::exists(file) || QFileInfo(file).isSymLink())) {
-        QFile::remove(moved);
-        throw CannotWrite(
-            file, QStringLiteral("старый файл расчета не удается удалить, чтобы дать ему новое имя %1")
-                      .arg(QFileInfo(moved).fileName()));
-    }
-    return moved;
+    return SaveOver(file, saved, QuoteText(saved));
+}
+
+SavedQuote SaveQuoteAgain(const QString& file, const Quote& quote, const QByteArray& readIdentity) {
+    const QString folder = QFileInfo(file).absolutePath();
+    const QString& number = quote.header.number;
+    if (!QFileInfo(folder).isDir()) // removed with every quote in it
+        throw QuoteConflict(QuoteCollision::Deleted, number, {}, {}, {});
+    const QuoteFolderLock lock(folder);
+    const Located found = LocateQuote(file, number, readIdentity);
+    if (!found.same)
+        throw found.Conflict(number);
+    const Quote saved = AsSaved(quote);
+    const QByteArray text = QuoteText(saved);
+    return {SaveOver(found.file, saved, text), saved.header, {}, QuoteIdentity(text)};
+}
+
+std::optional<QuoteConflict> CheckQuoteFile(const QString& file, const QString& number,
+                                            const QByteArray& identity) {
+    const Located found = LocateQuote(file, number, identity);
+    if (found.same)
+        return std::nullopt;
+    return found.Conflict(number);
+}
+
+namespace {
+
+QString WhatHappenedText(QuoteCollision collision, const QDateTime& changedAt) {
+    if (collision == QuoteCollision::Deleted)
+        return QStringLiteral("удален на другом рабочем месте");
+    const QDateTime at = changedAt.toLocalTime();
+    QString when = QStringLiteral("в ") + at.toString(QStringLiteral("HH:mm"));
+    if (at.date() != QDate::currentDate())
+        when = at.toString(QStringLiteral("dd.MM.yyyy ")) + when;
+    return QStringLiteral("изменен на другом рабочем месте %1").arg(when);
+}
+
+} // namespace
+
+QuoteConflict::QuoteConflict(QuoteCollision collision, const QString& number, const QString& file,
+                             const QByteArray& identity, const QDateTime& changedAt)
+    : StorageError(
+          StorageFault::Conflict,
+          Utf8(QStringLiteral("Расчет № %1 %2").arg(number, WhatHappenedText(collision, changedAt)))),
+      m_collision(collision), m_number(number), m_file(file), m_identity(identity), m_changedAt(changedAt) {}
+
+QString QuoteConflict::WhatHappened() const {
+    return WhatHappenedText(m_collision, m_changedAt);
 }
 
 QString QuoteBookFolder() {

@@ -23,9 +23,13 @@
 // (on several computers) may share. Giving a number and writing a quote hold the folder's lock
 // (QuoteFolderLock). Numbers are "YYYY-NNN", counted per year; the highest number given is recorded in
 // the folder, so a deleted quote's number is never given again. Files are written beside and renamed,
-// never through a symbolic link (storage/file_write.h).
+// never through a symbolic link (storage/file_write.h). A quote opened is saved again only over the
+// file as it was read (compared by content under the lock): what another seat saved or deleted
+// meanwhile is never replaced or brought back without the user's word (QuoteConflict).
 
+#include <QByteArray>
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -105,7 +109,13 @@ std::set<QString> RepeatedNumbers(const QStringList& numbers);
 // Throws StorageError: Missing when there is no such file; Damaged or Inaccessible as for the settings
 // file, Damaged too for a file that holds neither a header nor any stored value and for the header's
 // faults above; NewerFormat for a format this program does not know. Never changes the file.
-Quote ReadQuote(const QString& fileName);
+// `identity`, when given, receives QuoteIdentity() of the bytes read.
+Quote ReadQuote(const QString& fileName, QByteArray* identity = nullptr);
+
+// What tells one content of a quote's file from another: a digest of its bytes. A save again replaces
+// a file only while its identity is the one this copy of the program read or wrote (never its time,
+// which a copy of the folder or a clock of another computer may set to anything).
+QByteArray QuoteIdentity(const QByteArray& bytes);
 
 // The file's text for a quote: the header (header.present is taken as true; the format version is
 // FormatVersionOf(works), and format 1 has no totals of works), the values, the works, the end.
@@ -122,6 +132,39 @@ struct SavedQuote {
     // Something the user should know that did not stop the save (a damaged record of numbers set
     // aside); empty otherwise.
     QString notice;
+    QByteArray identity; // QuoteIdentity() of the file as written
+};
+
+// What another copy of the program did to a quote since this one read it.
+enum class QuoteCollision {
+    Changed, // saved again (perhaps under another name: its customer or car changed)
+    Deleted, // its file is gone, and no file of the folder carries its number
+};
+
+// The quote's file is no longer the one this copy read: thrown by the checked SaveQuoteAgain (fault
+// Conflict), given by CheckQuoteFile. The message names the quote and what happened, and when:
+// «Расчет № 2026-001 изменен на другом рабочем месте в 14:05».
+class QuoteConflict : public StorageError {
+  public:
+    QuoteConflict(QuoteCollision collision, const QString& number, const QString& file,
+                  const QByteArray& identity, const QDateTime& changedAt);
+    QuoteCollision Collision() const { return m_collision; }
+    const QString& Number() const { return m_number; }
+    // Changed: the quote's file as it is now (its name may differ from the one read), its identity and
+    // its time. Empty for Deleted.
+    const QString& File() const { return m_file; }
+    const QByteArray& Identity() const { return m_identity; }
+    const QDateTime& ChangedAt() const { return m_changedAt; }
+    // "изменен на другом рабочем месте в 14:05" ("… 12.12.2026 в 14:05" on another day), "удален на
+    // другом рабочем месте".
+    QString WhatHappened() const;
+
+  private:
+    QuoteCollision m_collision;
+    QString m_number;
+    QString m_file;
+    QByteArray m_identity;
+    QDateTime m_changedAt;
 };
 
 // A new quote in `folder` (made if missing): under the folder's lock, the next number of `date`'s year,
@@ -135,8 +178,23 @@ SavedQuote SaveNewQuote(const QString& folder, const Quote& quote, const QDate& 
 // details differs from the file's name (its "(2)" form aside), the quote moves to a file of the new
 // name, created as SaveNewQuote creates one, and the old file is removed, within the same lock.
 // Returns the saved file's (possibly new) path. Throws StorageError as SaveNewQuote does; the old file
-// is then as it was.
+// is then as it was. Whatever the file holds is replaced: for a file nobody else writes.
 QString SaveQuoteAgain(const QString& file, const Quote& quote);
+
+// The quote opened from `file`, saved again as above only while its file is still the one this copy
+// read or last wrote (`readIdentity`), checked under the folder's lock. The quote is found by its
+// number (header.number), not by the name it was read under: another copy may have renamed it, or
+// the user in the file manager; a file whose name starts with the number is taken when its header
+// carries the number. Throws QuoteConflict (Changed: the file holds something else now; Deleted:
+// no file carries the number) and writes nothing then. Saving over the other copy's save is this
+// call again with the conflict's File() and Identity(): one file per number remains.
+SavedQuote SaveQuoteAgain(const QString& file, const Quote& quote, const QByteArray& readIdentity);
+
+// Whether the quote `number` read from `file` as `identity` is still so: nothing when it is, the
+// conflict a save would meet otherwise. Cheap enough for every activation of a window: reads the one
+// file (when it is gone, the folder's names and the files whose names carry the number). No lock.
+std::optional<QuoteConflict> CheckQuoteFile(const QString& file, const QString& number,
+                                            const QByteArray& identity);
 
 // The quote book's folder: «Расчёты» in the user's documents.
 QString QuoteBookFolder();

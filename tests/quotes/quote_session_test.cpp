@@ -278,3 +278,121 @@ TEST_F(Session, TheShopsPricesAreStoredAtOnceAndOnlyWhereTheyChange) {
 }
 
 } // namespace
+
+// Two seats with one quote open (two sessions over one folder): a save never silently replaces what
+// the other seat saved, and a quote is found by its number whatever its file is named now.
+class TwoSeats : public Session {
+  protected:
+    void SetUp() override {
+        Session::SetUp();
+        testhelpers::OpenEmpty(m_otherModel);
+        m_model.SetDimensionText(DimensionId::RoofL, "1500");
+        m_session.Save(Details(QStringLiteral("Иванов"), QStringLiteral("Лада Веста")));
+        m_file = m_session.Quote()->file;
+        m_other.Show(m_other.Read(m_file)); // the other seat opens it too
+    }
+    // What the file holds now.
+    std::string Stored(const char* key) const {
+        return storage::ReadQuote(storage::QuoteFiles(Folder()).value(0)).values.at(key);
+    }
+    // This seat saves what it shows again with `details`; the conflict met.
+    std::optional<storage::QuoteConflict> SaveMine(const storage::QuoteHeader& details) {
+        try {
+            m_session.Save(details);
+        } catch (const storage::QuoteConflict& conflict) {
+            return conflict;
+        }
+        return std::nullopt;
+    }
+
+    QString m_file;
+    model::MainFormModel m_otherModel;
+    QuoteSession m_other{m_otherModel, Folder()};
+};
+
+TEST_F(TwoSeats, TheSecondSaveIsRefusedAndTheUserMayReplaceOrReloadNothingLostSilently) {
+    EXPECT_FALSE(m_session.CheckElsewhere().has_value()) << "nothing happened yet";
+    m_otherModel.SetDimensionText(DimensionId::RoofL, "1600");
+    m_other.Save(m_other.DetailsToSave());
+    m_model.SetDimensionText(DimensionId::RoofW, "1100");
+    QSignalSpy state(&m_session, &QuoteSession::stateChanged);
+    const std::optional<storage::QuoteConflict> conflict = SaveMine(m_session.DetailsToSave());
+    ASSERT_TRUE(conflict.has_value()) << "the other seat's save was replaced";
+    EXPECT_EQ(conflict->Collision(), storage::QuoteCollision::Changed);
+    EXPECT_EQ(Stored("EdRoofL.Text"), "1600") << "the other seat's change is kept";
+    EXPECT_TRUE(m_session.QuoteChanged()) << "this seat's change is still to be saved";
+    ASSERT_TRUE(m_session.Elsewhere().has_value());
+    EXPECT_GE(state.count(), 1) << "the windows are told";
+
+    m_session.SaveReplacing(m_session.DetailsToSave(), *conflict);
+    EXPECT_EQ(Stored("EdRoofL.Text"), "1500");
+    EXPECT_EQ(Stored("EdRoofW.Text"), "1100");
+    EXPECT_FALSE(m_session.Elsewhere().has_value());
+    EXPECT_FALSE(m_session.QuoteChanged());
+    m_model.SetDimensionText(DimensionId::RoofW, "1200");
+    EXPECT_FALSE(SaveMine(m_session.DetailsToSave()).has_value()) << "its own save is no conflict";
+
+    // The other seat learns of it when its window is activated, and takes it.
+    const auto& seen = m_other.CheckElsewhere();
+    ASSERT_TRUE(seen.has_value());
+    EXPECT_EQ(seen->Collision(), storage::QuoteCollision::Changed);
+    m_other.Reload();
+    EXPECT_FALSE(m_other.Elsewhere().has_value());
+    EXPECT_FALSE(m_other.QuoteChanged());
+    EXPECT_EQ(m_otherModel.Inputs().dimensions[static_cast<std::size_t>(DimensionId::RoofW)], "1200");
+}
+
+TEST_F(TwoSeats, AQuoteDeletedOnTheOtherSeatIsSavedOnlyAsANewOne) {
+    ASSERT_TRUE(QFile::remove(m_file)); // the other seat deleted it
+    m_otherModel.SetDimensionText(DimensionId::RoofW, "1100");
+    std::optional<storage::QuoteConflict> conflict;
+    try {
+        m_other.Save(m_other.DetailsToSave());
+    } catch (const storage::QuoteConflict& c) {
+        conflict = c;
+    }
+    ASSERT_TRUE(conflict.has_value()) << "brought back";
+    EXPECT_EQ(conflict->Collision(), storage::QuoteCollision::Deleted);
+    EXPECT_THROW(m_other.SaveReplacing(m_other.DetailsToSave(), *conflict), storage::QuoteConflict);
+    EXPECT_EQ(Files(), QStringList());
+    m_other.SaveAsNew(m_other.DetailsToSave());
+    EXPECT_EQ(m_other.Quote()->header.number, QStringLiteral("2026-002"));
+    EXPECT_EQ(Files(), QStringList{m_other.Quote()->file});
+}
+
+TEST_F(TwoSeats, ARenameOnTheOtherSeatLeavesOneFilePerNumber) {
+    m_other.Save(Details(QStringLiteral("Петров"), QStringLiteral("Лада Веста")));
+    const QString renamed = m_other.Quote()->file;
+    ASSERT_NE(renamed, m_file);
+    m_model.SetDimensionText(DimensionId::RoofW, "1100");
+    const std::optional<storage::QuoteConflict> conflict = SaveMine(m_session.DetailsToSave());
+    ASSERT_TRUE(conflict.has_value());
+    EXPECT_EQ(conflict->File(), renamed);
+    EXPECT_EQ(Files(), QStringList{renamed}) << "two files of one number";
+    m_session.SaveReplacing(m_session.DetailsToSave(), *conflict);
+    EXPECT_EQ(Files(), QStringList{m_file});
+    EXPECT_EQ(m_session.Index().Find(renamed), nullptr);
+    EXPECT_EQ(storage::ReadQuote(m_file).header.customer, QStringLiteral("Иванов"));
+}
+
+// Each save of the other seat is offered once; a look that finds nothing new tells nothing.
+TEST_F(TwoSeats, EachSaveOfTheOtherSeatIsOfferedOnce) {
+    QSignalSpy state(&m_session, &QuoteSession::stateChanged);
+    m_session.CheckElsewhere();
+    EXPECT_FALSE(m_session.TakeReloadOffer());
+    EXPECT_EQ(state.count(), 0);
+    for (const char* roof : {"1600", "1700"}) {
+        SCOPED_TRACE(roof);
+        m_otherModel.SetDimensionText(DimensionId::RoofL, roof);
+        m_other.Save(m_other.DetailsToSave());
+        state.clear();
+        ASSERT_TRUE(m_session.CheckElsewhere().has_value());
+        EXPECT_EQ(state.count(), 1);
+        m_session.CheckElsewhere();
+        EXPECT_EQ(state.count(), 1) << "told twice";
+        EXPECT_TRUE(m_session.TakeReloadOffer());
+        EXPECT_FALSE(m_session.TakeReloadOffer()) << "offered twice";
+    }
+    EXPECT_EQ(m_model.Inputs().dimensions[static_cast<std::size_t>(DimensionId::RoofL)], "1500")
+        << "nothing taken unasked";
+}

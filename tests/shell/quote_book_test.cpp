@@ -819,4 +819,199 @@ TEST_F(QuoteBookTest, TheBookOpensWhereItStoodLast) {
     EXPECT_TRUE(screen.contains(m_form->QuoteBookWindow()->frameGeometry()));
 }
 
+// ---------------------------------------------------------------------------------------------------
+// Two seats with one quote open: the other seat is another process saving into the same folder.
+
+class TwoSeatsTest : public QuoteBookTest {
+  protected:
+    // This seat saves the roof example as a quote of Иванов; its file.
+    QString SaveTheExample() {
+        Open();
+        RoofExample();
+        const auto answer = AnswerDetails(QStringLiteral("Иванов"), QStringLiteral("Нива"));
+        QTest::keyClick(m_form, Qt::Key_S, Qt::ControlModifier);
+        EXPECT_TRUE(answer->Answered());
+        EXPECT_EQ(QuoteFiles().size(), 1) << m_errors.join('\n').toStdString();
+        return QuoteFiles().value(0);
+    }
+    // The other seat opens the quote `file`, sets `key` to `value` (and the customer, when given) and
+    // saves it; the file it saved.
+    static QString OtherSeatSaves(const QString& file, const char* key, const char* value,
+                                  const QString& customer = {}) {
+        QProcess other;
+        QStringList args{QStringLiteral("--again"), file, QString::fromUtf8(key), QString::fromUtf8(value)};
+        if (!customer.isEmpty())
+            args << customer;
+        other.start(QString::fromUtf8(QUOTE_SAVER), args);
+        EXPECT_TRUE(other.waitForFinished(30000));
+        EXPECT_EQ(other.exitCode(), 0) << other.readAllStandardError().toStdString();
+        return QString::fromUtf8(other.readAllStandardOutput()).trimmed();
+    }
+    void SetRoofWidth(const QString& width) {
+        auto* e = Child<QLineEdit>(m_form, "EdRoofW");
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClicks(e, width);
+        QApplication::processEvents();
+    }
+    // Ctrl+S, the details answered as they stand, then the question that follows answered with
+    // `button`; its text in `asked`, its buttons in `buttons`.
+    void SaveAnswering(const char* button, QString* asked, QStringList* buttons = nullptr) {
+        m_form->activateWindow(); // the window manager's part once a dialog has gone
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_form));
+        std::unique_ptr<testsupport::ModalAnswer> question;
+        const auto details = std::make_unique<testsupport::ModalAnswer>([&](QWidget* window) {
+            auto* dialog = qobject_cast<shell::QuoteDetailsDialog*>(window);
+            ASSERT_NE(dialog, nullptr) << window->metaObject()->className();
+            QTest::keyClick(dialog->findChild<QLineEdit*>(QStringLiteral("EdPlate")), Qt::Key_Return);
+            question = std::make_unique<testsupport::ModalAnswer>([&](QWidget* window) {
+                auto* box = qobject_cast<QMessageBox*>(window);
+                ASSERT_NE(box, nullptr) << window->metaObject()->className();
+                *asked = box->text();
+                for (QAbstractButton* b : box->buttons())
+                    if (buttons != nullptr)
+                        *buttons << b->text();
+                for (QAbstractButton* b : box->buttons())
+                    if (b->text() == QString::fromUtf8(button)) {
+                        b->click();
+                        return;
+                    }
+                ADD_FAILURE() << "no button " << button;
+                box->reject();
+            });
+        });
+        QTest::keyClick(m_form, Qt::Key_S, Qt::ControlModifier);
+        EXPECT_TRUE(details->Answered());
+        ASSERT_NE(question, nullptr);
+        EXPECT_TRUE(question->Answered()) << "saved without a question";
+    }
+    static QString Stored(const QString& file, const char* key) {
+        return QString::fromStdString(storage::ReadQuote(file).values.at(key));
+    }
+    static QString ChangedAt(const QString& file) {
+        return QFileInfo(file).lastModified().toString(QStringLiteral("HH:mm"));
+    }
+};
+
+TEST_F(TwoSeatsTest, TheSecondSaveAsksAndSavingAsNewLosesNothing) {
+    const QString file = SaveTheExample();
+    ASSERT_EQ(OtherSeatSaves(file, "EdRoofL.Text", "1600"), file);
+    SetRoofWidth(QStringLiteral("1300"));
+    QString asked;
+    QStringList buttons;
+    SaveAnswering("Сохранить как новый", &asked, &buttons);
+    EXPECT_EQ(asked, QStringLiteral("Расчет № 2026-001 изменен на другом рабочем месте в %1.\n"
+                                    "Сохранить ваш расчет как новый (с новым номером) или заменить им "
+                                    "расчет, сохраненный на другом рабочем месте?")
+                         .arg(ChangedAt(file)));
+    EXPECT_EQ(buttons, (QStringList{"Сохранить как новый", "Заменить", "Отмена"}));
+    ASSERT_EQ(QuoteFiles().size(), 2) << m_errors.join('\n').toStdString();
+    EXPECT_EQ(Stored(file, "EdRoofL.Text"), "1600") << "the other seat's save is kept";
+    EXPECT_EQ(Stored(file, "EdRoofW.Text"), "1200");
+    const QString mine = m_form->Session().Quote()->file;
+    EXPECT_EQ(m_form->Session().Quote()->header.number, ThisYear(2));
+    EXPECT_EQ(Stored(mine, "EdRoofL.Text"), "1500");
+    EXPECT_EQ(Stored(mine, "EdRoofW.Text"), "1300");
+    EXPECT_FALSE(m_form->isWindowModified());
+}
+
+// Cancelled, the window says what happened and keeps its «*»; replaced, one file of the number
+// remains, under this seat's name, though the other seat renamed it.
+TEST_F(TwoSeatsTest, CancelledTheWindowSaysSoReplacedOneFileRemains) {
+    const QString file = SaveTheExample();
+    const QString renamed = OtherSeatSaves(file, "EdRoofL.Text", "1600", QStringLiteral("Петров"));
+    ASSERT_EQ(QFileInfo(renamed).fileName(), "2026-001 Петров - Нива.raschet");
+    SetRoofWidth(QStringLiteral("1300"));
+    QString asked;
+    SaveAnswering("Отмена", &asked);
+    EXPECT_TRUE(asked.startsWith(QStringLiteral("Расчет № 2026-001 изменен на другом рабочем месте в ")))
+        << asked.toStdString();
+    EXPECT_EQ(QuoteFiles(), QStringList{renamed});
+    EXPECT_TRUE(m_form->windowTitle().contains(
+        QStringLiteral("№ 2026-001 (изменен на другом рабочем месте в %1)").arg(ChangedAt(renamed))))
+        << m_form->windowTitle().toStdString();
+    EXPECT_TRUE(m_form->isWindowModified());
+
+    SaveAnswering("Заменить", &asked);
+    EXPECT_EQ(QuoteFiles(), QStringList{file}) << "one file per number";
+    EXPECT_EQ(Stored(file, "EdRoofW.Text"), "1300");
+    EXPECT_EQ(storage::ReadQuote(file).header.customer, QStringLiteral("Иванов"));
+    EXPECT_FALSE(m_form->windowTitle().contains(QStringLiteral("другом")))
+        << m_form->windowTitle().toStdString();
+    EXPECT_FALSE(m_form->isWindowModified());
+}
+
+TEST_F(TwoSeatsTest, AQuoteDeletedOnTheOtherSeatIsNotBroughtBack) {
+    const QString file = SaveTheExample();
+    ASSERT_TRUE(QFile::remove(file)); // the other seat deleted it
+    SetRoofWidth(QStringLiteral("1300"));
+    QString asked;
+    QStringList buttons;
+    SaveAnswering("Отмена", &asked, &buttons);
+    EXPECT_EQ(asked, QStringLiteral("Расчет № 2026-001 удален на другом рабочем месте.\n"
+                                    "Сохранить ваш расчет как новый (с новым номером)?"));
+    EXPECT_EQ(buttons, (QStringList{"Сохранить как новый", "Отмена"}));
+    EXPECT_EQ(QuoteFiles(), QStringList());
+    EXPECT_TRUE(m_form->windowTitle().contains(QStringLiteral("удален на другом рабочем месте")));
+    SaveAnswering("Сохранить как новый", &asked);
+    ASSERT_EQ(QuoteFiles().size(), 1);
+    EXPECT_EQ(storage::ReadQuote(QuoteFiles().first()).header.number, ThisYear(2));
+}
+
+// Coming back to a window, the user learns of the other seat's save and may take it.
+TEST_F(TwoSeatsTest, AnActivatedWindowTellsOfTheOtherSeatsSaveAndOffersIt) {
+    const QString file = SaveTheExample();
+    QuoteBook* book = Book();
+    ASSERT_NE(book, nullptr);
+    OtherSeatSaves(file, "EdRoofL.Text", "1600");
+    QString asked;
+    {
+        const auto keep = AnswerQuestion("Не открывать", &asked);
+        m_form->activateWindow();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return keep->Answered(); }, 5000)) << "not offered";
+    }
+    const QString what = QStringLiteral("изменен на другом рабочем месте в %1").arg(ChangedAt(file));
+    EXPECT_EQ(asked,
+              QStringLiteral("Расчет № 2026-001 %1.\nОткрыть его заново, как он сохранен там?").arg(what));
+    EXPECT_TRUE(m_form->windowTitle().contains(what)) << m_form->windowTitle().toStdString();
+    EXPECT_TRUE(book->Status()->text().endsWith(QStringLiteral("; ") + what))
+        << book->Status()->text().toStdString();
+    EXPECT_EQ(Child<QLineEdit>(m_form, "EdRoofL")->text(), QStringLiteral("1500"));
+
+    // Another save there is offered again; this time the window takes it, its own change dropped
+    // after the user was told.
+    SetRoofWidth(QStringLiteral("1300"));
+    OtherSeatSaves(file, "EdRoofL.Text", "1700");
+    book->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(book));
+    {
+        const auto reload = AnswerQuestion("Открыть заново", &asked);
+        m_form->activateWindow();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return reload->Answered(); }, 5000)) << "not offered";
+    }
+    EXPECT_TRUE(asked.endsWith(QStringLiteral("\nВаши изменения в этом окне не сохранены и будут потеряны.")))
+        << asked.toStdString();
+    EXPECT_EQ(Child<QLineEdit>(m_form, "EdRoofL")->text(), QStringLiteral("1700"));
+    EXPECT_EQ(Child<QLineEdit>(m_form, "EdRoofW")->text(), QStringLiteral("1200"));
+    EXPECT_FALSE(m_form->windowTitle().contains(QStringLiteral("другом")));
+    EXPECT_FALSE(book->Status()->text().contains(QStringLiteral("другом")));
+    EXPECT_FALSE(m_form->isWindowModified());
+}
+
+// Deleted there: the book's status line and the caption say so once the user comes back; nothing is
+// offered.
+TEST_F(TwoSeatsTest, AnActivatedWindowTellsOfADeletionThere) {
+    const QString file = SaveTheExample();
+    ASSERT_TRUE(QFile::remove(file)); // the other seat deleted it
+    QuoteBook* book = Book();
+    ASSERT_NE(book, nullptr);
+    const QString what = QStringLiteral("удален на другом рабочем месте");
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return book->Status()->text().endsWith(QStringLiteral("; ") + what); }, 5000))
+        << book->Status()->text().toStdString();
+    EXPECT_TRUE(m_form->windowTitle().contains(QStringLiteral("№ 2026-001 (%1)").arg(what)))
+        << m_form->windowTitle().toStdString();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
 } // namespace

@@ -918,6 +918,170 @@ TEST_F(SharedFolder, AnUndeletableLockIsReportedWithinSeconds) {
     EXPECT_EQ(FilesIn(folder), QStringList());
 }
 
+// ---------------------------------------------------------------------------------------------------
+// Two seats with one quote open: a save replaces the quote's file only while it is the one this seat
+// read; the other seat's save is never lost without a word.
+
+class TwoSeats : public QuoteFile {
+  protected:
+    void SetUp() override {
+        m_saved = storage::SaveNewQuote(Folder(), {SomeHeader(), SomeValues()}, QDate(2026, 12, 12));
+        m_mine = storage::ReadQuote(m_saved.file, &m_read); // this seat opens it
+    }
+    QString Folder() const { return Path("book"); }
+    // The other seat (another process) opens the quote `file`, sets `key` to `value` (and the
+    // customer, when given) and saves it again; the file it saved.
+    static QString OtherSeatSaves(const QString& file, const char* key, const char* value,
+                                  const QString& customer = {}) {
+        QProcess other;
+        QStringList args{QStringLiteral("--again"), file, QString::fromUtf8(key), QString::fromUtf8(value)};
+        if (!customer.isEmpty())
+            args << customer;
+        other.start(QStringLiteral(QUOTE_SAVER), args);
+        EXPECT_TRUE(other.waitForFinished(60000));
+        EXPECT_EQ(other.exitCode(), 0) << other.readAllStandardError().toStdString();
+        return QString::fromUtf8(other.readAllStandardOutput()).trimmed();
+    }
+    // This seat saves what it shows again, as it read it; the conflict met.
+    std::optional<storage::QuoteConflict> MineSaved(const QString& file, const QByteArray& identity) {
+        try {
+            m_savedAgain = storage::SaveQuoteAgain(file, m_mine, identity);
+        } catch (const storage::QuoteConflict& conflict) {
+            EXPECT_EQ(conflict.Fault(), StorageFault::Conflict);
+            return conflict;
+        }
+        return std::nullopt;
+    }
+
+    storage::SavedQuote m_saved;
+    QByteArray m_read;
+    Quote m_mine;
+    storage::SavedQuote m_savedAgain;
+};
+
+TEST_F(TwoSeats, TheSecondSaveIsRefusedNamingWhatHappenedAndNothingIsLost) {
+    ASSERT_EQ(m_read, m_saved.identity) << "what is read is what was written";
+    EXPECT_EQ(OtherSeatSaves(m_saved.file, "EdRoofL.Text", " 1600"), m_saved.file);
+    m_mine.values["EdRoofW.Text"] = " 1300";
+    const QByteArray theirs = ReadAll(m_saved.file);
+
+    const std::optional<storage::QuoteConflict> conflict = MineSaved(m_saved.file, m_read);
+    ASSERT_TRUE(conflict.has_value()) << "saved over the other seat's save";
+    EXPECT_EQ(conflict->Collision(), storage::QuoteCollision::Changed);
+    EXPECT_EQ(conflict->File(), m_saved.file);
+    EXPECT_EQ(conflict->ChangedAt(), QFileInfo(m_saved.file).lastModified());
+    const QString at = QFileInfo(m_saved.file).lastModified().toString(QStringLiteral("HH:mm"));
+    EXPECT_EQ(QString::fromUtf8(conflict->what()),
+              QStringLiteral("Расчет № 2026-001 изменен на другом рабочем месте в %1").arg(at));
+    EXPECT_EQ(ReadAll(m_saved.file), theirs) << "the other seat's save is kept";
+    EXPECT_EQ(storage::QuoteFiles(Folder()), QStringList{m_saved.file});
+
+    // The user chose to replace it: saved over what the other seat saved, in the same file.
+    ASSERT_FALSE(MineSaved(conflict->File(), conflict->Identity()).has_value());
+    EXPECT_EQ(m_savedAgain.file, m_saved.file);
+    EXPECT_EQ(storage::ReadQuote(m_saved.file).values, m_mine.values);
+    EXPECT_EQ(storage::QuoteFiles(Folder()), QStringList{m_saved.file});
+}
+
+TEST_F(TwoSeats, ASeatSavesAgainAndAgainOverItsOwnSaves) {
+    m_mine.values["EdRoofL.Text"] = " 1600";
+    ASSERT_FALSE(MineSaved(m_saved.file, m_read).has_value());
+    m_mine.values["EdRoofL.Text"] = " 1700";
+    ASSERT_FALSE(MineSaved(m_savedAgain.file, m_savedAgain.identity).has_value());
+    EXPECT_EQ(storage::ReadQuote(m_saved.file).values.at("EdRoofL.Text"), " 1700");
+    // An identity that was never read (a stale one) is refused even when the time is the same.
+    const QDateTime time = QFileInfo(m_saved.file).lastModified();
+    m_mine.values["EdRoofL.Text"] = " 1800";
+    ASSERT_TRUE(MineSaved(m_saved.file, m_read).has_value());
+    EXPECT_EQ(QFileInfo(m_saved.file).lastModified(), time);
+    EXPECT_EQ(storage::ReadQuote(m_saved.file).values.at("EdRoofL.Text"), " 1700");
+}
+
+// Deleted on the other seat (its file, or the whole folder): the save is refused and the quote is not
+// brought back.
+TEST_F(TwoSeats, AQuoteDeletedOnTheOtherSeatIsNotBroughtBack) {
+    for (const bool wholeFolder : {false, true}) {
+        SCOPED_TRACE(wholeFolder ? "the folder removed" : "the file removed");
+        SetUp();
+        if (wholeFolder)
+            ASSERT_TRUE(QDir(Folder()).removeRecursively());
+        else
+            ASSERT_TRUE(QFile::remove(m_saved.file));
+        const std::optional<storage::QuoteConflict> conflict = MineSaved(m_saved.file, m_read);
+        ASSERT_TRUE(conflict.has_value());
+        EXPECT_EQ(conflict->Collision(), storage::QuoteCollision::Deleted);
+        EXPECT_EQ(QString::fromUtf8(conflict->what()),
+                  QStringLiteral("Расчет № %1 удален на другом рабочем месте").arg(m_saved.header.number));
+        EXPECT_TRUE(conflict->File().isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(m_saved.file));
+        EXPECT_EQ(QFileInfo::exists(Folder()), !wholeFolder);
+    }
+}
+
+// The other seat changed the customer, which renamed the file: this seat's save finds the quote by its
+// number, and replacing it leaves one file of that number, under this seat's name.
+TEST_F(TwoSeats, ARenameOnTheOtherSeatLeavesOneFilePerNumber) {
+    const QString renamed = OtherSeatSaves(m_saved.file, "EdRoofL.Text", " 1600", QStringLiteral("Петров"));
+    ASSERT_EQ(QFileInfo(renamed).fileName(), "2026-001 Петров - Лада Веста; седан.raschet");
+    ASSERT_FALSE(QFileInfo::exists(m_saved.file));
+
+    const std::optional<storage::QuoteConflict> conflict = MineSaved(m_saved.file, m_read);
+    ASSERT_TRUE(conflict.has_value()) << "written under the old name";
+    EXPECT_EQ(conflict->Collision(), storage::QuoteCollision::Changed);
+    EXPECT_EQ(conflict->File(), renamed);
+    EXPECT_EQ(storage::QuoteFiles(Folder()), QStringList{renamed});
+
+    ASSERT_FALSE(MineSaved(conflict->File(), conflict->Identity()).has_value());
+    EXPECT_EQ(m_savedAgain.file, m_saved.file) << "named after this seat's details";
+    EXPECT_EQ(storage::QuoteFiles(Folder()), QStringList{m_saved.file});
+    EXPECT_EQ(storage::ReadQuote(m_saved.file).header.customer, SomeHeader().customer);
+}
+
+// Renamed in the file manager, nothing else changed: found by its number and saved, one file remaining;
+// a file whose name starts with the number but whose header carries another is no copy of it.
+TEST_F(TwoSeats, AQuoteRenamedByHandIsFoundByItsNumber) {
+    const QString byHand = Folder() + QStringLiteral("/2026-001 переименован.raschet");
+    ASSERT_TRUE(QFile::rename(m_saved.file, byHand));
+    QuoteHeader other = SomeHeader();
+    other.number = QStringLiteral("2026-008");
+    storage::WriteQuote(Folder() + QStringLiteral("/2026-001 чужой.raschet"), {other, SomeValues()});
+    m_mine.values["EdRoofL.Text"] = " 1600";
+    ASSERT_FALSE(MineSaved(m_saved.file, m_read).has_value());
+    EXPECT_EQ(m_savedAgain.file, m_saved.file);
+    EXPECT_FALSE(QFileInfo::exists(byHand));
+    EXPECT_EQ(storage::ReadQuote(m_saved.file).values.at("EdRoofL.Text"), " 1600");
+    EXPECT_EQ(storage::ReadQuote(Folder() + QStringLiteral("/2026-001 чужой.raschet")).header, other);
+}
+
+// The check a window makes when it is activated tells the same as a save would meet.
+TEST_F(TwoSeats, TheCheckOfTheShownFileTellsWhatHappened) {
+    EXPECT_FALSE(storage::CheckQuoteFile(m_saved.file, m_mine.header.number, m_read).has_value());
+    const QString renamed = OtherSeatSaves(m_saved.file, "EdRoofL.Text", " 1600", QStringLiteral("Петров"));
+    std::optional<storage::QuoteConflict> conflict =
+        storage::CheckQuoteFile(m_saved.file, m_mine.header.number, m_read);
+    ASSERT_TRUE(conflict.has_value());
+    EXPECT_EQ(conflict->Collision(), storage::QuoteCollision::Changed);
+    EXPECT_EQ(conflict->File(), renamed);
+    ASSERT_TRUE(QFile::remove(renamed));
+    conflict = storage::CheckQuoteFile(m_saved.file, m_mine.header.number, m_read);
+    ASSERT_TRUE(conflict.has_value());
+    EXPECT_EQ(conflict->Collision(), storage::QuoteCollision::Deleted);
+}
+
+// Changed on another day: the day is named with the time.
+TEST_F(TwoSeats, AChangeOfAnotherDayNamesTheDay) {
+    OtherSeatSaves(m_saved.file, "EdRoofL.Text", " 1600");
+    QFile file(m_saved.file);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(
+        file.setFileTime(QDateTime(QDate(2026, 1, 5), QTime(9, 7)), QFileDevice::FileModificationTime));
+    file.close();
+    const std::optional<storage::QuoteConflict> conflict =
+        storage::CheckQuoteFile(m_saved.file, m_mine.header.number, m_read);
+    ASSERT_TRUE(conflict.has_value());
+    EXPECT_EQ(conflict->WhatHappened(), QStringLiteral("изменен на другом рабочем месте 05.01.2026 в 09:07"));
+}
+
 struct NameCase {
     const char* name;
     QString customer;

@@ -1,5 +1,6 @@
 #include "shell/quotebook/quote_book.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
@@ -231,6 +232,8 @@ void QuoteBook::ShowState() {
             text += QStringLiteral(": ") + who.join(QStringLiteral(", "));
         if (m_session.QuoteChanged())
             text += QStringLiteral(" (изменен, не сохранен)");
+        if (m_session.Elsewhere())
+            text += QStringLiteral("; %1").arg(m_session.Elsewhere()->WhatHappened());
     }
     if (!m_session.Works().Empty()) {
         QString toPay =
@@ -436,8 +439,14 @@ void QuoteBook::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     // Another copy of the program may have saved into a folder whose changes are not reported (a
     // network share): the book looks again whenever the user comes back to it.
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
         m_session.Index().Refresh();
+        // And the quote shown may have been saved or deleted there (the status line says so).
+        QTimer::singleShot(0, this, [this] {
+            if (isActiveWindow() && QApplication::activeModalWidget() == nullptr)
+                LookAtShownQuoteElsewhere(m_session, this);
+        });
+    }
 }
 
 } // namespace shell

@@ -5,6 +5,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <optional>
+
 #include "model/main_form_model.h"
 #include "print/page_renderer.h"
 #include "print/specification_page.h"
@@ -62,15 +64,42 @@ bool Save(quotes::QuoteSession& session, QWidget* parent, bool asNew) {
     dialog.ShowNotice(QString::fromStdString(session.Model().MissingPricesNotice()));
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    try {
-        const QString notice = asNew ? session.SaveAsNew(dialog.Details()) : session.Save(dialog.Details());
-        if (!notice.isEmpty())
-            QMessageBox::information(parent, ApplicationTitle(), notice);
-        return true;
-    } catch (const storage::StorageError& error) {
-        ShowError(QStringLiteral("Расчет не сохранен.\n%1").arg(Utf8(error)));
+    const storage::QuoteHeader details = dialog.Details();
+    std::optional<storage::QuoteConflict> overtaken;
+    for (;;) {
+        try {
+            const QString notice = asNew       ? session.SaveAsNew(details)
+                                   : overtaken ? session.SaveReplacing(details, *overtaken)
+                                               : session.Save(details);
+            if (!notice.isEmpty())
+                QMessageBox::information(parent, ApplicationTitle(), notice);
+            return true;
+        } catch (const storage::QuoteConflict& conflict) {
+            // Another seat saved or deleted it meanwhile (again, perhaps, while the user was asked).
+            overtaken.reset();
+            const bool changed = conflict.Collision() == storage::QuoteCollision::Changed;
+            const QString text =
+                changed ? QStringLiteral("%1.\nСохранить ваш расчет как новый (с новым номером) или заменить "
+                                         "им расчет, сохраненный на другом рабочем месте?")
+                              .arg(Utf8(conflict))
+                        : QStringLiteral("%1.\nСохранить ваш расчет как новый (с новым номером)?")
+                              .arg(Utf8(conflict));
+            const QStringList buttons =
+                changed ? QStringList{QStringLiteral("Сохранить как новый"), QStringLiteral("Заменить"),
+                                      QStringLiteral("Отмена")}
+                        : QStringList{QStringLiteral("Сохранить как новый"), QStringLiteral("Отмена")};
+            const int answer = Ask(parent, "SaveConflictQuestion", text, buttons, 0);
+            if (answer == 0)
+                asNew = true;
+            else if (changed && answer == 1)
+                overtaken = conflict;
+            else
+                return false;
+        } catch (const storage::StorageError& error) {
+            ShowError(QStringLiteral("Расчет не сохранен.\n%1").arg(Utf8(error)));
+            return false;
+        }
     }
-    return false;
 }
 
 } // namespace
@@ -179,6 +208,27 @@ bool DeleteQuoteFile(quotes::QuoteSession& session, const QString& file, QWidget
         ShowError(QStringLiteral("Расчет не удален.\n%1").arg(Utf8(error)));
     }
     return false;
+}
+
+void LookAtShownQuoteElsewhere(quotes::QuoteSession& session, QWidget* parent) {
+    static bool looking = false; // the question's own window activates and leaves the others
+    if (looking)
+        return;
+    looking = true;
+    RunGuarded([&] {
+        session.CheckElsewhere();
+        if (!session.TakeReloadOffer())
+            return;
+        session.TakePendingInput();
+        QString text =
+            QStringLiteral("%1.\nОткрыть его заново, как он сохранен там?").arg(Utf8(*session.Elsewhere()));
+        if (session.QuoteChanged())
+            text += QStringLiteral("\nВаши изменения в этом окне не сохранены и будут потеряны.");
+        if (Ask(parent, "ReloadQuestion", text,
+                {QStringLiteral("Открыть заново"), QStringLiteral("Не открывать")}, 0) == 0)
+            session.Reload();
+    });
+    looking = false;
 }
 
 bool WriteQuotePdf(quotes::QuoteSession& session, const QString& file, const QString& pdfFile) {

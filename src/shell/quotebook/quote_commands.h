@@ -17,6 +17,9 @@ namespace shell {
 // «Сохранить», Ctrl+S: asks the details and saves what is shown: the shown quote again, under its
 // number, or a new calculation as the next quote.
 bool SaveShownQuote(quotes::QuoteSession& session, QWidget* parent);
+// A save of the shown quote that another seat overtook (changed or deleted it since this one read it)
+// asks first: «Сохранить как новый» / «Заменить» (changed only) / «Отмена»; nothing is replaced unasked.
+//
 // «Сохранить как новый», Ctrl+Shift+S: what is shown as the next quote, for another customer.
 bool SaveShownAsNew(quotes::QuoteSession& session, QWidget* parent);
 // Where leaving what is shown would lose work (a changed quote, a new calculation with a car): asks
@@ -34,6 +37,10 @@ bool StartNewCalculation(quotes::QuoteSession& session, QWidget* parent);
 bool StartNewCalculationLike(quotes::QuoteSession& session, const QString& file, QWidget* parent);
 // «Удалить»: the quote `file` to the desktop's trash, after a question naming its customer and car.
 bool DeleteQuoteFile(quotes::QuoteSession& session, const QString& file, QWidget* parent);
+// A window showing the quote was activated: whether another seat changed or deleted it is looked at
+// (the captions say so); another seat's save is offered once for showing afresh, saying first that
+// this window's unsaved changes would be dropped.
+void LookAtShownQuoteElsewhere(quotes::QuoteSession& session, QWidget* parent);
 // «PDF...»: the page of the quote `file`, as it was saved, in the PDF file `pdfFile`.
 bool WriteQuotePdf(quotes::QuoteSession& session, const QString& file, const QString& pdfFile);
 
