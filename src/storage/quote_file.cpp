@@ -524,6 +524,14 @@ void WriteQuote(const QString& fileName, const Quote& quote) {
 }
 
 SavedQuote SaveNewQuote(const QString& folder, const Quote& quote, const QDate& date) {
+    {
+        // A quote too large to be read back is refused before a number is given for it: the text with
+        // the longest number there is is as long as any it can have.
+        Quote longest = AsSaved(quote);
+        longest.header.number = QuoteNumberText({9999, kMaxQuoteCount});
+        longest.header.date = date;
+        QuoteText(longest);
+    }
     EnsureFolder(folder);
     const QuoteFolderLock lock(folder);
     const GivenNumber given = GiveNextNumber(folder, date);

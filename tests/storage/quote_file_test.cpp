@@ -16,8 +16,11 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 #ifndef Q_OS_WIN
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -660,6 +663,40 @@ TEST_F(QuoteFile, ANewQuoteGetsTheNextNumberAndAFileOfItsOwn) {
     EXPECT_EQ(read.header, second.header);
     EXPECT_EQ(read.values, SomeValues());
     EXPECT_EQ(storage::QuoteFiles(folder).size(), 2);
+}
+
+// A quote of a thousand works with long names would be larger than a quote may be when read: it is
+// refused, whether new or saved again, without a file, a number given or the old file changed.
+TEST_F(QuoteFile, AQuoteTooLargeToBeReadIsNeverWritten) {
+    const QString folder = Path("book");
+    const storage::SavedQuote first =
+        storage::SaveNewQuote(folder, {SomeHeader(), SomeValues()}, QDate(2026, 5, 1));
+    const QStringList files = FilesIn(folder);
+    const QByteArray before = ReadAll(first.file);
+    calc::QuoteWorks works;
+    for (int i = 1; i <= storage::kMaxQuoteWorkLines; ++i)
+        works.lines.push_back({std::to_string(i) + " " + std::string(1100, 'w'), "шт.", 1, 100});
+    const Quote large{SomeHeaderWithWorks(), SomeValues(), works};
+    const std::vector<std::pair<const char*, std::function<void()>>> saves{
+        {"New", [&] { storage::SaveNewQuote(folder, large, QDate(2026, 5, 1)); }},
+        {"Again", [&] { storage::SaveQuoteAgain(first.file, large); }},
+        {"Write", [&] { storage::WriteQuote(first.file, large); }},
+    };
+    for (const auto& [name, save] : saves) {
+        SCOPED_TRACE(name);
+        try {
+            save();
+            ADD_FAILURE() << "saved";
+        } catch (const StorageError& e) {
+            EXPECT_EQ(e.Fault(), StorageFault::Inaccessible);
+            EXPECT_NE(std::string(e.what()).find("не больше 1 МБ"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(FilesIn(folder), files);
+        EXPECT_EQ(ReadAll(first.file), before);
+    }
+    // No number was spent on it.
+    EXPECT_EQ(storage::SaveNewQuote(folder, {SomeHeader(), SomeValues()}, QDate(2026, 5, 1)).header.number,
+              "2026-002");
 }
 
 // Whatever has a new quote's name already (a file, a folder, a link, even one pointing nowhere) is
