@@ -212,6 +212,31 @@ TEST(ShopWorksImport, MergesByNameAndAddsNewWorksAtTheEnd) {
     EXPECT_EQ(merged, expected);
 }
 
+// An import into a list that is nearly full adds what fits and names every line whose new work does
+// not: nothing is dropped unsaid. A work the list has is still updated.
+TEST(ShopWorksImport, LinesBeyondTheLimitAreNamed) {
+    ShopWorks works = SomeWorks();
+    while (works.size() < static_cast<std::size_t>(prices::kMaxShopWorks) - 1)
+        works.push_back({QStringLiteral("Работа %1").arg(works.size() + 1), QString(), std::nullopt});
+    const prices::ShopWorksImport import =
+        prices::ReadShopWorksCsv("Мойка;шт.;300\nОсмотр;шт.;50\nПолировка;шт.;900\nХимчистка;шт.;700\n");
+    ASSERT_EQ(import.lines.size(), 4u);
+
+    const ShopWorks merged = prices::WithImport(works, import);
+    ASSERT_EQ(merged.size(), static_cast<std::size_t>(prices::kMaxShopWorks));
+    EXPECT_EQ(merged.back(), (ShopWork{QStringLiteral("Мойка"), QStringLiteral("шт."), 300}));
+    EXPECT_EQ(merged[2], (ShopWork{QStringLiteral("Осмотр"), QStringLiteral("шт."), 50}));
+    std::vector<QString> left;
+    for (const prices::PriceListNote& note : prices::LinesBeyondTheLimit(works, import))
+        left.push_back(prices::LineText(note));
+    EXPECT_EQ(left, (std::vector<QString>{
+                        QStringLiteral("строка 3: «Полировка»: новая работа не помещается, в списке уже 1000 "
+                                       "работ (больше не бывает)"),
+                        QStringLiteral("строка 4: «Химчистка»: новая работа не помещается, в списке уже 1000 "
+                                       "работ (больше не бывает)")}));
+    EXPECT_TRUE(prices::LinesBeyondTheLimit(SomeWorks(), import).empty());
+}
+
 TEST(ShopWorksStored, ComeBackAndStartAsAFewNamesWithoutPrices) {
     const prices::StoredShopWorks stored = prices::ReadShopWorksTexts(prices::ShopWorksTexts(SomeWorks()));
     EXPECT_TRUE(stored.damage.isEmpty());
