@@ -12,9 +12,73 @@ std::string_view WithoutByteOrderMark(std::string_view text) {
     return text.starts_with(kByteOrderMark) ? text.substr(kByteOrderMark.size()) : text;
 }
 
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Digits, a fraction after "." or "," and an exponent: a number as the program writes one, which no
+// spreadsheet takes for a formula.
+bool IsUnsignedNumber(std::string_view text) {
+    std::size_t i = 0;
+    const auto digits = [&] {
+        const std::size_t start = i;
+        while (i < text.size() && IsDigit(text[i]))
+            ++i;
+        return i > start;
+    };
+    if (!digits())
+        return false;
+    if (i < text.size() && (text[i] == '.' || text[i] == ',')) {
+        ++i;
+        if (!digits())
+            return false;
+    }
+    if (i < text.size() && (text[i] == 'E' || text[i] == 'e')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+            ++i;
+        if (!digits())
+            return false;
+    }
+    return i == text.size();
+}
+
+// The first characters by which a spreadsheet takes a cell for a formula, and the apostrophe that
+// marks text.
+bool IsGuardedStart(char c) {
+    switch (c) {
+    case '=':
+    case '+':
+    case '-':
+    case '@':
+    case '\t':
+    case '\r':
+    case '\'':
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
-std::string CsvField(std::string_view text, char separator) {
+std::string CsvTextCell(std::string_view text) {
+    if (text.empty() || !IsGuardedStart(text.front()))
+        return std::string(text);
+    if (text.front() == '-' && IsUnsignedNumber(text.substr(1)))
+        return std::string(text);
+    return "'" + std::string(text);
+}
+
+std::string CsvCellText(std::string_view cell) {
+    if (cell.size() >= 2 && cell.front() == '\'' && IsGuardedStart(cell[1]))
+        return std::string(cell.substr(1));
+    return std::string(cell);
+}
+
+std::string CsvField(std::string_view cell, char separator) {
+    const std::string guarded = CsvTextCell(cell);
+    const std::string_view text = guarded;
     const char special[] = {separator, '"', '\r', '\n', '\0'};
     // A byte order mark that begins the text would be passed over by the reader: in quote marks it is
     // the field's own.
@@ -95,7 +159,7 @@ CsvText ReadCsv(std::string_view text, char separator) {
                 field += text[i++];
                 anything = true;
             }
-            row.fields.push_back(std::move(field));
+            row.fields.push_back(CsvCellText(field));
             if (i < n && text[i] == separator) {
                 anything = true;
                 ++i;

@@ -6,7 +6,21 @@
 
 #include "model/stored_properties.h"
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#endif
+
 namespace model {
+
+namespace {
+const QString kNotARegularFile =
+    QStringLiteral("это не обычный файл (канал или устройство); выберите файл CSV");
+} // namespace
 
 prices::PriceTable StoredPrices(const storage::StoredValues& values) {
     const auto it = values.find(kPriceListProperty);
@@ -28,10 +42,31 @@ std::optional<QByteArray> ReadPriceListFile(const QString& fileName, QString* er
         return fail(QStringLiteral("его нет"));
     if (info.isDir())
         return fail(QStringLiteral("это папка"));
+    // A FIFO gives nothing until something writes into it, and a device may never end: opening one
+    // would hang the window (or the command) indefinitely.
+    if (!info.isFile())
+        return fail(kNotARegularFile);
     QFile file(fileName);
+#ifdef Q_OS_UNIX
+    // The name may have been given to a FIFO since it was looked at: opened without waiting, checked
+    // again, then read as usual.
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail(kNotARegularFile);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return fail(file.errorString());
+    }
+#else
     if (!file.open(QIODevice::ReadOnly))
         return fail(file.errorString());
-    // A pipe or a device gives what it has, up to the bound.
+#endif
     QByteArray bytes;
     while (bytes.size() <= prices::kMaxPriceListSize) {
         const QByteArray chunk = file.read(prices::kMaxPriceListSize + 1 - bytes.size());

@@ -23,7 +23,8 @@ storage::StoredValues StoredPriceValue(const prices::PriceTable& prices, char de
 
 // The bytes of a price list file, at most one more than prices::kMaxPriceListSize (enough for the
 // import to refuse a larger one). Nothing when it cannot be read, with the message for the user in
-// `error`.
+// `error`; nothing at once for anything but a regular file (a FIFO, a device, a socket), which may
+// give nothing for as long as one waits.
 std::optional<QByteArray> ReadPriceListFile(const QString& fileName, QString* error);
 
 // Writes the price list as CSV with a byte order mark (see prices::PriceListCsv). A regular file (or a

@@ -14,8 +14,13 @@ namespace model {
 // when the file cannot be read; a section that cannot be the program's comes back with its damage
 // said, and must not be stored over.
 prices::StoredShopWorks ReadShopWorks(const storage::FormStorage& storage);
-// Throws storage::StorageError when it cannot be stored (nothing is written then).
+// Throws storage::StorageError when it cannot be stored (nothing is written then): also for a list of
+// more than prices::kMaxShopWorks works (CheckShopWorksCount), or one whose file would be larger than
+// its reader takes.
 void StoreShopWorks(storage::FormStorage& storage, const prices::ShopWorks& works);
+// Throws storage::StorageError (Inaccessible) for a list longer than prices::kMaxShopWorks: the reader
+// would take it for damage. Whatever stores the list calls it first.
+void CheckShopWorksCount(const prices::ShopWorks& works);
 // The list as CSV with a byte order mark into `fileName`, written as a price list is (model/
 // price_list_file.h). False with the message for the user in `error`.
 bool WriteShopWorksFile(const QString& fileName, const prices::ShopWorks& works, char decimalSeparator,

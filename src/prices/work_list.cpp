@@ -184,9 +184,10 @@ ShopWorksImport ReadShopWorksCsv(const QByteArray& bytes) {
     return result;
 }
 
-ShopWorks WithImport(ShopWorks works, const ShopWorksImport& import) {
-    for (const auto& line : import.lines) {
-        const ShopWork& work = line.second;
+namespace {
+// The list after the import, and the lines whose new works did not fit.
+ShopWorks Merged(ShopWorks works, const ShopWorksImport& import, std::vector<PriceListNote>* left) {
+    for (const auto& [line, work] : import.lines) {
         auto it = std::find_if(works.begin(), works.end(),
                                [&](const ShopWork& w) { return Key(w.name) == Key(work.name); });
         if (it != works.end()) {
@@ -194,9 +195,25 @@ ShopWorks WithImport(ShopWorks works, const ShopWorksImport& import) {
             it->price = work.price;
         } else if (works.size() < static_cast<std::size_t>(kMaxShopWorks)) {
             works.push_back(work);
+        } else if (left != nullptr) {
+            left->push_back({line, QStringLiteral("%1: новая работа не помещается, в списке уже %2 работ "
+                                                  "(больше не бывает)")
+                                       .arg(Quoted(work.name))
+                                       .arg(kMaxShopWorks)});
         }
     }
     return works;
+}
+} // namespace
+
+ShopWorks WithImport(ShopWorks works, const ShopWorksImport& import) {
+    return Merged(std::move(works), import, nullptr);
+}
+
+std::vector<PriceListNote> LinesBeyondTheLimit(const ShopWorks& works, const ShopWorksImport& import) {
+    std::vector<PriceListNote> left;
+    Merged(works, import, &left);
+    return left;
 }
 
 } // namespace prices

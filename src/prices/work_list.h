@@ -60,7 +60,11 @@ struct ShopWorksImport {
 // price; empty lines are passed over.
 ShopWorksImport ReadShopWorksCsv(const QByteArray& bytes);
 // The list after an import: a work the file names (by name, blanks and letter case aside) takes the
-// file's unit and price; a work it does not name stays as it was; a new one is added at the end.
+// file's unit and price; a work it does not name stays as it was; a new one is added at the end, while
+// the list holds fewer than kMaxShopWorks (LinesBeyondTheLimit names the others).
 ShopWorks WithImport(ShopWorks works, const ShopWorksImport& import);
+// The lines of `import` whose new works WithImport leaves out of `works` because the list is full, each
+// with its reason for the user.
+std::vector<PriceListNote> LinesBeyondTheLimit(const ShopWorks& works, const ShopWorksImport& import);
 
 } // namespace prices

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QStringDecoder>
+#include <QTemporaryDir>
 
 #include "storage/folder_lock.h"
 #include "storage/ini_text.h"
@@ -47,6 +48,46 @@ bool IsUtf8Text(const QByteArray& bytes) {
 QString TextOf(const QVariant& value) {
     return value.typeId() == QMetaType::QStringList ? value.toStringList().join(QLatin1Char(','))
                                                     : value.toString();
+}
+
+// What stays of the stored values once `fill` is applied, tried on a copy in a folder of its own: the
+// file's size after the change (QSettings alone knows what it writes), or for the registry the bytes
+// its reader counts, names and texts in UTF-16 (a little more, never less). Throws StorageError
+// (Inaccessible) when the copy cannot be made.
+qint64 SizeAfter(QSettings* store, const QByteArray& bytes, const std::function<void(QSettings&)>& fill) {
+    const QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("settings.ini"));
+    const auto cannot = [](const QString& why) {
+        return StorageError(StorageFault::Inaccessible,
+                            "Не удается проверить размер сохраняемых значений: " + Utf8(why));
+    };
+    if (!dir.isValid())
+        throw cannot(dir.errorString());
+    {
+        QFile file(copy);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            throw cannot(file.errorString());
+    }
+    qint64 registryBytes = 0;
+    {
+        QSettings settings(copy, QSettings::IniFormat);
+        if (store != nullptr)
+            for (const QString& key : store->allKeys())
+                settings.setValue(key, store->value(key));
+        fill(settings);
+        settings.sync();
+        if (settings.status() != QSettings::NoError)
+            throw cannot(QStringLiteral("временный файл не записан"));
+        if (store != nullptr)
+            for (const QString& key : settings.allKeys()) {
+                const QVariant value = settings.value(key);
+                const qint64 units = value.typeId() == QMetaType::QByteArray
+                                         ? value.toByteArray().size() + 13 // "@ByteArray(...)" and NUL
+                                         : TextOf(value).size() + 1;
+                registryBytes += (key.size() - key.lastIndexOf(QLatin1Char('/')) - 1 + units) * 2;
+            }
+    }
+    return store != nullptr ? registryBytes : QFileInfo(copy).size();
 }
 } // namespace
 
@@ -174,8 +215,23 @@ QMap<QString, QString> FormStorage::Section(const QString& section) const {
     return texts;
 }
 
+StorageError TooLargeToStore(qint64 size, const QString& fileName) {
+    const QString why = QStringLiteral("занял бы %1 байт, а программа читает файлы не больше 1 МБ (%2 байт). "
+                                       "Сократите длинные тексты или списки")
+                            .arg(size)
+                            .arg(kMaxSettingsFileSize);
+    return StorageError(StorageFault::Inaccessible,
+                        (fileName.isEmpty() ? QStringLiteral("Не записано: файл ") + why
+                                            : QStringLiteral("Файл %1 не записан: он ").arg(fileName) + why)
+                            .toStdString());
+}
+
 void FormStorage::Write(const std::function<void(QSettings&)>& fill) {
-    CheckedBytes();
+    const QByteArray bytes = CheckedBytes();
+    // A file the reader would refuse is set aside at the next start, every value in it lost.
+    if (const qint64 size = SizeAfter(m_native ? &Settings() : nullptr, bytes, fill);
+        size > kMaxSettingsFileSize)
+        throw TooLargeToStore(size, m_fileName);
     // QSettings waits for its lock without a bound, and one holding changes writes them when it is
     // destroyed: the lock is made free before anything is set, or the user is told and nothing waits.
     if (!m_native)

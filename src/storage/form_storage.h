@@ -30,7 +30,9 @@ namespace storage {
 // the window model's table, model/stored_properties.h). A property that was never stored is absent.
 using StoredValues = std::map<std::string, std::string>;
 
-// The program's own file is about 2 KB; anything over this is no settings file of ours.
+// The program's own file is about 2 KB; anything over this is no settings file of ours. Nothing the
+// program writes in this format (the settings, a quote, the shop's lists) may be larger: a file the
+// reader would refuse is never written (TooLargeToStore).
 inline constexpr qint64 kMaxSettingsFileSize = 1024 * 1024;
 
 // Why stored values could not be read or written.
@@ -55,6 +57,11 @@ class StorageError : public std::runtime_error {
   private:
     StorageFault m_fault;
 };
+
+// The error for a text of `size` bytes that is not written because its reader would refuse it (larger
+// than kMaxSettingsFileSize): Inaccessible, as for a file that cannot be written; the message names
+// `fileName` when given and says why.
+StorageError TooLargeToStore(qint64 size, const QString& fileName = QString());
 
 class FormStorage {
   public:
@@ -86,7 +93,8 @@ class FormStorage {
     QMap<QString, QString> Section(const QString& section) const;
 
     // Throw StorageError when the values could not be written, and without writing anything when the
-    // file there is damaged or inaccessible, or when its lock stays taken (Busy) for kLockWait.
+    // file there is damaged or inaccessible, when its lock stays taken (Busy) for kLockWait, or when
+    // the file would become larger than kMaxSettingsFileSize (TooLargeToStore).
     void Store(const StoredValues& values);
     void StorePlacement(const QByteArray& geometry);
     // Replaces the keys of one [section] other than the stored properties' with `texts`.

@@ -3,6 +3,8 @@
 #include <QStringDecoder>
 #include <QStringList>
 
+#include "storage/form_storage.h"
+
 namespace storage {
 
 namespace {
@@ -520,6 +522,10 @@ QByteArray IniText(const std::vector<IniSection>& sections) {
             text += '\n';
         }
     }
+    // Every file of this format is read within the settings file's bound: a larger one is never
+    // written, or it would be refused when read.
+    if (text.size() > kMaxSettingsFileSize)
+        throw TooLargeToStore(text.size());
     return text;
 }
 

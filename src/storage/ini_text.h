@@ -31,7 +31,9 @@ struct IniSection {
     std::vector<std::pair<QString, QString>> entries;
 };
 
-// The sections in the order given, separated by blank lines, "\n" line ends.
+// The sections in the order given, separated by blank lines, "\n" line ends. Throws StorageError
+// (TooLargeToStore, form_storage.h) instead of giving a text larger than its readers take
+// (kMaxSettingsFileSize): what would be refused when read is never written.
 QByteArray IniText(const std::vector<IniSection>& sections);
 
 // False when Qt's INI reader would report a format error for `text`: a section line without its "]",

@@ -289,9 +289,35 @@ std::optional<double> NumberOf(const QString& text) {
     return calc::ParseNumber(text.toStdString());
 }
 
+// Throws StorageError (Inaccessible) for works the reader would take for damage (ReadWorks): more
+// lines than a quote holds, a quantity, a price or a discount out of range as it reads back. A quote
+// that would open as damaged is never written.
+void CheckWorks(const calc::QuoteWorks& works) {
+    const auto refuse = [](const QString& why) {
+        return StorageError(StorageFault::Inaccessible,
+                            QStringLiteral("Расчет не записан: %1").arg(why).toStdString());
+    };
+    const auto readBack = [](double value) { return NumberOf(NumberText(value)).value_or(-1); };
+    if (works.lines.size() > static_cast<std::size_t>(kMaxQuoteWorkLines))
+        throw refuse(QStringLiteral("в нем %1 работ, а больше %2 в расчете не бывает")
+                         .arg(works.lines.size())
+                         .arg(kMaxQuoteWorkLines));
+    for (const calc::WorkLine& line : works.lines) {
+        const QString name = QString::fromStdString(line.name);
+        if (!calc::IsAcceptableQuantity(readBack(line.quantity)))
+            throw refuse(QStringLiteral("количество работы «%1» %2 - не количество")
+                             .arg(name, NumberText(line.quantity)));
+        if (!calc::IsAcceptableWorkPrice(readBack(line.price)))
+            throw refuse(QStringLiteral("цена работы «%1» %2 - не цена").arg(name, NumberText(line.price)));
+    }
+    if (!calc::IsAcceptableDiscount(readBack(works.discount.percent)))
+        throw refuse(QStringLiteral("скидка %1% - не скидка").arg(NumberText(works.discount.percent)));
+}
+
 // The section of a quote's works: the count of lines, each line's name, unit, quantity and price
 // under its number, the discount. Numbers with a point, whatever the locale.
 IniSection WorksSection(const calc::QuoteWorks& works) {
+    CheckWorks(works);
     IniSection section{kWorksSection, {}};
     section.entries.emplace_back(QStringLiteral("Count"), QString::number(works.lines.size()));
     int n = 0;
@@ -615,6 +641,14 @@ void WriteQuote(const QString& fileName, const Quote& quote) {
 }
 
 SavedQuote SaveNewQuote(const QString& folder, const Quote& quote, const QDate& date) {
+    {
+        // A quote too large to be read back is refused before a number is given for it: the text with
+        // the longest number there is is as long as any it can have.
+        Quote longest = AsSaved(quote);
+        longest.header.number = QuoteNumberText({9999, kMaxQuoteCount});
+        longest.header.date = date;
+        QuoteText(longest);
+    }
     EnsureFolder(folder);
     const QuoteFolderLock lock(folder);
     const GivenNumber given = GiveNextNumber(folder, date);

@@ -74,6 +74,25 @@ INSTANTIATE_TEST_SUITE_P(
                       FieldCase{"Everything", "\"x\",\r\n;\"", ',', "\"\"\"x\"\",\r\n;\"\"\""}),
     testsupport::CaseName{});
 
+// What a spreadsheet would run as a formula is written as text, with an apostrophe before it; a
+// negative number is data, which a spreadsheet reads as the same number.
+INSTANTIATE_TEST_SUITE_P(
+    Formulas, AwkwardField,
+    ::testing::Values(FieldCase{"Equals", "=1+1", ';', "'=1+1"}, FieldCase{"Plus", "+1+1", ';', "'+1+1"},
+                      FieldCase{"Minus", "-1+1", ';', "'-1+1"}, FieldCase{"At", "@SUM(1)", ',', "'@SUM(1)"},
+                      FieldCase{"AfterATab", "\t=1+1", ',', "'\t=1+1"},
+                      FieldCase{"AfterACr", "\r=1+1", ',', "\"'\r=1+1\""},
+                      FieldCase{"HyperlinkQuoted", "=HYPERLINK(\"http://example.com\",\"y\")", ',',
+                                "\"'=HYPERLINK(\"\"http://example.com\"\",\"\"y\"\")\""},
+                      FieldCase{"ApostropheFirst", "'abc", ';', "''abc"},
+                      FieldCase{"ApostropheBeforeAFormula", "'=1", ';', "''=1"},
+                      FieldCase{"OnlyAnApostrophe", "'", ';', "''"}, FieldCase{"OnlyAMinus", "-", ';', "'-"},
+                      FieldCase{"MinusBeforeANumberAndMore", "-310 руб", ';', "'-310 руб"},
+                      FieldCase{"NegativeNumber", "-310", ';', "-310"},
+                      FieldCase{"NegativeFractionWithExponent", "-1,5E-7", ';', "-1,5E-7"},
+                      FieldCase{"NegativeFractionUnderCommas", "-0.25", ',', "-0.25"}),
+    testsupport::CaseName{});
+
 TEST(CsvRecord, JoinsWithTheSeparatorAndEndsWithCrLf) {
     EXPECT_EQ(CsvRecord({"a", "", "b,c"}), "a,,\"b,c\"\r\n");
     EXPECT_EQ(CsvRecord({"a", "", "b,c"}, ';'), "a;;b,c\r\n");
@@ -134,6 +153,19 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadCase{"UnclosedAfterADoubledOne", "x;\"a\"\"", ';', {}, {}, 1},
                       ReadCase{"Nothing", "", ',', {}, {}},
                       ReadCase{"OnlyAByteOrderMark", "\xEF\xBB\xBF", ',', {}, {}}),
+    testsupport::CaseName{});
+
+// One apostrophe before a character a spreadsheet runs is the writer's and is taken off; any other is
+// the text's own.
+INSTANTIATE_TEST_SUITE_P(
+    Apostrophes, ReadText,
+    ::testing::Values(
+        ReadCase{"TakenOffBeforeWhatASpreadsheetRuns",
+                 "'=1+1;\"'+2\";'-x;'@A;''b;'\t1\r\n",
+                 ';',
+                 {{"=1+1", "+2", "-x", "@A", "'b", "\t1"}},
+                 {1}},
+        ReadCase{"KeptBeforeAnythingElse", "'abc;'1;';a'\r\n", ';', {{"'abc", "'1", "'", "a'"}}, {1}}),
     testsupport::CaseName{});
 
 struct SeparatorCase {

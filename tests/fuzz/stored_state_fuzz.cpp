@@ -114,9 +114,12 @@ void CheckQuoteRoundTrip(const storage::StoredValues& values) {
     quote.header.customer = values.empty() ? QString() : QString::fromStdString(values.begin()->second);
     quote.values = values;
     const QString name = Scratch().path() + QStringLiteral("/quote.raschet");
-    const QByteArray text = storage::QuoteText(quote);
-    if (text.size() > storage::kMaxSettingsFileSize)
-        return;
+    QByteArray text;
+    try {
+        text = storage::QuoteText(quote);
+    } catch (const storage::StorageError&) {
+        return; // larger than a quote may be: never written
+    }
     WriteFile(name, text);
     const storage::Quote read = storage::ReadQuote(name); // a storage error is a failure here
     Check(read.values == expected);

@@ -8,11 +8,28 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <future>
+#include <optional>
+#include <utility>
+
+#ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+#endif
+
 #include "model/price_list_file.h"
 #include "model/stored_properties.h"
+#include "support/cases.h"
 #include "support/files.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 TEST(PriceListFile, StoredPricesAreThoseTheWindowOpensWith) {
     EXPECT_EQ(model::StoredPrices({}), prices::PriceTable{});
@@ -47,6 +64,58 @@ TEST(PriceListFile, ReadingStopsJustPastTheBoundAndNamesWhatCannotBeRead) {
     EXPECT_FALSE(model::ReadPriceListFile(dir.path(), &error));
     EXPECT_TRUE(error.contains(QStringLiteral("это папка"))) << error.toStdString();
 }
+
+#ifndef Q_OS_WIN
+// A FIFO gives nothing until something writes into it and a device may never end: neither is opened
+// for an import, and the refusal comes at once instead of the window waiting for a writer.
+struct SpecialFileCase {
+    const char* name;
+    bool (*make)(const QByteArray& path);
+};
+
+class SpecialFile : public ::testing::TestWithParam<SpecialFileCase> {};
+
+TEST_P(SpecialFile, IsRefusedAtOnce) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString name = dir.filePath(QStringLiteral("prices.csv"));
+    const QByteArray path = QFile::encodeName(name);
+    ASSERT_TRUE(GetParam().make(path)) << std::strerror(errno);
+    std::future<std::pair<std::optional<QByteArray>, QString>> read = std::async(std::launch::async, [name] {
+        QString error;
+        std::optional<QByteArray> bytes = model::ReadPriceListFile(name, &error);
+        return std::pair{bytes, error};
+    });
+    if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << "still waiting for the file to give something";
+        // Whatever the read waits for is given, so that the test ends.
+        const int writer = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+    }
+    const auto [bytes, error] = read.get();
+    EXPECT_FALSE(bytes);
+    EXPECT_TRUE(error.contains(QStringLiteral("не обычный файл"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(name)) << error.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Import, SpecialFile,
+    ::testing::Values(
+        SpecialFileCase{"Fifo", [](const QByteArray& path) { return ::mkfifo(path.constData(), 0600) == 0; }},
+        // A device that never ends, as /dev/zero.
+        SpecialFileCase{"Device",
+                        [](const QByteArray& path) {
+                            return ::mknod(path.constData(), S_IFCHR | 0600, ::makedev(1, 5)) == 0;
+                        }},
+        SpecialFileCase{"LinkToAFifo",
+                        [](const QByteArray& path) {
+                            const QByteArray fifo = path + ".fifo";
+                            return ::mkfifo(fifo.constData(), 0600) == 0 &&
+                                   ::symlink(fifo.constData(), path.constData()) == 0;
+                        }}),
+    testsupport::CaseName{});
+#endif
 
 TEST(PriceListFile, AFileThatCannotBeWrittenIsNamedAndNothingIsLeft) {
     QTemporaryDir dir;

@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+#include <string>
+
 #include "model/shop_works.h"
 #include "support/config_dir.h"
 #include "support/files.h"
@@ -45,6 +47,58 @@ TEST(ShopWorksFile, ADamagedSettingsFileIsNeverWritten) {
     EXPECT_THROW(model::ReadShopWorks(stored), storage::StorageError);
     EXPECT_THROW(model::StoreShopWorks(stored, SomeWorks()), storage::StorageError);
     EXPECT_EQ(testsupport::ReadAll(config.IniFile()), damaged);
+}
+
+// `count` works named "<n> " and `nameLength` letters more.
+prices::ShopWorks ManyWorks(int count, int nameLength) {
+    prices::ShopWorks works;
+    for (int n = 1; n <= count; ++n)
+        works.push_back({QString::number(n) + QLatin1Char(' ') + QString(nameLength, u'ш'),
+                         QStringLiteral("шт."), 100.0 + n});
+    return works;
+}
+
+// A list the reader would take for damage (more works than a list holds, or a file over the size
+// limit) is refused with the reason, and the settings file stays as it was: the list stored before
+// still comes back. A full list of short names is stored.
+TEST(ShopWorksFile, AListTheReaderWouldRefuseIsNeverStored) {
+    testsupport::ScopedConfigDir config;
+    storage::FormStorage(config.IniFile()).Store({{"EdRoofL.Text", "1500"}});
+    {
+        storage::FormStorage stored(config.IniFile());
+        model::StoreShopWorks(stored, SomeWorks());
+    }
+    const QByteArray before = testsupport::ReadAll(config.IniFile());
+    const struct {
+        const char* name;
+        prices::ShopWorks works;
+        const char* why;
+    } refused[] = {
+        {"OneWorkTooMany", ManyWorks(prices::kMaxShopWorks + 1, 5), "больше 1000"},
+        // A thousand works with names of 520 letters (1 040 bytes each): over 1 MiB.
+        {"NamesTooLong", ManyWorks(prices::kMaxShopWorks, 520), "не больше 1 МБ"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        storage::FormStorage stored(config.IniFile());
+        try {
+            model::StoreShopWorks(stored, c.works);
+            ADD_FAILURE() << "stored";
+        } catch (const storage::StorageError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.why), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(testsupport::ReadAll(config.IniFile()), before);
+        const prices::StoredShopWorks read = model::ReadShopWorks(storage::FormStorage(config.IniFile()));
+        EXPECT_TRUE(read.damage.isEmpty()) << read.damage.toStdString();
+        EXPECT_EQ(read.works, SomeWorks());
+    }
+
+    const prices::ShopWorks full = ManyWorks(prices::kMaxShopWorks, 5);
+    {
+        storage::FormStorage stored(config.IniFile());
+        model::StoreShopWorks(stored, full);
+    }
+    EXPECT_EQ(model::ReadShopWorks(storage::FormStorage(config.IniFile())).works, full);
 }
 
 TEST(ShopWorksFile, TheCsvFileIsWrittenWithAByteOrderMark) {

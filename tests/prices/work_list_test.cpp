@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <optional>
 #include <string>
@@ -13,6 +16,8 @@
 
 #include "prices/work_list.h"
 #include "support/cases.h"
+#include "support/files.h"
+#include "support/programs.h"
 
 namespace {
 
@@ -65,6 +70,66 @@ TEST(ShopWorksCsv, WhatIsExportedComesBackUnderEitherSetting) {
             EXPECT_EQ(Imported(import), SomeWorks()) << separator << bom;
         }
     }
+}
+
+// Works whose names and units a spreadsheet would run as formulas, and one that really starts with an
+// apostrophe (which a spreadsheet would take for its mark of text).
+ShopWorks FormulaWorks() {
+    return {{QStringLiteral("=1+1"), QStringLiteral("шт."), 100},
+            {QStringLiteral("+1+1"), QStringLiteral("-"), 200},
+            {QStringLiteral("-1+1"), QStringLiteral("@"), std::nullopt},
+            {QStringLiteral("@SUM(1)"), QStringLiteral("ч"), 0.5},
+            {QStringLiteral("=HYPERLINK(\"http://example.com\",\"y\")"), QStringLiteral("м²"), 1},
+            {QStringLiteral("'Осмотр"), QStringLiteral("'шт."), 2}};
+}
+
+TEST(ShopWorksCsv, NothingASpreadsheetWouldRunIsWrittenAndEveryTextComesBack) {
+    // The writer's apostrophe is told from the text's own one before a formula too (a spreadsheet
+    // would take that one away).
+    ShopWorks works = FormulaWorks();
+    works.push_back({QStringLiteral("'=1+1"), QStringLiteral("шт."), 3});
+    for (const char separator : {',', '.'}) {
+        const std::string csv = prices::ShopWorksCsv(works, separator, true);
+        // Every cell that a spreadsheet would take for a formula starts with an apostrophe instead.
+        const std::string s(1, prices::CsvSeparatorFor(separator));
+        for (const std::string& cell :
+             {"\r\n'=1+1" + s, "\r\n'+1+1" + s + "'-" + s, "\r\n'-1+1" + s + "'@" + s, "\r\n'@SUM(1)" + s,
+              std::string("\r\n\"'=HYPERLINK(\"\"http://example.com\"\","), "\r\n''Осмотр" + s + "''шт." + s,
+              "\r\n''=1+1" + s})
+            EXPECT_NE(csv.find(cell), std::string::npos) << cell << " in\n" << csv;
+        const prices::ShopWorksImport import = prices::ReadShopWorksCsv(QByteArray::fromStdString(csv));
+        EXPECT_TRUE(import.refusal.isEmpty()) << import.refusal.toStdString();
+        EXPECT_TRUE(import.problems.empty());
+        EXPECT_EQ(Imported(import), works) << separator;
+    }
+}
+
+// Opened and saved again by a spreadsheet program, the list keeps its texts: «=1+1» is not computed.
+TEST(ShopWorksCsv, ASpreadsheetSavingTheListAgainKeepsFormulasAsText) {
+    const QString ssconvert = testsupport::FindProgram(QStringLiteral("ssconvert"));
+    if (ssconvert.isEmpty())
+        GTEST_SKIP() << "ssconvert (Gnumeric) is not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString exported = dir.filePath(QStringLiteral("works.csv"));
+    const QString saved = dir.filePath(QStringLiteral("saved.csv"));
+    testsupport::WriteAll(exported,
+                          QByteArray::fromStdString(prices::ShopWorksCsv(FormulaWorks(), '.', true)));
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), dir.path()); // whatever the program keeps of its own stays here
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path());
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), dir.path());
+    process.setProcessEnvironment(env);
+    process.start(ssconvert, {exported, saved});
+    ASSERT_TRUE(process.waitForFinished(120000)) << process.errorString().toStdString();
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    const QByteArray bytes = testsupport::ReadAll(saved);
+    EXPECT_FALSE(bytes.contains("\n2,")) << bytes.toStdString(); // «=1+1» computed
+    const prices::ShopWorksImport import = prices::ReadShopWorksCsv(bytes);
+    EXPECT_TRUE(import.refusal.isEmpty()) << import.refusal.toStdString();
+    EXPECT_TRUE(import.problems.empty());
+    EXPECT_EQ(Imported(import), FormulaWorks()) << bytes.toStdString();
 }
 
 struct ImportCase {
@@ -145,6 +210,31 @@ TEST(ShopWorksImport, MergesByNameAndAddsNewWorksAtTheEnd) {
     expected[3].price = 1300;
     expected.push_back({QStringLiteral("Мойка"), QStringLiteral("шт."), 300});
     EXPECT_EQ(merged, expected);
+}
+
+// An import into a list that is nearly full adds what fits and names every line whose new work does
+// not: nothing is dropped unsaid. A work the list has is still updated.
+TEST(ShopWorksImport, LinesBeyondTheLimitAreNamed) {
+    ShopWorks works = SomeWorks();
+    while (works.size() < static_cast<std::size_t>(prices::kMaxShopWorks) - 1)
+        works.push_back({QStringLiteral("Работа %1").arg(works.size() + 1), QString(), std::nullopt});
+    const prices::ShopWorksImport import =
+        prices::ReadShopWorksCsv("Мойка;шт.;300\nОсмотр;шт.;50\nПолировка;шт.;900\nХимчистка;шт.;700\n");
+    ASSERT_EQ(import.lines.size(), 4u);
+
+    const ShopWorks merged = prices::WithImport(works, import);
+    ASSERT_EQ(merged.size(), static_cast<std::size_t>(prices::kMaxShopWorks));
+    EXPECT_EQ(merged.back(), (ShopWork{QStringLiteral("Мойка"), QStringLiteral("шт."), 300}));
+    EXPECT_EQ(merged[2], (ShopWork{QStringLiteral("Осмотр"), QStringLiteral("шт."), 50}));
+    std::vector<QString> left;
+    for (const prices::PriceListNote& note : prices::LinesBeyondTheLimit(works, import))
+        left.push_back(prices::LineText(note));
+    EXPECT_EQ(left, (std::vector<QString>{
+                        QStringLiteral("строка 3: «Полировка»: новая работа не помещается, в списке уже 1000 "
+                                       "работ (больше не бывает)"),
+                        QStringLiteral("строка 4: «Химчистка»: новая работа не помещается, в списке уже 1000 "
+                                       "работ (больше не бывает)")}));
+    EXPECT_TRUE(prices::LinesBeyondTheLimit(SomeWorks(), import).empty());
 }
 
 TEST(ShopWorksStored, ComeBackAndStartAsAFewNamesWithoutPrices) {

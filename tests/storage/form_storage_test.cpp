@@ -12,7 +12,10 @@
 #include <QSettings>
 #include <QString>
 
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 #ifndef Q_OS_WIN
 #include <sys/stat.h>
 #include <unistd.h>
@@ -413,6 +416,48 @@ TEST_F(Storage, AFileOfExactlyTheSizeLimitIsRead) {
     EXPECT_EQ(FormStorage(File()).Restore(), (StoredValues{{"EdRoofL.Text", "1500"}}));
     WriteAll(File(), bytes + "\n");
     EXPECT_THROW(FormStorage(File()).Restore(), storage::StorageError);
+}
+
+// Nothing is written that the reader would refuse: a store that would make the file one byte larger
+// than the limit is refused whole, the file as it was; one that makes it exactly the limit is kept
+// and read back. Whatever is stored (the values, a section, the placement) goes through the same check.
+TEST_F(Storage, AStoreThatWouldPassTheSizeLimitWritesNothing) {
+    FormStorage(File()).Store(AllValues());
+    FormStorage(File()).Store({{"EdRoofL.Text", ""}});
+    const qint64 room = storage::kMaxSettingsFileSize - QFileInfo(File()).size();
+    const std::string fits(static_cast<std::size_t>(room), 'x');
+    const QByteArray before = ReadAll(File());
+
+    const std::vector<std::pair<const char*, std::function<void(FormStorage&)>>> tooLarge{
+        {"Store",
+         [&](FormStorage& s) {
+             s.Store({{"EdRoofL.Text", fits + "x"}});
+         }},
+        {"StoreSection",
+         [&](FormStorage& s) {
+             s.StoreSection(QStringLiteral("ShopWorks"),
+                            {{QStringLiteral("Name1"), QString(room, u'x')}}); // with "[ShopWorks]" etc.
+         }},
+        {"StorePlacement", [&](FormStorage& s) { s.StorePlacement(QByteArray(room + 1, 'p')); }},
+    };
+    for (const auto& [name, store] : tooLarge) {
+        SCOPED_TRACE(name);
+        FormStorage storage(File());
+        try {
+            store(storage);
+            ADD_FAILURE() << "stored";
+        } catch (const storage::StorageError& e) {
+            EXPECT_EQ(e.Fault(), storage::StorageFault::Inaccessible);
+            EXPECT_NE(std::string(e.what()).find("не больше 1 МБ"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(File().toStdString()), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(ReadAll(File()), before);
+        EXPECT_TRUE(OtherFiles().isEmpty()) << OtherFiles().join(u' ').toStdString();
+    }
+
+    FormStorage(File()).Store({{"EdRoofL.Text", fits}});
+    EXPECT_EQ(QFileInfo(File()).size(), storage::kMaxSettingsFileSize);
+    EXPECT_EQ(FormStorage(File()).Restore().at("EdRoofL.Text"), fits);
 }
 
 #ifndef Q_OS_WIN

@@ -152,6 +152,26 @@ TEST(IniText, KeysAndSectionsAreEscapedAsQSettingsEscapesThem) {
     EXPECT_EQ(storage::IniText({section}).toStdString(), WrittenByQSettings(file).toStdString());
 }
 
+// Every file of the format is read within the settings file's bound: a text one byte larger is never
+// given, so never written.
+TEST(IniText, IsNeverLargerThanItsReadersTake) {
+    const auto text = [](qsizetype size) {
+        // "[General]\n", "K=", the value and "\n".
+        return storage::IniText(
+            {{QStringLiteral("General"), {{QStringLiteral("K"), QString(size - 13, QLatin1Char('x'))}}}});
+    };
+    EXPECT_EQ(text(storage::kMaxSettingsFileSize).size(), storage::kMaxSettingsFileSize);
+    try {
+        text(storage::kMaxSettingsFileSize + 1);
+        ADD_FAILURE() << "a text larger than the bound";
+    } catch (const storage::StorageError& e) {
+        EXPECT_EQ(e.Fault(), storage::StorageFault::Inaccessible);
+        EXPECT_NE(std::string(e.what()).find(std::to_string(storage::kMaxSettingsFileSize + 1) + " байт"),
+                  std::string::npos)
+            << e.what();
+    }
+}
+
 // ---------------------------------------------------------------------------------------------------
 // The syntax check against QSettings' own verdict, each text read by a fresh QSettings from a file of
 // its own name (QSettings reports a format error only the first time it reads a file).

@@ -16,8 +16,12 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <cmath>
+#include <functional>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 #ifndef Q_OS_WIN
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -661,6 +665,86 @@ TEST_F(QuoteFile, ANewQuoteGetsTheNextNumberAndAFileOfItsOwn) {
     EXPECT_EQ(read.values, SomeValues());
     EXPECT_EQ(storage::QuoteFiles(folder).size(), 2);
 }
+
+// A quote of a thousand works with long names would be larger than a quote may be when read: it is
+// refused, whether new or saved again, without a file, a number given or the old file changed.
+TEST_F(QuoteFile, AQuoteTooLargeToBeReadIsNeverWritten) {
+    const QString folder = Path("book");
+    const storage::SavedQuote first =
+        storage::SaveNewQuote(folder, {SomeHeader(), SomeValues()}, QDate(2026, 5, 1));
+    const QStringList files = FilesIn(folder);
+    const QByteArray before = ReadAll(first.file);
+    calc::QuoteWorks works;
+    for (int i = 1; i <= storage::kMaxQuoteWorkLines; ++i)
+        works.lines.push_back({std::to_string(i) + " " + std::string(1100, 'w'), "шт.", 1, 100});
+    const Quote large{SomeHeaderWithWorks(), SomeValues(), works};
+    const std::vector<std::pair<const char*, std::function<void()>>> saves{
+        {"New", [&] { storage::SaveNewQuote(folder, large, QDate(2026, 5, 1)); }},
+        {"Again", [&] { storage::SaveQuoteAgain(first.file, large); }},
+        {"Write", [&] { storage::WriteQuote(first.file, large); }},
+    };
+    for (const auto& [name, save] : saves) {
+        SCOPED_TRACE(name);
+        try {
+            save();
+            ADD_FAILURE() << "saved";
+        } catch (const StorageError& e) {
+            EXPECT_EQ(e.Fault(), StorageFault::Inaccessible);
+            EXPECT_NE(std::string(e.what()).find("не больше 1 МБ"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(FilesIn(folder), files);
+        EXPECT_EQ(ReadAll(first.file), before);
+    }
+    // No number was spent on it.
+    EXPECT_EQ(storage::SaveNewQuote(folder, {SomeHeader(), SomeValues()}, QDate(2026, 5, 1)).header.number,
+              "2026-002");
+}
+
+// Works the reader would take for damage are never written: the quote would open as damaged.
+struct UnreadableWorks {
+    const char* name;
+    std::function<void(calc::QuoteWorks&)> change;
+    const char* why;
+};
+
+class WorksNeverWritten : public QuoteFile, public ::testing::WithParamInterface<UnreadableWorks> {};
+
+TEST_P(WorksNeverWritten, AreRefusedWithTheReason) {
+    calc::QuoteWorks works = SomeWorks();
+    GetParam().change(works);
+    const QString file = Path("a.raschet");
+    try {
+        storage::WriteQuote(file, {SomeHeaderWithWorks(), SomeValues(), works});
+        ADD_FAILURE() << "written";
+    } catch (const StorageError& e) {
+        EXPECT_EQ(e.Fault(), StorageFault::Inaccessible);
+        EXPECT_NE(std::string(e.what()).find(std::string("Расчет не записан: ") + GetParam().why),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_FALSE(QFileInfo::exists(file));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Quote, WorksNeverWritten,
+    ::testing::Values(
+        UnreadableWorks{
+            "OneLineTooMany",
+            [](calc::QuoteWorks& w) { w.lines.resize(storage::kMaxQuoteWorkLines + 1, w.lines[0]); },
+            "в нем 1001 работ"},
+        UnreadableWorks{"QuantityAtTheBound", [](calc::QuoteWorks& w) { w.lines[1].quantity = 1e6; },
+                        "количество работы «Пол; багажник"},
+        // Below the bound, but written with 15 digits it reads back as the bound.
+        UnreadableWorks{"QuantityRoundedUpToTheBound",
+                        [](calc::QuoteWorks& w) { w.lines[0].quantity = 999999.9999999999; },
+                        "количество работы «Шумоизоляция дверей» 1000000"},
+        UnreadableWorks{"PriceNegative", [](calc::QuoteWorks& w) { w.lines[2].price = -1; },
+                        "цена работы «Работа мастера» -1"},
+        UnreadableWorks{"PriceNotANumber", [](calc::QuoteWorks& w) { w.lines[3].price = std::nan(""); },
+                        "цена работы «Осмотр»"},
+        UnreadableWorks{"DiscountOverAHundred", [](calc::QuoteWorks& w) { w.discount.percent = 100.5; },
+                        "скидка 100.5%"}),
+    testsupport::CaseName{});
 
 // Whatever has a new quote's name already (a file, a folder, a link, even one pointing nowhere) is
 // left alone: the quote takes the next free name, and nothing appears where a link points.

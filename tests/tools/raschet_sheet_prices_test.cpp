@@ -246,6 +246,19 @@ TEST_F(RaschetSheetPrices, ImportOfAWindows1251FileUnderRussianSettings) {
               "0:420;300:0;0:0;0:0;0:0;0:0;0:0;0:0;0:0;0:0;0:950;0:0;0:0;0:0;0:0;0:0;0:0;47,25:0;");
 }
 
+TEST_F(RaschetSheetPrices, ImportFromAFifoIsRefusedWithoutWaitingForAWriter) {
+    WriteAll(config.IniFile(), kStoredState);
+    const QString fifo = File("prices.fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // Nothing ever writes into the FIFO: the command would wait for ever if it opened it.
+    const SheetRun run = Run({QStringLiteral("--import-prices"), fifo});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(fifo.toStdString() + "': это не обычный файл"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("цены не изменены"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadAll(config.IniFile()), kStoredState);
+}
+
 const QByteArray kListWithBadLines = "НАИМЕНОВАНИЕ;Размер;ЦЕНА за м2;ЦЕНА за лист\r\n"
                                      "Гравокс 5;1000*1000*5;;950\r\n"
                                      "Гравокс 7;1000*1000*7;;100\r\n"

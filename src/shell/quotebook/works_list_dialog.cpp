@@ -11,6 +11,9 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <vector>
+
 #include "calc/number_format.h"
 #include "calc/works.h"
 #include "model/price_list_file.h"
@@ -69,6 +72,8 @@ ShopWorksDialog::ShopWorksDialog(char decimalSeparator, QWidget* parent)
     QPushButton* importCsv = makeButton("BuImportShopWorks", QStringLiteral("Импорт CSV..."));
     connect(add, &QPushButton::clicked, this, [this] {
         const int row = m_table->rowCount();
+        if (row >= prices::kMaxShopWorks)
+            return;
         m_table->insertRow(row);
         SetRow(row, {});
         m_table->setCurrentCell(row, ColName);
@@ -112,9 +117,28 @@ ShopWorksDialog::ShopWorksDialog(char decimalSeparator, QWidget* parent)
     auto* middle = new QHBoxLayout;
     middle->addWidget(m_table, 1);
     middle->addLayout(side);
+    // A list holds at most prices::kMaxShopWorks works (a longer one would be read as damaged): at the
+    // limit «Добавить» is off and a note says why.
+    auto* limitNote = new QLabel(QStringLiteral("В списке %1 работ - больше в нем не бывает. Чтобы добавить "
+                                                "работу, удалите ненужную.")
+                                     .arg(prices::kMaxShopWorks),
+                                 this);
+    limitNote->setObjectName(QStringLiteral("ShopWorksLimit"));
+    limitNote->setWordWrap(true);
+    limitNote->hide();
+    const auto showLimit = [this, add, limitNote] {
+        const bool full = m_table->rowCount() >= prices::kMaxShopWorks;
+        add->setEnabled(!full);
+        limitNote->setVisible(full);
+    };
+    connect(m_table->model(), &QAbstractItemModel::rowsInserted, this, showLimit);
+    connect(m_table->model(), &QAbstractItemModel::rowsRemoved, this, showLimit);
+    connect(m_table->model(), &QAbstractItemModel::modelReset, this, showLimit);
+
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(intro);
     layout->addWidget(m_problem);
+    layout->addWidget(limitNote);
     layout->addLayout(middle, 1);
     layout->addWidget(box);
 
@@ -227,18 +251,26 @@ bool ShopWorksDialog::ImportFrom(const QString& fileName) {
         ShowError(QStringLiteral("Список работ не импортирован.\n%1").arg(error));
         return false;
     }
-    if (!import.problems.empty()) {
+    // The lines whose new works would not fit into the list are named with the others.
+    std::vector<prices::PriceListNote> problems = import.problems;
+    const std::vector<prices::PriceListNote> beyond = prices::LinesBeyondTheLimit(works, import);
+    problems.insert(problems.end(), beyond.begin(), beyond.end());
+    std::stable_sort(
+        problems.begin(), problems.end(),
+        [](const prices::PriceListNote& a, const prices::PriceListNote& b) { return a.line < b.line; });
+    if (!problems.empty()) {
         QStringList lines;
-        for (const prices::PriceListNote& note : import.problems)
+        for (const prices::PriceListNote& note : problems)
             lines << prices::LineText(note);
         QMessageBox box(QMessageBox::Warning, QStringLiteral("Импорт списка работ"),
                         QStringLiteral("Эти строки файла %1 не используются:\n%2")
                             .arg(fileName, lines.join(QLatin1Char('\n'))),
                         QMessageBox::NoButton, this);
         box.setObjectName(QStringLiteral("ShopWorksImportProblems"));
-        QPushButton* apply = import.lines.empty() ? nullptr
-                                                  : box.addButton(QStringLiteral("Применить остальные"),
-                                                                  QMessageBox::AcceptRole);
+        QPushButton* apply =
+            import.lines.size() == beyond.size()
+                ? nullptr
+                : box.addButton(QStringLiteral("Применить остальные"), QMessageBox::AcceptRole);
         box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
         box.exec();
         if (apply == nullptr || box.clickedButton() != apply)
