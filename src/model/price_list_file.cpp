@@ -5,6 +5,7 @@
 #include <QSaveFile>
 
 #include "model/stored_properties.h"
+#include "storage/system_error.h"
 
 namespace model {
 
@@ -30,7 +31,7 @@ std::optional<QByteArray> ReadPriceListFile(const QString& fileName, QString* er
         return fail(QStringLiteral("это папка"));
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        return fail(file.errorString());
+        return fail(storage::FileErrorText(file));
     // A pipe or a device gives what it has, up to the bound.
     QByteArray bytes;
     while (bytes.size() <= prices::kMaxPriceListSize) {
@@ -40,7 +41,7 @@ std::optional<QByteArray> ReadPriceListFile(const QString& fileName, QString* er
         bytes += chunk;
     }
     if (file.error() != QFileDevice::NoError)
-        return fail(file.errorString());
+        return fail(storage::FileErrorText(file));
     return bytes;
 }
 
@@ -63,17 +64,17 @@ bool WriteCsvFile(const QString& fileName, const QByteArray& csv, QString* error
         // A device, a FIFO or a socket is no file to replace.
         QFile file(fileName);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(csv) != csv.size())
-            return fail(file.errorString());
+            return fail(storage::FileErrorText(file));
         return true;
     }
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size()) {
-        const QString why = file.errorString();
+        const QString why = storage::FileErrorText(file);
         file.cancelWriting();
         return fail(why);
     }
     if (!file.commit())
-        return fail(file.errorString());
+        return fail(storage::FileErrorText(file));
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "storage/file_write.h"
 #include "storage/form_storage.h"
+#include "storage/system_error.h"
 #include "typefaces/typefaces.h"
 
 #include <QBuffer>
@@ -258,14 +259,14 @@ bool WriteSpecificationPdf(const PreparedPages& pages, const QString& fileName, 
         QFile file(fileName);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
             return fail(QStringLiteral("Не удается открыть файл '%1' для записи: %2")
-                            .arg(fileName, file.errorString()));
+                            .arg(fileName, storage::FileErrorText(file)));
         if (file.write(document.data()) != document.size())
-            return fail(
-                QStringLiteral("Не удается записать файл '%1': %2").arg(fileName, file.errorString()));
+            return fail(QStringLiteral("Не удается записать файл '%1': %2")
+                            .arg(fileName, storage::FileErrorText(file)));
         file.close();
         if (file.error() != QFileDevice::NoError)
-            return fail(
-                QStringLiteral("Не удается записать файл '%1': %2").arg(fileName, file.errorString()));
+            return fail(QStringLiteral("Не удается записать файл '%1': %2")
+                            .arg(fileName, storage::FileErrorText(file)));
         return true;
     }
 
@@ -273,14 +274,15 @@ bool WriteSpecificationPdf(const PreparedPages& pages, const QString& fileName, 
     // file behind and an earlier file stays whole.
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
-        return fail(
-            QStringLiteral("Не удается открыть файл '%1' для записи: %2").arg(fileName, file.errorString()));
+        return fail(QStringLiteral("Не удается открыть файл '%1' для записи: %2")
+                        .arg(fileName, storage::FileErrorText(file)));
     if (!WriteSpecificationPdf(pages, file, error, title)) {
         file.cancelWriting();
         return false;
     }
     if (!file.commit())
-        return fail(QStringLiteral("Не удается записать файл '%1': %2").arg(fileName, file.errorString()));
+        return fail(
+            QStringLiteral("Не удается записать файл '%1': %2").arg(fileName, storage::FileErrorText(file)));
     return true;
 }
 

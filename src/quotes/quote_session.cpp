@@ -5,6 +5,7 @@
 
 #include "calc/number_format.h"
 #include "model/quote_check.h"
+#include "storage/system_error.h"
 
 namespace quotes {
 
@@ -193,7 +194,7 @@ void QuoteSession::Delete(const QString& file) {
     if (!quote.moveToTrash())
         throw storage::StorageError(storage::StorageFault::Inaccessible,
                                     "Не удается переместить файл " + Utf8(file) +
-                                        " в корзину: " + Utf8(quote.errorString()));
+                                        " в корзину: " + Utf8(storage::FileErrorText(quote)));
     if (Quote() && QFileInfo(Quote()->file) == QFileInfo(file))
         m_model.ForgetQuote(); // the window still shows it, as a calculation not saved
     m_index.Remove(file);

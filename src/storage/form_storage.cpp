@@ -8,6 +8,7 @@
 
 #include "storage/folder_lock.h"
 #include "storage/ini_text.h"
+#include "storage/system_error.h"
 #ifdef Q_OS_WIN
 #include "storage/registry_key.h"
 #endif
@@ -27,11 +28,11 @@ StorageError Damaged(StoredFileKind kind, const QString& file, const char* why) 
                             " поврежден (" + why + ")");
 }
 
-StorageError Inaccessible(StoredFileKind kind, const QString& file, const char* what) {
+StorageError Inaccessible(StoredFileKind kind, const QString& file, const QString& what) {
     return StorageError(
         StorageFault::Inaccessible,
         (kind == StoredFileKind::Quote ? "Нет доступа к файлу расчета " : "Нет доступа к файлу настроек ") +
-            Utf8(file) + " (" + what + ")");
+            Utf8(file) + " (" + Utf8(what) + ")");
 }
 
 bool IsUtf8Text(const QByteArray& bytes) {
@@ -101,10 +102,10 @@ QByteArray FormStorage::CheckedBytes() const {
         throw Damaged(m_kind, m_fileName, "больше 1 МБ");
     QFile file(m_fileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw Inaccessible(m_kind, m_fileName, "чтение");
+        throw Inaccessible(m_kind, m_fileName, QStringLiteral("чтение: ") + FileErrorText(file));
     const QByteArray bytes = file.read(kMaxSettingsFileSize + 1);
     if (file.error() != QFileDevice::NoError)
-        throw Inaccessible(m_kind, m_fileName, "чтение");
+        throw Inaccessible(m_kind, m_fileName, QStringLiteral("чтение: ") + FileErrorText(file));
     if (bytes.size() > kMaxSettingsFileSize)
         throw Damaged(m_kind, m_fileName, "больше 1 МБ");
     if (!IsUtf8Text(bytes))
@@ -225,7 +226,7 @@ QString FormStorage::SetDamagedFileAside() {
     if (!file.rename(target)) // never replaces an existing file
         throw StorageError(StorageFault::Inaccessible, "Не удается переименовать файл настроек " +
                                                            Utf8(m_fileName) + " в " + Utf8(target) + ": " +
-                                                           Utf8(file.errorString()));
+                                                           Utf8(FileErrorText(file)));
     return target;
 }
 

@@ -17,6 +17,7 @@
 #include "storage/file_write.h"
 #include "storage/folder_lock.h"
 #include "storage/ini_text.h"
+#include "storage/system_error.h"
 
 namespace storage {
 
@@ -122,7 +123,7 @@ NumberRecord ReadNumberRecord(const QString& recordName) {
     QFile file(recordName);
     if (!file.open(QIODevice::ReadOnly))
         throw StorageError(StorageFault::Inaccessible, "Нет доступа к файлу номеров " + Utf8(recordName) +
-                                                           ": " + Utf8(file.errorString()));
+                                                           ": " + Utf8(FileErrorText(file)));
     const QByteArray bytes = file.read(kMaxNumberRecordSize + 1);
     bool inSection = false;
     for (QByteArray line : bytes.split('\n')) {
@@ -176,7 +177,7 @@ QString SetRecordAside(const QString& recordName, const QString& damage) {
     if (!record.rename(target))
         throw StorageError(StorageFault::Inaccessible,
                            "Файл номеров " + Utf8(recordName) + " поврежден (" + Utf8(damage) +
-                               ") и не переносится в сторону: " + Utf8(record.errorString()));
+                               ") и не переносится в сторону: " + Utf8(FileErrorText(record)));
     return target;
 }
 
