@@ -571,4 +571,16 @@ QByteArray FirstIniSection(QByteArrayView data) {
     return content.sliced(1, close - 1).trimmed().toByteArray();
 }
 
+bool HasIniSection(QByteArrayView data, QByteArrayView name) {
+    qsizetype pos = 0;
+    IniLine line;
+    while (NextIniLine(data, pos, line)) {
+        const QByteArrayView content = data.sliced(line.start, line.length);
+        const qsizetype close = content.indexOf(']');
+        if (content.startsWith('[') && close > 0 && content.sliced(1, close - 1).trimmed() == name)
+            return true;
+    }
+    return false;
+}
+
 } // namespace storage
