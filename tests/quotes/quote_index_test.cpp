@@ -182,6 +182,82 @@ TEST_F(Index, ADamagedCacheIsNoCache) {
     EXPECT_EQ(index.Entries().size(), 1u);
 }
 
+// The folder read once by an index, which writes its cache as it goes.
+void ReadOnceAndCache(const QString& folder) {
+    QuoteIndex index(folder);
+    index.Refresh();
+    index.WaitUntilRead();
+    ASSERT_FALSE(index.Entries().empty());
+}
+
+// Opening the book never waits for the cache: Refresh() returns before it is read, and its entries
+// come by the event loop, without reading the files again.
+TEST_F(Index, TheCacheIsReadWhileTheBookGoesOn) {
+    for (int n = 1; n <= 3; ++n)
+        WriteSampleQuote(Folder(), Car(n));
+    ReadOnceAndCache(Folder());
+    ASSERT_TRUE(QFileInfo::exists(QuoteIndex::CacheFile(Folder())));
+
+    QuoteIndex index(Folder());
+    QSignalSpy told(&index, &QuoteIndex::entriesChanged);
+    index.Refresh();
+    EXPECT_TRUE(index.Entries().empty()) << "the cache was read before Refresh() returned";
+    index.Refresh(); // the folder changed meanwhile: nothing more to do until the cache is in
+    EXPECT_TRUE(QTest::qWaitFor([&] { return index.Entries().size() == 3u; }, 10000));
+    EXPECT_EQ(index.FilesRead(), 0);
+    EXPECT_GE(told.count(), 1);
+}
+
+// A link in place of the cache (to a file of the user's elsewhere, or to none) is replaced by the
+// cache, never written through.
+TEST_F(Index, TheCacheIsNeverWrittenThroughALink) {
+    WriteSampleQuote(Folder(), Car(1));
+    const QString cache = QuoteIndex::CacheFile(Folder());
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(cache).absolutePath()));
+    QTemporaryDir elsewhere;
+    const QString kept = elsewhere.filePath(QStringLiteral("kept.txt"));
+    testsupport::WriteAll(kept, "the user's own file\n");
+    const QString none = elsewhere.filePath(QStringLiteral("none.txt"));
+    for (const QString& target : {kept, none}) {
+        QFile::remove(cache);
+        ASSERT_TRUE(QFile::link(target, cache));
+        ReadOnceAndCache(Folder());
+        EXPECT_FALSE(QFileInfo(cache).isSymLink()) << target.toStdString();
+        EXPECT_TRUE(QFileInfo(cache).isFile()) << target.toStdString();
+    }
+    EXPECT_EQ(testsupport::ReadAll(kept), "the user's own file\n");
+    EXPECT_FALSE(QFileInfo::exists(none));
+    EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.txt"});
+
+    QuoteIndex index(Folder());
+    index.Refresh();
+    index.WaitUntilRead();
+    EXPECT_EQ(index.FilesRead(), 0) << "the cache written in the link's place is read";
+}
+
+// A cache far larger than its folder's quotes could need (grown by whatever means) is not read into
+// memory: the folder is read again and the cache written afresh at its right size.
+TEST_F(Index, ACacheFarLargerThanItsQuotesNeedIsIgnoredAndWrittenAfresh) {
+    for (int n = 1; n <= 3; ++n)
+        WriteSampleQuote(Folder(), Car(n));
+    ReadOnceAndCache(Folder());
+    const QString cache = QuoteIndex::CacheFile(Folder());
+    const qint64 size = QFileInfo(cache).size();
+    {
+        QFile file(cache);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        ASSERT_EQ(file.write(QByteArray(8 * 1024 * 1024, '\0')), 8 * 1024 * 1024);
+    }
+    {
+        QuoteIndex index(Folder());
+        index.Refresh();
+        index.WaitUntilRead();
+        EXPECT_EQ(index.FilesRead(), 3);
+        EXPECT_EQ(index.Entries().size(), 3u);
+    }
+    EXPECT_EQ(QFileInfo(cache).size(), size);
+}
+
 TEST(NumberKey, CountsNumerically) {
     using quotes::NumberKey;
     EXPECT_LT(NumberKey(QStringLiteral("2026-999")), NumberKey(QStringLiteral("2026-1000")));
