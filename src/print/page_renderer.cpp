@@ -199,6 +199,15 @@ bool PrintPreparedPages(QPrinter& printer, const PreparedPages& pages, int curre
     return painter.end();
 }
 
+namespace {
+// Why writing to `output` failed: a file's reason in Russian, as the system gives it.
+QString WhyNotWritten(const QIODevice& output) {
+    if (const auto* file = qobject_cast<const QFileDevice*>(&output))
+        return storage::FileErrorText(*file);
+    return output.errorString();
+}
+} // namespace
+
 bool WriteSpecificationPdf(const PreparedPages& pages, QIODevice& output, QString* error,
                            const QString& title) {
     auto fail = [error](const QString& message) {
@@ -217,14 +226,14 @@ bool WriteSpecificationPdf(const PreparedPages& pages, QIODevice& output, QStrin
 
     QPainter painter;
     if (!painter.begin(&writer))
-        return fail(QStringLiteral("Не удается начать запись PDF: %1").arg(output.errorString()));
+        return fail(QStringLiteral("Не удается начать запись PDF: %1").arg(WhyNotWritten(output)));
     for (std::size_t i = 0; i < pages.size(); ++i) {
         if (i > 0)
             writer.newPage();
         RenderPage(painter, pages[i]);
     }
     if (!painter.end())
-        return fail(QStringLiteral("Ошибка записи PDF: %1").arg(output.errorString()));
+        return fail(QStringLiteral("Ошибка записи PDF: %1").arg(WhyNotWritten(output)));
     return true;
 }
 
