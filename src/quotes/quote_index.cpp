@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -42,6 +43,8 @@ qint64 CacheBytesAtMost(qint64 fileSize, qsizetype pathLength) {
     return 4 * std::clamp<qint64>(fileSize, 0, storage::kMaxSettingsFileSize) + 8 * qint64(pathLength) + 1024;
 }
 constexpr qint64 kCacheSlack = 64 * 1024;
+// Temporary files older than this beside the cache were left by a program killed while writing it.
+constexpr std::chrono::seconds kLeftTemporaryAge{60};
 
 // Results go to the book in batches: at most this many, or after this long.
 constexpr int kBatchSize = 200;
@@ -353,6 +356,11 @@ void QuoteIndex::SaveCache() {
     }
     if (out.status() != QDataStream::Ok || bytes.size() > limit)
         return; // more than it may take when read: it would be ignored
+    // Temporary files of a write cut short (the program killed while writing) go first.
+    const QDir cacheFolder = QFileInfo(name).absoluteDir();
+    for (const QString& left : cacheFolder.entryList(
+             {QLatin1String(storage::kTemporaryFilePrefix) + QLatin1Char('*')}, QDir::Files | QDir::Hidden))
+        storage::RemoveWhenLeft(cacheFolder.filePath(left), kLeftTemporaryAge);
     try {
         storage::ReplaceFile(name, bytes);
         m_dirty = false;

@@ -2,6 +2,7 @@
 // format, one whose totals its values do not give, a number two files show), following the folder
 // without reading unchanged files again, a cache between runs; the sort keys and the search.
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "quotes/quote_index.h"
+#include "storage/file_write.h"
 #include "support/files.h"
 #include "support/sample_quote.h"
 #include "support/scoped_env.h"
@@ -256,6 +258,30 @@ TEST_F(Index, ACacheFarLargerThanItsQuotesNeedIsIgnoredAndWrittenAfresh) {
         EXPECT_EQ(index.Entries().size(), 3u);
     }
     EXPECT_EQ(QFileInfo(cache).size(), size);
+}
+
+// A write of the cache cut short (the program killed) leaves its temporary file beside it: the next
+// write removes it once it is old enough not to be another copy's write in progress.
+TEST_F(Index, WritingTheCacheRemovesTheTemporaryFilesAKilledWriteLeft) {
+    WriteSampleQuote(Folder(), Car(1));
+    const QString folder = QFileInfo(QuoteIndex::CacheFile(Folder())).absolutePath();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString old = folder + QStringLiteral("/") + QLatin1String(storage::kTemporaryFilePrefix) +
+                        QStringLiteral("old12345");
+    const QString fresh = folder + QStringLiteral("/") + QLatin1String(storage::kTemporaryFilePrefix) +
+                          QStringLiteral("new12345");
+    testsupport::WriteAll(old, QByteArray(4096, 'x'));
+    testsupport::WriteAll(fresh, QByteArray(4096, 'x'));
+    {
+        QFile file(old);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(
+            file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
+    ReadOnceAndCache(Folder());
+    EXPECT_FALSE(QFileInfo::exists(old));
+    EXPECT_TRUE(QFileInfo::exists(fresh));
+    EXPECT_TRUE(QFileInfo::exists(QuoteIndex::CacheFile(Folder())));
 }
 
 TEST(NumberKey, CountsNumerically) {
