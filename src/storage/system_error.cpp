@@ -1,8 +1,6 @@
 #include "storage/system_error.h"
 
 #include <cerrno>
-#include <cstring>
-#include <iterator>
 
 namespace storage {
 
@@ -42,7 +40,9 @@ const Reason kReasons[] = {
     {EMLINK, "слишком много ссылок на файл"},
     {EBADF, "файл не открыт для этой операции"},
     {ENOLCK, "нет свободных блокировок файлов"},
+#ifdef ETIMEDOUT
     {ETIMEDOUT, "истекло время ожидания"},
+#endif
 #ifdef ENOTSUP
     {ENOTSUP, "операция не поддерживается файловой системой"},
 #endif
@@ -78,36 +78,63 @@ const Reason kReasons[] = {
 #endif
 };
 
-// The texts Qt gives in its own words (in English whatever the system's language) for a few errno
-// values; any other is the C library's strerror().
-const Reason kQtWords[] = {
-    {EACCES, "Permission denied"},
-    {EMFILE, "Too many open files"},
-    {ENOENT, "No such file or directory"},
-    {ENOSPC, "No space left on device"},
+#ifdef Q_OS_WIN
+// Windows' own codes (winerror.h) of the reasons above, as its file calls report them.
+const Reason kWindowsReasons[] = {
+    {2, "нет такого файла или папки"},                   // ERROR_FILE_NOT_FOUND
+    {3, "нет такого файла или папки"},                   // ERROR_PATH_NOT_FOUND
+    {4, "открыто слишком много файлов"},                 // ERROR_TOO_MANY_OPEN_FILES
+    {5, "нет прав доступа"},                             // ERROR_ACCESS_DENIED
+    {8, "недостаточно памяти"},                          // ERROR_NOT_ENOUGH_MEMORY
+    {14, "недостаточно памяти"},                         // ERROR_OUTOFMEMORY
+    {17, "файл нельзя перенести на другой диск"},        // ERROR_NOT_SAME_DEVICE
+    {19, "диск защищен от записи"},                      // ERROR_WRITE_PROTECT
+    {21, "устройство не готово"},                        // ERROR_NOT_READY
+    {32, "файл занят другой программой"},                // ERROR_SHARING_VIOLATION
+    {33, "часть файла заблокирована другой программой"}, // ERROR_LOCK_VIOLATION
+    {39, "нет места на диске"},                          // ERROR_HANDLE_DISK_FULL
+    {53, "сетевой путь не найден"},                      // ERROR_BAD_NETPATH
+    {59, "ошибка сети"},                                 // ERROR_UNEXP_NET_ERR
+    {64, "сетевой диск больше недоступен"},              // ERROR_NETNAME_DELETED
+    {67, "сетевая папка не найдена"},                    // ERROR_BAD_NET_NAME
+    {80, "файл с таким именем уже есть"},                // ERROR_FILE_EXISTS
+    {112, "нет места на диске"},                         // ERROR_DISK_FULL
+    {123, "недопустимое имя файла"},                     // ERROR_INVALID_NAME
+    {145, "папка не пуста"},                             // ERROR_DIR_NOT_EMPTY
+    {183, "файл с таким именем уже есть"},               // ERROR_ALREADY_EXISTS
+    {206, "слишком длинное имя файла"},                  // ERROR_FILENAME_EXCED_RANGE
+    {267, "это папка, а не файл"},                       // ERROR_DIRECTORY
+    {1224, "файл открыт другой программой"},             // ERROR_USER_MAPPED_FILE
+    {1921, "слишком много символических ссылок в пути"}, // ERROR_CANT_RESOLVE_FILENAME
 };
-
-// Largest errno value looked for in a text; the systems the program runs on stay well below.
-constexpr int kHighestErrno = 200;
-
-// The errno value whose wording `text` is; 0 when it is none.
-int ErrorWorded(const QString& text) {
-    if (text.isEmpty())
-        return 0;
-    for (const Reason& words : kQtWords)
-        if (text == QLatin1String(words.text))
-            return words.error;
-    for (int error = 1; error <= kHighestErrno; ++error)
-        if (text == QString::fromLocal8Bit(std::strerror(error)))
-            return error;
-    return 0;
-}
+#endif
 
 const char* KnownReason(int error) {
     for (const Reason& reason : kReasons)
         if (reason.error == error)
             return reason.text;
     return nullptr;
+}
+
+// Largest errno value looked for in a text; the systems the program runs on stay well below.
+constexpr int kHighestErrno = 200;
+
+// The reason whose wording `text` is, as Qt words the system's codes (qt_error_string: a few in
+// Qt's own English, the rest as the system gives them); nothing when it is none known here.
+const char* ReasonWorded(const QString& text) {
+    if (text.isEmpty())
+        return nullptr;
+#ifdef Q_OS_WIN
+    for (const Reason& reason : kWindowsReasons)
+        if (text == qt_error_string(reason.error))
+            return reason.text;
+    return nullptr;
+#else
+    for (int error = 1; error <= kHighestErrno; ++error)
+        if (text == qt_error_string(error))
+            return KnownReason(error);
+    return nullptr;
+#endif
 }
 
 // What failed, when the system's reason is unknown.
@@ -157,8 +184,8 @@ QString SystemErrorText(int error) {
 
 QString FileErrorText(const QFileDevice& file) {
     const QString text = file.errorString();
-    if (const int error = ErrorWorded(text); error != 0 && KnownReason(error) != nullptr)
-        return SystemErrorText(error);
+    if (const char* reason = ReasonWorded(text))
+        return QString::fromUtf8(reason);
     // Qt's own words where no system call failed.
     if (text == QLatin1String("file to open is a directory"))
         return SystemErrorText(EISDIR);

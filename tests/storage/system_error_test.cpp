@@ -28,6 +28,10 @@ namespace {
 
 using testsupport::PrintTo;
 
+#ifndef Q_OS_WIN
+// The failures as a POSIX system reports them (Windows gives other reasons for some: a path through a
+// file is a path not found there, a folder opened for writing a denied access).
+
 // A file that fails to open in the folder `dir`, and the reason the user reads.
 struct OpenFailure {
     const char* name;
@@ -55,7 +59,6 @@ const OpenFailure kOpenFailures[] = {
          return file.open(QIODevice::WriteOnly);
      },
      "это папка, а не файл"},
-#ifndef Q_OS_WIN
     {"LinksInACircle",
      [](const QString& dir, QFile& file) {
          QFile::link(dir + QStringLiteral("/loop"), dir + QStringLiteral("/loop"));
@@ -63,7 +66,6 @@ const OpenFailure kOpenFailures[] = {
          return file.open(QIODevice::ReadOnly);
      },
      "слишком много символических ссылок в пути"},
-#endif
 };
 
 class FileErrorText : public ::testing::TestWithParam<OpenFailure> {};
@@ -92,7 +94,6 @@ TEST(SystemErrorText, AWriteIntoAMissingFolderSaysSo) {
     }
 }
 
-#ifndef Q_OS_WIN
 // A full disk, as a device node that takes no byte (made in the test's own folder).
 TEST(SystemErrorText, AFullDiskSaysSo) {
     QTemporaryDir dir;
