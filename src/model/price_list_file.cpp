@@ -5,6 +5,7 @@
 #include <QSaveFile>
 
 #include "model/stored_properties.h"
+#include "storage/system_error.h"
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -52,7 +53,7 @@ std::optional<QByteArray> ReadPriceListFile(const QString& fileName, QString* er
     // again, then read as usual.
     const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+        return fail(storage::SystemErrorText(errno));
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
@@ -61,11 +62,11 @@ std::optional<QByteArray> ReadPriceListFile(const QString& fileName, QString* er
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        return fail(file.errorString());
+        return fail(storage::FileErrorText(file));
     }
 #else
     if (!file.open(QIODevice::ReadOnly))
-        return fail(file.errorString());
+        return fail(storage::FileErrorText(file));
 #endif
     QByteArray bytes;
     while (bytes.size() <= prices::kMaxPriceListSize) {
@@ -75,7 +76,7 @@ std::optional<QByteArray> ReadPriceListFile(const QString& fileName, QString* er
         bytes += chunk;
     }
     if (file.error() != QFileDevice::NoError)
-        return fail(file.errorString());
+        return fail(storage::FileErrorText(file));
     return bytes;
 }
 
@@ -98,17 +99,17 @@ bool WriteCsvFile(const QString& fileName, const QByteArray& csv, QString* error
         // A device, a FIFO or a socket is no file to replace.
         QFile file(fileName);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(csv) != csv.size())
-            return fail(file.errorString());
+            return fail(storage::FileErrorText(file));
         return true;
     }
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size()) {
-        const QString why = file.errorString();
+        const QString why = storage::FileErrorText(file);
         file.cancelWriting();
         return fail(why);
     }
     if (!file.commit())
-        return fail(file.errorString());
+        return fail(storage::FileErrorText(file));
     return true;
 }
 

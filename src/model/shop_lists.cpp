@@ -144,6 +144,7 @@ std::string ShopLists::StoreChanges(const prices::PriceTable& before, const pric
 }
 
 void ShopLists::StoreWorks(const prices::ShopWorks& works) {
+    CheckShopWorksCount(works);
     if (!InBook()) {
         StoreShopWorks(m_seat, works);
         return;

@@ -2,6 +2,7 @@
 
 #include "storage/file_write.h"
 #include "storage/form_storage.h"
+#include "storage/system_error.h"
 #include "typefaces/typefaces.h"
 
 #include <QBuffer>
@@ -198,6 +199,15 @@ bool PrintPreparedPages(QPrinter& printer, const PreparedPages& pages, int curre
     return painter.end();
 }
 
+namespace {
+// Why writing to `output` failed: a file's reason in Russian, as the system gives it.
+QString WhyNotWritten(const QIODevice& output) {
+    if (const auto* file = qobject_cast<const QFileDevice*>(&output))
+        return storage::FileErrorText(*file);
+    return output.errorString();
+}
+} // namespace
+
 bool WriteSpecificationPdf(const PreparedPages& pages, QIODevice& output, QString* error,
                            const QString& title) {
     auto fail = [error](const QString& message) {
@@ -216,14 +226,14 @@ bool WriteSpecificationPdf(const PreparedPages& pages, QIODevice& output, QStrin
 
     QPainter painter;
     if (!painter.begin(&writer))
-        return fail(QStringLiteral("Не удается начать запись PDF: %1").arg(output.errorString()));
+        return fail(QStringLiteral("Не удается начать запись PDF: %1").arg(WhyNotWritten(output)));
     for (std::size_t i = 0; i < pages.size(); ++i) {
         if (i > 0)
             writer.newPage();
         RenderPage(painter, pages[i]);
     }
     if (!painter.end())
-        return fail(QStringLiteral("Ошибка записи PDF: %1").arg(output.errorString()));
+        return fail(QStringLiteral("Ошибка записи PDF: %1").arg(WhyNotWritten(output)));
     return true;
 }
 
@@ -258,14 +268,14 @@ bool WriteSpecificationPdf(const PreparedPages& pages, const QString& fileName, 
         QFile file(fileName);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
             return fail(QStringLiteral("Не удается открыть файл '%1' для записи: %2")
-                            .arg(fileName, file.errorString()));
+                            .arg(fileName, storage::FileErrorText(file)));
         if (file.write(document.data()) != document.size())
-            return fail(
-                QStringLiteral("Не удается записать файл '%1': %2").arg(fileName, file.errorString()));
+            return fail(QStringLiteral("Не удается записать файл '%1': %2")
+                            .arg(fileName, storage::FileErrorText(file)));
         file.close();
         if (file.error() != QFileDevice::NoError)
-            return fail(
-                QStringLiteral("Не удается записать файл '%1': %2").arg(fileName, file.errorString()));
+            return fail(QStringLiteral("Не удается записать файл '%1': %2")
+                            .arg(fileName, storage::FileErrorText(file)));
         return true;
     }
 
@@ -273,14 +283,15 @@ bool WriteSpecificationPdf(const PreparedPages& pages, const QString& fileName, 
     // file behind and an earlier file stays whole.
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
-        return fail(
-            QStringLiteral("Не удается открыть файл '%1' для записи: %2").arg(fileName, file.errorString()));
+        return fail(QStringLiteral("Не удается открыть файл '%1' для записи: %2")
+                        .arg(fileName, storage::FileErrorText(file)));
     if (!WriteSpecificationPdf(pages, file, error, title)) {
         file.cancelWriting();
         return false;
     }
     if (!file.commit())
-        return fail(QStringLiteral("Не удается записать файл '%1': %2").arg(fileName, file.errorString()));
+        return fail(
+            QStringLiteral("Не удается записать файл '%1': %2").arg(fileName, storage::FileErrorText(file)));
     return true;
 }
 

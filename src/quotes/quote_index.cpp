@@ -9,10 +9,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -20,6 +21,8 @@
 #include <unordered_set>
 
 #include "model/quote_check.h"
+#include "storage/file_write.h"
+#include "storage/form_storage.h"
 
 namespace quotes {
 
@@ -30,6 +33,18 @@ constexpr quint32 kCacheMagic = 0x52515842; // "RQXB"
 // 2: the totals of works, discount and to pay in the header; a quote of format 2 listed by a program
 // that read only format 1 (as newer) is read again.
 constexpr quint32 kCacheVersion = 2;
+
+// What one quote's entry may take in the cache at most: its texts come from the file's bytes (a UTF-8
+// byte gives at most one UTF-16 unit of two bytes; the header and a damage message that quotes a
+// value each at most once), its name twice, and some numbers. A cache larger than its folder's quotes
+// could need in all (with kCacheSlack for the cache's own header) is no cache of theirs: it is
+// ignored, never read into memory, and written afresh.
+qint64 CacheBytesAtMost(qint64 fileSize, qsizetype pathLength) {
+    return 4 * std::clamp<qint64>(fileSize, 0, storage::kMaxSettingsFileSize) + 8 * qint64(pathLength) + 1024;
+}
+constexpr qint64 kCacheSlack = 64 * 1024;
+// Temporary files older than this beside the cache were left by a program killed while writing it.
+constexpr std::chrono::seconds kLeftTemporaryAge{60};
 
 // Results go to the book in batches: at most this many, or after this long.
 constexpr int kBatchSize = 200;
@@ -159,7 +174,70 @@ QuoteEntry ReadEntry(const QString& file) {
     return entry;
 }
 
-// The reading thread: files queued by the book are read one after another, and handed back in batches.
+// What the worker read from the cache: the entries, and whether there was a cache it could not use.
+struct QuoteIndex::CachedEntries {
+    std::vector<QuoteEntry> entries;
+    bool refused = false;
+};
+
+namespace {
+
+// The cache of `folder` as read on the worker thread (`stopping` cuts the reading short when the index
+// goes). Nothing when there is none; refused when it is no regular file, is larger than the folder's
+// quotes could need, or is damaged.
+std::vector<QuoteEntry> ReadCache(const QString& folder, const std::atomic_bool& stopping, bool* refused) {
+    *refused = true;
+    const QString name = QuoteIndex::CacheFile(folder);
+    const QFileInfo info(name);
+    if (!info.exists() && !info.isSymLink()) {
+        *refused = false;
+        return {};
+    }
+    if (info.isSymLink() || !info.isFile())
+        return {}; // a pipe or a device would never end; a link is replaced when the cache is written
+    const QString absoluteFolder = QFileInfo(folder).absoluteFilePath();
+    qint64 limit = kCacheSlack;
+    qint64 files = 0;
+    QDirIterator it(folder, {QStringLiteral("*") + QLatin1String(storage::kQuoteSuffix)},
+                    QDir::Files | QDir::Hidden);
+    while (it.hasNext() && !stopping) {
+        it.next();
+        limit += CacheBytesAtMost(it.fileInfo().size(), it.filePath().size());
+        ++files;
+    }
+    if (info.size() > limit || stopping)
+        return {};
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QDataStream in(&file);
+    in.setVersion(QDataStream::Qt_6_0);
+    quint32 magic = 0;
+    quint32 version = 0;
+    QString cachedFolder;
+    qint32 count = 0;
+    in >> magic >> version >> cachedFolder >> count;
+    if (in.status() != QDataStream::Ok || magic != kCacheMagic || version != kCacheVersion ||
+        cachedFolder != absoluteFolder || count < 0)
+        return {};
+    std::vector<QuoteEntry> entries;
+    entries.reserve(static_cast<std::size_t>(std::min<qint64>(count, files)));
+    for (qint32 i = 0; i < count && in.status() == QDataStream::Ok && !stopping; ++i) {
+        QuoteEntry entry;
+        in >> entry;
+        if (in.status() == QDataStream::Ok && QFileInfo(entry.file).absolutePath() == absoluteFolder)
+            entries.push_back(std::move(entry));
+    }
+    if (in.status() != QDataStream::Ok || stopping)
+        return {}; // a cache cut short is no cache
+    *refused = false;
+    return entries;
+}
+
+} // namespace
+
+// The reading thread: the cache first, when asked, then the files queued by the book one after
+// another, handed back in batches.
 struct QuoteIndex::Worker {
     std::mutex mutex;
     std::condition_variable wake;
@@ -167,9 +245,20 @@ struct QuoteIndex::Worker {
     std::deque<QString> queue;
     bool busy = false;
     bool stop = false;
+    bool readingCache = false; // until the cache's entries are on their way to the index
+    std::atomic_bool stopping = false;
     std::thread thread;
 
-    void Run(QuoteIndex* index) {
+    void Run(QuoteIndex* index, const QString& cacheOf) {
+        if (!cacheOf.isEmpty()) {
+            CachedEntries cached;
+            cached.entries = ReadCache(cacheOf, stopping, &cached.refused);
+            QMetaObject::invokeMethod(
+                index, [index, cached = std::move(cached)]() mutable { index->TakeCache(std::move(cached)); },
+                Qt::QueuedConnection);
+            std::lock_guard lock(mutex);
+            readingCache = false;
+        }
         std::vector<QuoteEntry> batch;
         QElapsedTimer sinceBatch;
         for (;;) {
@@ -213,6 +302,7 @@ QuoteIndex::~QuoteIndex() {
         {
             std::lock_guard lock(m_worker->mutex);
             m_worker->stop = true;
+            m_worker->stopping = true;
         }
         m_worker->wake.notify_all();
         m_worker->thread.join();
@@ -234,53 +324,49 @@ QString QuoteIndex::CacheFile(const QString& folder) {
            QStringLiteral("/raschet/quote-book-") + QString::fromLatin1(key) + QStringLiteral(".cache");
 }
 
-void QuoteIndex::LoadCache() {
-    m_cacheLoaded = true;
-    QFile file(CacheFile(m_folder));
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    QDataStream in(&file);
-    in.setVersion(QDataStream::Qt_6_0);
-    quint32 magic = 0;
-    quint32 version = 0;
-    QString folder;
-    qint32 count = 0;
-    in >> magic >> version >> folder >> count;
-    if (in.status() != QDataStream::Ok || magic != kCacheMagic || version != kCacheVersion ||
-        folder != QFileInfo(m_folder).absoluteFilePath() || count < 0)
-        return;
-    std::vector<QuoteEntry> entries;
-    entries.reserve(static_cast<std::size_t>(std::min(count, 1 << 20)));
-    for (qint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
-        QuoteEntry entry;
-        in >> entry;
-        if (in.status() == QDataStream::Ok &&
-            QFileInfo(entry.file).absolutePath() == QFileInfo(m_folder).absoluteFilePath())
-            entries.push_back(std::move(entry));
-    }
-    if (in.status() != QDataStream::Ok)
-        return; // a cache cut short is no cache
-    for (QuoteEntry& entry : entries)
+void QuoteIndex::TakeCache(CachedEntries cached) {
+    m_cache = CacheState::Taken;
+    // A cache that could not be used is written afresh, even when nothing is read.
+    m_dirty = m_dirty || cached.refused;
+    bool changed = false;
+    for (QuoteEntry& entry : cached.entries) {
+        if (Find(entry.file) != nullptr)
+            continue; // read since the book opened (a quote the program wrote): newer than the cache
         Put(std::move(entry));
+        changed = true;
+    }
+    LookAtFolder(changed);
 }
 
 void QuoteIndex::SaveCache() {
-    if (!m_dirty)
-        return;
+    if (!m_dirty || m_cache != CacheState::Taken)
+        return; // a cache not yet read is never replaced by what little is known without it
     const QString name = CacheFile(m_folder);
     if (!QDir().mkpath(QFileInfo(name).absolutePath()))
         return; // the cache is only a help: without it the book reads the folder
-    QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    QDataStream out(&file);
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
     out.setVersion(QDataStream::Qt_6_0);
     out << kCacheMagic << kCacheVersion << QFileInfo(m_folder).absoluteFilePath()
         << static_cast<qint32>(m_entries.size());
-    for (const QuoteEntry& entry : m_entries)
+    qint64 limit = kCacheSlack;
+    for (const QuoteEntry& entry : m_entries) {
         out << entry;
-    if (out.status() == QDataStream::Ok && file.commit())
+        limit += CacheBytesAtMost(entry.size, entry.file.size());
+    }
+    if (out.status() != QDataStream::Ok || bytes.size() > limit)
+        return; // more than it may take when read: it would be ignored
+    // Temporary files of a write cut short (the program killed while writing) go first.
+    const QDir cacheFolder = QFileInfo(name).absoluteDir();
+    for (const QString& left : cacheFolder.entryList(
+             {QLatin1String(storage::kTemporaryFilePrefix) + QLatin1Char('*')}, QDir::Files | QDir::Hidden))
+        storage::RemoveWhenLeft(cacheFolder.filePath(left), kLeftTemporaryAge);
+    try {
+        storage::ReplaceFile(name, bytes);
         m_dirty = false;
+    } catch (const storage::StorageError&) {
+        // Not written: the next run reads the folder's changed files again.
+    }
 }
 
 void QuoteIndex::Put(QuoteEntry entry) {
@@ -327,11 +413,24 @@ void QuoteIndex::MarkDuplicates() {
 }
 
 void QuoteIndex::Refresh() {
-    bool changed = false;
-    if (!m_cacheLoaded) {
-        LoadCache();
-        changed = !m_entries.empty();
+    switch (m_cache) {
+    case CacheState::NotRead:
+        // The worker reads the cache first; TakeCache looks at the folder when its entries have come.
+        m_cache = CacheState::Reading;
+        m_worker = std::make_unique<Worker>();
+        m_worker->readingCache = true;
+        m_worker->thread =
+            std::thread([worker = m_worker.get(), this, folder = m_folder] { worker->Run(this, folder); });
+        return;
+    case CacheState::Reading:
+        return; // the folder is looked at as soon as the cache is in
+    case CacheState::Taken:
+        LookAtFolder(false);
+        return;
     }
+}
+
+void QuoteIndex::LookAtFolder(bool changed) {
     std::unordered_set<QString> listed;
     QStringList toRead;
     QDirIterator it(m_folder, {QStringLiteral("*") + QLatin1String(storage::kQuoteSuffix)},
@@ -360,7 +459,7 @@ void QuoteIndex::Refresh() {
         return;
     if (!m_worker) {
         m_worker = std::make_unique<Worker>();
-        m_worker->thread = std::thread([worker = m_worker.get(), this] { worker->Run(this); });
+        m_worker->thread = std::thread([worker = m_worker.get(), this] { worker->Run(this, {}); });
     }
     {
         std::lock_guard lock(m_worker->mutex);
@@ -401,13 +500,19 @@ void QuoteIndex::Update(const QString& file, const QString& previous) {
 }
 
 void QuoteIndex::WaitUntilRead() {
-    if (!m_worker)
-        return;
-    {
-        std::unique_lock lock(m_worker->mutex);
-        m_worker->idle.wait(lock, [this] { return m_worker->queue.empty() && !m_worker->busy; });
+    // Twice when the cache is still being read: its entries come first, then the files changed since.
+    for (int round = 0; round < 2 && m_worker; ++round) {
+        const bool cacheFirst = m_cache == CacheState::Reading;
+        {
+            std::unique_lock lock(m_worker->mutex);
+            m_worker->idle.wait(lock, [this] {
+                return m_worker->queue.empty() && !m_worker->busy && !m_worker->readingCache;
+            });
+        }
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+        if (!cacheFirst)
+            break;
     }
-    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
 } // namespace quotes

@@ -8,7 +8,10 @@
 // at once and fills in as they are read.
 //
 // What was read is kept in the user's cache between runs (by folder), so that opening the book reads
-// only what changed meanwhile, even with thousands of quotes.
+// only what changed meanwhile, even with thousands of quotes. The cache is read on the worker thread
+// too (the book opens at once and fills in when it is read), only when it is no larger than the
+// folder's quotes could need (a larger one is ignored and written afresh), and written beside and
+// renamed, never through a link (storage/file_write.h).
 
 #include <QDateTime>
 #include <QObject>
@@ -81,17 +84,19 @@ class QuoteIndex : public QObject {
     int FilesRead() const { return m_filesRead; }
 
     // Looks at the folder again: entries of files gone are dropped, files added or changed are read
-    // (on the worker thread; entriesChanged() comes as they are read). The first call takes what the
-    // cache holds from earlier runs.
+    // (on the worker thread; entriesChanged() comes as they are read). The first call reads the cache
+    // of earlier runs on the worker thread and returns at once; the folder is looked at when the
+    // cache's entries have come (a call meanwhile waits for them).
     void Refresh();
     // The quote `file` was written or renamed by this program (from `previous`, when given): its entry
     // is read now.
     void Update(const QString& file, const QString& previous = {});
     // The quote `file` was deleted by this program.
     void Remove(const QString& file);
-    // Waits until every file has been read (tests, benchmarks, the headless command).
+    // Waits until every file has been read, the cache first (tests, benchmarks, the headless command).
     void WaitUntilRead();
-    // Writes what was read into the user's cache (also done when the index goes).
+    // Writes what was read into the user's cache (also done when the index goes); nothing while the
+    // cache of earlier runs is still being read.
     void SaveCache();
 
     // Where the cache of `folder` is kept.
@@ -102,7 +107,11 @@ class QuoteIndex : public QObject {
 
   private:
     struct Worker;
-    void LoadCache();
+    struct CachedEntries;
+    // Takes the entries the worker read from the cache, then looks at the folder.
+    void TakeCache(CachedEntries cached);
+    // Refresh() once the cache is in; `changed`: the entries changed already.
+    void LookAtFolder(bool changed);
     // Takes a batch of entries read on the worker thread; those of files no longer listed are dropped.
     void Take(std::vector<QuoteEntry> read);
     void Put(QuoteEntry entry);
@@ -116,7 +125,8 @@ class QuoteIndex : public QObject {
     std::unique_ptr<Worker> m_worker;
     int m_pending = 0;
     int m_filesRead = 0;
-    bool m_cacheLoaded = false;
+    enum class CacheState { NotRead, Reading, Taken };
+    CacheState m_cache = CacheState::NotRead;
     bool m_dirty = false;
 };
 

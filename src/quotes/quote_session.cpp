@@ -10,6 +10,7 @@
 #include "model/shop_lists.h"
 #include "storage/shop_lists_file.h"
 #include "storage/folder_lock.h"
+#include "storage/system_error.h"
 
 namespace quotes {
 
@@ -349,7 +350,7 @@ void QuoteSession::Delete(const QString& file) {
         if (!quote.moveToTrash())
             throw storage::StorageError(storage::StorageFault::Inaccessible,
                                         "Не удается переместить файл " + Utf8(file) +
-                                            " в корзину: " + Utf8(quote.errorString()));
+                                            " в корзину: " + Utf8(storage::FileErrorText(quote)));
     }
     if (Quote() && QFileInfo(Quote()->file) == QFileInfo(file)) {
         m_model.ForgetQuote(); // the window still shows it, as a calculation not saved

@@ -6,9 +6,9 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
-#include <cstring>
 
 #include "storage/form_storage.h"
+#include "storage/system_error.h"
 
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -29,7 +29,7 @@ StorageError CannotWrite(const QString& fileName, const QString& why) {
 }
 
 [[maybe_unused]] QString SystemError(int error) { // the POSIX calls' errors
-    return QString::fromLocal8Bit(std::strerror(error));
+    return SystemErrorText(error);
 }
 
 bool NameTaken(const QString& fileName) {
@@ -58,12 +58,12 @@ bool SyncToDisk(QFile& file, QString* error) {
 QString WriteWhole(QFile& file, const QByteArray& bytes) {
     QString error;
     if (file.write(bytes) != bytes.size() || !file.flush())
-        error = file.errorString();
+        error = FileErrorText(file);
     else
         SyncToDisk(file, &error);
     file.close();
     if (error.isEmpty() && file.error() != QFileDevice::NoError)
-        error = file.errorString();
+        error = FileErrorText(file);
     if (!error.isEmpty())
         QFile::remove(file.fileName());
     return error;
@@ -82,7 +82,7 @@ QString WriteTemporaryBeside(const QString& target, const QByteArray& bytes) {
         if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             if (NameTaken(name))
                 continue;
-            throw CannotWrite(target, file.errorString());
+            throw CannotWrite(target, FileErrorText(file));
         }
         if (const QString error = WriteWhole(file, bytes); !error.isEmpty())
             throw CannotWrite(target, error);
@@ -147,7 +147,7 @@ bool CreateNewFile(const QString& fileName, const QByteArray& bytes) {
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
         if (NameTaken(fileName))
             return false;
-        throw CannotWrite(fileName, file.errorString());
+        throw CannotWrite(fileName, FileErrorText(file));
     }
     if (const QString error = WriteWhole(file, bytes); !error.isEmpty())
         throw CannotWrite(fileName, error);

@@ -9,6 +9,7 @@
 
 #include "storage/folder_lock.h"
 #include "storage/ini_text.h"
+#include "storage/system_error.h"
 #ifdef Q_OS_WIN
 #include "storage/registry_key.h"
 #endif
@@ -28,11 +29,11 @@ StorageError Damaged(StoredFileKind kind, const QString& file, const char* why) 
                             " поврежден (" + why + ")");
 }
 
-StorageError Inaccessible(StoredFileKind kind, const QString& file, const char* what) {
+StorageError Inaccessible(StoredFileKind kind, const QString& file, const QString& what) {
     return StorageError(
         StorageFault::Inaccessible,
         (kind == StoredFileKind::Quote ? "Нет доступа к файлу расчета " : "Нет доступа к файлу настроек ") +
-            Utf8(file) + " (" + what + ")");
+            Utf8(file) + " (" + Utf8(what) + ")");
 }
 
 bool IsUtf8Text(const QByteArray& bytes) {
@@ -66,7 +67,7 @@ qint64 SizeAfter(QSettings* store, const QByteArray& bytes, const std::function<
     {
         QFile file(copy);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            throw cannot(file.errorString());
+            throw cannot(FileErrorText(file));
     }
     qint64 registryBytes = 0;
     {
@@ -142,10 +143,10 @@ QByteArray FormStorage::CheckedBytes() const {
         throw Damaged(m_kind, m_fileName, "больше 1 МБ");
     QFile file(m_fileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw Inaccessible(m_kind, m_fileName, "чтение");
+        throw Inaccessible(m_kind, m_fileName, QStringLiteral("чтение: ") + FileErrorText(file));
     const QByteArray bytes = file.read(kMaxSettingsFileSize + 1);
     if (file.error() != QFileDevice::NoError)
-        throw Inaccessible(m_kind, m_fileName, "чтение");
+        throw Inaccessible(m_kind, m_fileName, QStringLiteral("чтение: ") + FileErrorText(file));
     if (bytes.size() > kMaxSettingsFileSize)
         throw Damaged(m_kind, m_fileName, "больше 1 МБ");
     if (!IsUtf8Text(bytes))
@@ -281,7 +282,7 @@ QString FormStorage::SetDamagedFileAside() {
     if (!file.rename(target)) // never replaces an existing file
         throw StorageError(StorageFault::Inaccessible, "Не удается переименовать файл настроек " +
                                                            Utf8(m_fileName) + " в " + Utf8(target) + ": " +
-                                                           Utf8(file.errorString()));
+                                                           Utf8(FileErrorText(file)));
     return target;
 }
 

@@ -529,20 +529,39 @@ QByteArray IniText(const std::vector<IniSection>& sections) {
     return text;
 }
 
-// A byte order mark is part of the first line, as Qt 6.4 reads it (the first line is then no section
-// and no key: a format error).
+namespace {
+// A line of keys: "key=value", or a comment.
+bool KeyOrComment(QByteArrayView content, const IniLine& line) {
+    return line.equals != -1 || content.startsWith(';');
+}
+} // namespace
+
+// Qt 6.4 looks for the sections after a UTF-8 byte order mark, but reads the keys before the first
+// section from the text's first byte, the mark included: the mark begins the first line of keys. Keys
+// first, the mark is part of the first key's name; a section first, the keys before it are the mark
+// alone, a line that is no key: a format error.
 bool IniSyntaxOk(QByteArrayView data) {
-    qsizetype pos = 0;
+    const qsizetype afterMark = data.startsWith("\xef\xbb\xbf") ? 3 : 0;
+    qsizetype topLevelEnd = data.size(); // where the first section's line starts
+    qsizetype pos = afterMark;
     IniLine line;
     while (NextIniLine(data, pos, line)) {
         const QByteArrayView content = data.sliced(line.start, line.length);
+        const bool topLevel = topLevelEnd == data.size();
         if (content.startsWith('[')) {
             if (!content.contains(']'))
                 return false;
-        } else if (line.equals == -1 && !content.startsWith(';')) {
+            if (topLevel)
+                topLevelEnd = line.start;
+        } else if (!topLevel && !KeyOrComment(content, line)) {
             return false;
         }
     }
+    const QByteArrayView topLevel = data.first(topLevelEnd);
+    pos = 0;
+    while (NextIniLine(topLevel, pos, line))
+        if (!KeyOrComment(topLevel.sliced(line.start, line.length), line))
+            return false;
     return true;
 }
 
@@ -556,6 +575,18 @@ QByteArray FirstIniSection(QByteArrayView data) {
     if (!content.startsWith('[') || close < 0)
         return {};
     return content.sliced(1, close - 1).trimmed().toByteArray();
+}
+
+bool HasIniSection(QByteArrayView data, QByteArrayView name) {
+    qsizetype pos = 0;
+    IniLine line;
+    while (NextIniLine(data, pos, line)) {
+        const QByteArrayView content = data.sliced(line.start, line.length);
+        const qsizetype close = content.indexOf(']');
+        if (content.startsWith('[') && close > 0 && content.sliced(1, close - 1).trimmed() == name)
+            return true;
+    }
+    return false;
 }
 
 } // namespace storage

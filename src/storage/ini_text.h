@@ -57,4 +57,8 @@ std::map<QString, IniGroup> IniTexts(QByteArrayView text);
 // with keys of the top level before any section, or holds nothing).
 QByteArray FirstIniSection(QByteArrayView text);
 
+// Whether `text` has a section line of `name`, as written between the brackets (an empty section
+// too, which IniTexts does not show).
+bool HasIniSection(QByteArrayView text, QByteArrayView name);
+
 } // namespace storage

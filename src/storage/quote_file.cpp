@@ -18,6 +18,7 @@
 #include "storage/file_write.h"
 #include "storage/folder_lock.h"
 #include "storage/ini_text.h"
+#include "storage/system_error.h"
 
 namespace storage {
 
@@ -123,7 +124,7 @@ NumberRecord ReadNumberRecord(const QString& recordName) {
     QFile file(recordName);
     if (!file.open(QIODevice::ReadOnly))
         throw StorageError(StorageFault::Inaccessible, "Нет доступа к файлу номеров " + Utf8(recordName) +
-                                                           ": " + Utf8(file.errorString()));
+                                                           ": " + Utf8(FileErrorText(file)));
     const QByteArray bytes = file.read(kMaxNumberRecordSize + 1);
     bool inSection = false;
     for (QByteArray line : bytes.split('\n')) {
@@ -177,7 +178,7 @@ QString SetRecordAside(const QString& recordName, const QString& damage) {
     if (!record.rename(target))
         throw StorageError(StorageFault::Inaccessible,
                            "Файл номеров " + Utf8(recordName) + " поврежден (" + Utf8(damage) +
-                               ") и не переносится в сторону: " + Utf8(record.errorString()));
+                               ") и не переносится в сторону: " + Utf8(FileErrorText(record)));
     return target;
 }
 
@@ -380,6 +381,15 @@ calc::QuoteWorks ReadWorks(const QString& fileName, const IniGroup& section) {
     return works;
 }
 
+// Whether a line of `bytes` ends with a "\r" alone (the program writes "\n"; an editor may write
+// "\r\n", which reads the same).
+bool HasBareCarriageReturn(QByteArrayView bytes) {
+    for (qsizetype i = bytes.indexOf('\r'); i >= 0; i = bytes.indexOf('\r', i + 1))
+        if (i + 1 == bytes.size() || bytes[i + 1] != '\n')
+            return true;
+    return false;
+}
+
 // The number of UTF-8 bytes of `text`.
 qsizetype Utf8Size(QStringView text) {
     qsizetype size = 0;
@@ -532,6 +542,10 @@ Quote ReadQuote(const QString& fileName, QByteArray* identity) {
         quote.values[key.toStdString()] = text.toStdString();
     const IniGroup& header = groups[kHeaderSection];
     if (header.empty()) {
+        // The older layout writes the header last: a file cut right after its "[Quote]" line has the
+        // values and a header without a key, which is no settings file but a damaged quote.
+        if (HasIniSection(bytes, kHeaderSection.toLatin1()))
+            throw QuoteDamaged(fileName, QStringLiteral("нет заголовка расчета: раздел [Quote] пуст"));
         if (quote.values.empty())
             throw StorageError(
                 StorageFault::Damaged,
@@ -560,10 +574,20 @@ Quote ReadQuote(const QString& fileName, QByteArray* identity) {
                                std::to_string(kMaterialsQuoteFormatVersion) + "–" +
                                std::to_string(kQuoteFormatVersion));
 
-    // Written header first, the file ends with its end section; the older layout has none.
+    // Written header first, the file ends with its end section; the older layout has none. The program
+    // writes "\n" line ends and nothing after the end: a file with lines ended by a bare "\r" or with
+    // text after its end was changed by something else, and is called so rather than cut short.
     if (FirstIniSection(bytes) == kHeaderSection.toLatin1() &&
-        !bytes.trimmed().endsWith("\n[" + kEndSection.toLatin1() + ']'))
+        !bytes.trimmed().endsWith("\n[" + kEndSection.toLatin1() + ']')) {
+        if (HasBareCarriageReturn(bytes))
+            throw QuoteDamaged(fileName,
+                               QStringLiteral("файл изменен вне программы: строки разделены символом CR"));
+        if (HasIniSection(bytes, kEndSection.toLatin1()))
+            throw QuoteDamaged(
+                fileName,
+                QStringLiteral("файл изменен вне программы: после [%1] есть текст").arg(kEndSection));
         throw QuoteDamaged(fileName, QStringLiteral("файл обрезан: нет его конца"));
+    }
     for (const char* key : kHeaderKeys)
         if (header.count(QString::fromLatin1(key)) == 0)
             throw QuoteDamaged(fileName,

@@ -7,7 +7,9 @@
 // The header is written first and the file ends with an empty section [End], so that a quote cut short
 // anywhere is known: its header is kept (a cut inside the header leaves a key missing or a number or
 // date that is no number or date) and the end is missing. Quotes written before (the values first, the
-// header last, no end) are read as they always were.
+// header last, no end) are read as they always were; one with an empty header is damaged. Text after
+// the end, or lines ended by a bare "\r", are told apart from a cut: the file was changed outside the
+// program.
 //
 // A quote with works or a discount (calc/works.h) has a section [Works] after the values and records
 // the totals of works, discount and to pay in its header: format 2. A quote of materials alone is

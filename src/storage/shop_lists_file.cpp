@@ -9,6 +9,7 @@
 #include "storage/file_write.h"
 #include "storage/folder_lock.h"
 #include "storage/form_storage.h"
+#include "storage/system_error.h"
 
 namespace storage {
 
@@ -53,11 +54,11 @@ std::optional<ShopTexts> ReadChecked(const QString& fileName) {
     if (!file.open(QIODevice::ReadOnly)) {
         if (!QFileInfo::exists(fileName))
             return std::nullopt; // set aside by another seat meanwhile
-        throw Inaccessible(fileName, file.errorString());
+        throw Inaccessible(fileName, FileErrorText(file));
     }
     const QByteArray bytes = file.read(kMaxSettingsFileSize + 1);
     if (file.error() != QFileDevice::NoError)
-        throw Inaccessible(fileName, file.errorString());
+        throw Inaccessible(fileName, FileErrorText(file));
     if (bytes.size() > kMaxSettingsFileSize)
         throw Damaged(fileName, "больше 1 МБ");
     if (!IsUtf8Text(bytes))
@@ -122,7 +123,7 @@ std::optional<QString> SetDamagedShopListsAside(const QString& folder) {
     if (!file.rename(target))
         throw StorageError(StorageFault::Inaccessible,
                            "Не удается переименовать файл " + Utf8(Named(fileName)) + " в " +
-                               Utf8(Named(target)) + ": " + Utf8(file.errorString()));
+                               Utf8(Named(target)) + ": " + Utf8(FileErrorText(file)));
     return target;
 }
 

@@ -2,7 +2,8 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
+
+#include "storage/system_error.h"
 
 namespace tools {
 
@@ -21,7 +22,7 @@ bool WriteStandardOutput(const QByteArray& data) {
     if (std::fwrite(data.constData(), 1, size, stdout) != size || std::fflush(stdout) != 0) {
         const int error = errno;
         Say(QStringLiteral("не удается записать в стандартный вывод: %1")
-                .arg(QString::fromLocal8Bit(std::strerror(error))));
+                .arg(storage::SystemErrorText(error)));
         return false;
     }
     return true;

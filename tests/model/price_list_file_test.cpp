@@ -25,6 +25,9 @@
 #include "model/price_list_file.h"
 #include "model/stored_properties.h"
 #include "support/cases.h"
+#ifndef Q_OS_WIN
+#include "support/as_nobody.h"
+#endif
 #include "support/files.h"
 
 namespace {
@@ -115,6 +118,21 @@ INSTANTIATE_TEST_SUITE_P(
                                    ::symlink(fifo.constData(), path.constData()) == 0;
                         }}),
     testsupport::CaseName{});
+// The system's reason comes in Russian after the file's name (Qt gives it in English).
+TEST(PriceListFile, AFileTheUserMayNotReadIsNamedWithTheReasonInRussian) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(testsupport::OpenFolderForReading(dir.path()));
+    const QString file = dir.filePath(QStringLiteral("prices.csv"));
+    testsupport::WriteAll(file, "Материал;Цена\n");
+    ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::Permissions{}));
+    const int result = testsupport::RunAsOrdinaryUser([&] {
+        QString error;
+        if (model::ReadPriceListFile(file, &error))
+            return 1;
+        return error == QStringLiteral("не удается прочитать файл '%1': нет прав доступа").arg(file) ? 0 : 2;
+    });
+    EXPECT_EQ(result, 0) << "1: read, 2: another message";
+}
 #endif
 
 TEST(PriceListFile, AFileThatCannotBeWrittenIsNamedAndNothingIsLeft) {

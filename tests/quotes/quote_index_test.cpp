@@ -2,6 +2,7 @@
 // format, one whose totals its values do not give, a number two files show), following the folder
 // without reading unchanged files again, a cache between runs; the sort keys and the search.
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "quotes/quote_index.h"
+#include "storage/file_write.h"
 #include "support/files.h"
 #include "support/sample_quote.h"
 #include "support/scoped_env.h"
@@ -180,6 +182,106 @@ TEST_F(Index, ADamagedCacheIsNoCache) {
     index.WaitUntilRead();
     EXPECT_EQ(index.FilesRead(), 1);
     EXPECT_EQ(index.Entries().size(), 1u);
+}
+
+// The folder read once by an index, which writes its cache as it goes.
+void ReadOnceAndCache(const QString& folder) {
+    QuoteIndex index(folder);
+    index.Refresh();
+    index.WaitUntilRead();
+    ASSERT_FALSE(index.Entries().empty());
+}
+
+// Opening the book never waits for the cache: Refresh() returns before it is read, and its entries
+// come by the event loop, without reading the files again.
+TEST_F(Index, TheCacheIsReadWhileTheBookGoesOn) {
+    for (int n = 1; n <= 3; ++n)
+        WriteSampleQuote(Folder(), Car(n));
+    ReadOnceAndCache(Folder());
+    ASSERT_TRUE(QFileInfo::exists(QuoteIndex::CacheFile(Folder())));
+
+    QuoteIndex index(Folder());
+    QSignalSpy told(&index, &QuoteIndex::entriesChanged);
+    index.Refresh();
+    EXPECT_TRUE(index.Entries().empty()) << "the cache was read before Refresh() returned";
+    index.Refresh(); // the folder changed meanwhile: nothing more to do until the cache is in
+    EXPECT_TRUE(QTest::qWaitFor([&] { return index.Entries().size() == 3u; }, 10000));
+    EXPECT_EQ(index.FilesRead(), 0);
+    EXPECT_GE(told.count(), 1);
+}
+
+// A link in place of the cache (to a file of the user's elsewhere, or to none) is replaced by the
+// cache, never written through.
+TEST_F(Index, TheCacheIsNeverWrittenThroughALink) {
+    WriteSampleQuote(Folder(), Car(1));
+    const QString cache = QuoteIndex::CacheFile(Folder());
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(cache).absolutePath()));
+    QTemporaryDir elsewhere;
+    const QString kept = elsewhere.filePath(QStringLiteral("kept.txt"));
+    testsupport::WriteAll(kept, "the user's own file\n");
+    const QString none = elsewhere.filePath(QStringLiteral("none.txt"));
+    for (const QString& target : {kept, none}) {
+        QFile::remove(cache);
+        ASSERT_TRUE(QFile::link(target, cache));
+        ReadOnceAndCache(Folder());
+        EXPECT_FALSE(QFileInfo(cache).isSymLink()) << target.toStdString();
+        EXPECT_TRUE(QFileInfo(cache).isFile()) << target.toStdString();
+    }
+    EXPECT_EQ(testsupport::ReadAll(kept), "the user's own file\n");
+    EXPECT_FALSE(QFileInfo::exists(none));
+    EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.txt"});
+
+    QuoteIndex index(Folder());
+    index.Refresh();
+    index.WaitUntilRead();
+    EXPECT_EQ(index.FilesRead(), 0) << "the cache written in the link's place is read";
+}
+
+// A cache far larger than its folder's quotes could need (grown by whatever means) is not read into
+// memory: the folder is read again and the cache written afresh at its right size.
+TEST_F(Index, ACacheFarLargerThanItsQuotesNeedIsIgnoredAndWrittenAfresh) {
+    for (int n = 1; n <= 3; ++n)
+        WriteSampleQuote(Folder(), Car(n));
+    ReadOnceAndCache(Folder());
+    const QString cache = QuoteIndex::CacheFile(Folder());
+    const qint64 size = QFileInfo(cache).size();
+    {
+        QFile file(cache);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        ASSERT_EQ(file.write(QByteArray(8 * 1024 * 1024, '\0')), 8 * 1024 * 1024);
+    }
+    {
+        QuoteIndex index(Folder());
+        index.Refresh();
+        index.WaitUntilRead();
+        EXPECT_EQ(index.FilesRead(), 3);
+        EXPECT_EQ(index.Entries().size(), 3u);
+    }
+    EXPECT_EQ(QFileInfo(cache).size(), size);
+}
+
+// A write of the cache cut short (the program killed) leaves its temporary file beside it: the next
+// write removes it once it is old enough not to be another copy's write in progress.
+TEST_F(Index, WritingTheCacheRemovesTheTemporaryFilesAKilledWriteLeft) {
+    WriteSampleQuote(Folder(), Car(1));
+    const QString folder = QFileInfo(QuoteIndex::CacheFile(Folder())).absolutePath();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString old = folder + QStringLiteral("/") + QLatin1String(storage::kTemporaryFilePrefix) +
+                        QStringLiteral("old12345");
+    const QString fresh = folder + QStringLiteral("/") + QLatin1String(storage::kTemporaryFilePrefix) +
+                          QStringLiteral("new12345");
+    testsupport::WriteAll(old, QByteArray(4096, 'x'));
+    testsupport::WriteAll(fresh, QByteArray(4096, 'x'));
+    {
+        QFile file(old);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(
+            file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
+    ReadOnceAndCache(Folder());
+    EXPECT_FALSE(QFileInfo::exists(old));
+    EXPECT_TRUE(QFileInfo::exists(fresh));
+    EXPECT_TRUE(QFileInfo::exists(QuoteIndex::CacheFile(Folder())));
 }
 
 TEST(NumberKey, CountsNumerically) {

@@ -205,6 +205,18 @@ const SyntaxCase kSyntax[] = {
     {"KeysBeforeAnySection", "a=1\nlonely\n", false},
     {"BracketLaterInLine", "[General x]y\na=1\n", true},
     {"CutInsideAKey", "[Quote]\nFormatVersion=1\nNum", false},
+    // Qt finds sections after a byte order mark, and reads the keys before them from the mark on.
+    {"ByteOrderMarkThenKeys",
+     "\xef\xbb\xbf"
+     "a=1\n[General]\nb=2\n",
+     true},
+    {"ByteOrderMarkThenSection", "\xef\xbb\xbf[General]\na=1\n", false},
+    {"ByteOrderMarkThenSectionAndKeyOnALine",
+     "\xef\xbb\xbf[General]\x04"
+     "a=1\n",
+     false},
+    {"ByteOrderMarkThenUnclosedSectionWithEquals", "\xef\xbb\xbf[General=1\n", false},
+    {"ByteOrderMarkThenBlankAndSectionWithEquals", "\xef\xbb\xbf [Quote]=1\n", false},
 };
 
 class IniSyntax : public ::testing::TestWithParam<SyntaxCase> {};
@@ -233,6 +245,21 @@ TEST(IniSyntax, AgreesWithQSettingsOnMixedTexts) {
     for (int n = 0; n < 3000 / kFewerFilesOnWindows; ++n) {
         QByteArray text;
         const int size = random.bounded(1, 24);
+        for (int i = 0; i < size; ++i)
+            text += kAlphabet[random.bounded(int(sizeof(kAlphabet) - 1))];
+        const bool qt = QSettingsTakes(dir.filePath(QStringLiteral("%1.ini").arg(n)), text);
+        ASSERT_EQ(storage::IniSyntaxOk(text), qt) << testing::PrintToString(text.toStdString());
+    }
+}
+
+// The same after a UTF-8 byte order mark, as an editor on Windows may begin the file.
+TEST(IniSyntax, AgreesWithQSettingsAfterAByteOrderMark) {
+    static const char kAlphabet[] = "[]=;\"\\\n\r\t a";
+    QRandomGenerator random(20261213);
+    QTemporaryDir dir;
+    for (int n = 0; n < 2000 / kFewerFilesOnWindows; ++n) {
+        QByteArray text = "\xef\xbb\xbf";
+        const int size = random.bounded(1, 16);
         for (int i = 0; i < size; ++i)
             text += kAlphabet[random.bounded(int(sizeof(kAlphabet) - 1))];
         const bool qt = QSettingsTakes(dir.filePath(QStringLiteral("%1.ini").arg(n)), text);
@@ -286,6 +313,7 @@ const TextsCase kTexts[] = {
     {"GeneralSpellings", "[general]\na=1\n[%General]\nb=2\n[ Quote ]\nc=3\n[Quote] x\nd=4\n"},
     {"EmptyKeys", "=1\n[Quote]\n=2\n = 3\n"},
     {"Cyrillic", "[Quote]\nCustomer=Ёлкин \"Ж\"\nNote=а,б\n[Раздел]\nx=1\n"},
+    {"ByteOrderMarkThenKeys", "\xef\xbb\xbf a=1\n[Quote]\nNumber=7\n"},
 };
 
 class IniTextsCase : public ::testing::TestWithParam<TextsCase> {};

@@ -303,6 +303,7 @@ const BadQuote kBadQuotes[] = {
     {"HeaderWithoutVersion", "[General]\nEdRoofL.Text=1500\n[Quote]\nNumber=2026-001\n"},
     {"NothingOfOurs", "[Other]\nkey=value\n"},
     {"NotText", QByteArray("\0\1\2\3", 4)},
+    {"OlderLayoutCutAfterItsHeaderLine", "[General]\nEdRoofL.Text=1500\n\n[Quote]\n"},
 };
 
 class DamagedQuote : public QuoteFile, public ::testing::WithParamInterface<BadQuote> {};
@@ -413,6 +414,26 @@ TEST_F(QuoteFile, AQuoteWrittenTheOlderWayOpensAsBefore) {
     EXPECT_EQ(read.values, SomeValues());
 }
 
+// The same file cut right after its "[Quote]" line: the values without a header are no settings file
+// but a damaged quote.
+TEST_F(QuoteFile, AQuoteWrittenTheOlderWayCutAfterItsHeaderLineIsDamage) {
+    {
+        QSettings ini(Path("old.raschet"), QSettings::IniFormat);
+        for (const auto& [key, text] : SomeValues())
+            ini.setValue(QString::fromStdString(key), QString::fromStdString(text));
+        ini.setValue(QStringLiteral("Quote/Number"), QStringLiteral("2026-007"));
+    }
+    const QByteArray whole = ReadAll(Path("old.raschet"));
+    const QByteArray cut = whole.left(whole.indexOf("[Quote]\n") + 8);
+    ASSERT_TRUE(cut.endsWith("\n[Quote]\n")) << whole.toStdString();
+    WriteAll(Path("old.raschet"), cut);
+    std::string message;
+    EXPECT_EQ(FaultOf(Path("old.raschet"), &message), StorageFault::Damaged);
+    EXPECT_EQ(message, "Расчет " + Path("old.raschet").toStdString() +
+                           " поврежден (нет заголовка расчета: раздел [Quote] пуст)");
+    EXPECT_EQ(ReadAll(Path("old.raschet")), cut);
+}
+
 TEST_F(QuoteFile, AQuoteWithoutADateIsNoDamage) {
     QuoteHeader h = SomeHeader();
     h.date = {};
@@ -475,7 +496,10 @@ const HeaderFault kHeaderFaults[] = {
     {"DateCut", "Date=2026-12-12", "Date=2026-1", "неверная дата"},
     {"SeparatorOther", "DecimalSeparator=\",\"", "DecimalSeparator=x", "неверный десятичный разделитель"},
     {"NoEnd", "\n[End]\n", "\n", "файл обрезан"},
-    {"ValuesAfterTheEnd", "\n[End]\n", "\n[End]\nEdRoofL.Text=1\n", "файл обрезан"},
+    {"ValuesAfterTheEnd", "\n[End]\n", "\n[End]\nEdRoofL.Text=1\n",
+     "файл изменен вне программы: после [End] есть текст"},
+    {"CommentAfterTheEnd", "\n[End]\n", "\n[End]\n; проверено\n", "файл изменен вне программы: после [End]"},
+    {"LinesEndedByCarriageReturns", "\n", "\r", "файл изменен вне программы: строки разделены символом CR"},
 };
 
 class DamagedHeader : public QuoteFile, public ::testing::WithParamInterface<HeaderFault> {};
