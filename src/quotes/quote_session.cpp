@@ -8,8 +8,8 @@
 #include "calc/number_format.h"
 #include "model/quote_check.h"
 #include "model/shop_lists.h"
-#include "storage/shop_lists_file.h"
 #include "storage/folder_lock.h"
+#include "storage/shop_lists_file.h"
 #include "storage/system_error.h"
 
 namespace quotes {
