@@ -998,6 +998,31 @@ TEST_F(TwoSeatsTest, AnActivatedWindowTellsOfTheOtherSeatsSaveAndOffersIt) {
     EXPECT_FALSE(m_form->isWindowModified());
 }
 
+// With changes of its own in the window, Enter at the offer keeps them: only a click drops them.
+TEST_F(TwoSeatsTest, EnterAtTheOfferKeepsThisSeatsOwnChanges) {
+    const QString file = SaveTheExample();
+    QuoteBook* book = Book();
+    ASSERT_NE(book, nullptr);
+    SetRoofWidth(QStringLiteral("1300"));
+    OtherSeatSaves(file, "EdRoofL.Text", "1600");
+    book->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(book));
+    {
+        const testsupport::ModalAnswer enter([](QWidget* window) {
+            auto* box = qobject_cast<QMessageBox*>(window);
+            ASSERT_NE(box, nullptr) << window->metaObject()->className();
+            ASSERT_NE(box->defaultButton(), nullptr);
+            EXPECT_EQ(box->defaultButton()->text(), QStringLiteral("Не открывать"));
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        m_form->activateWindow();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return enter.Answered(); }, 5000)) << "not offered";
+    }
+    EXPECT_EQ(Child<QLineEdit>(m_form, "EdRoofW")->text(), QStringLiteral("1300"));
+    EXPECT_EQ(Child<QLineEdit>(m_form, "EdRoofL")->text(), QStringLiteral("1500"));
+    EXPECT_TRUE(m_form->isWindowModified());
+}
+
 // Deleted there: the book's status line and the caption say so once the user comes back; nothing is
 // offered.
 TEST_F(TwoSeatsTest, AnActivatedWindowTellsOfADeletionThere) {

@@ -222,10 +222,12 @@ void LookAtShownQuoteElsewhere(quotes::QuoteSession& session, QWidget* parent) {
         session.TakePendingInput();
         QString text =
             QStringLiteral("%1.\nОткрыть его заново, как он сохранен там?").arg(Utf8(*session.Elsewhere()));
-        if (session.QuoteChanged())
+        const bool ownChanges = session.QuoteChanged();
+        if (ownChanges)
             text += QStringLiteral("\nВаши изменения в этом окне не сохранены и будут потеряны.");
+        // Enter never drops what this seat typed: with changes of its own, the default keeps them.
         if (Ask(parent, "ReloadQuestion", text,
-                {QStringLiteral("Открыть заново"), QStringLiteral("Не открывать")}, 0) == 0)
+                {QStringLiteral("Открыть заново"), QStringLiteral("Не открывать")}, ownChanges ? 1 : 0) == 0)
             session.Reload();
     });
     looking = false;
