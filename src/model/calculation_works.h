@@ -16,7 +16,8 @@ namespace model {
 
 inline constexpr const char* kCalculationWorksSection = "CalculationWorks";
 
-// The section's texts for `works`; none for no works (the section is then removed).
+// The section's texts for `works`; none for no works (the section is then removed). Throws
+// storage::StorageError for works the reader would take for damage: they are never stored.
 QMap<QString, QString> CalculationWorksTexts(const calc::QuoteWorks& works);
 
 struct StoredCalculationWorks {

@@ -36,14 +36,6 @@ StorageError Inaccessible(StoredFileKind kind, const QString& file, const QStrin
             Utf8(file) + " (" + Utf8(what) + ")");
 }
 
-bool IsUtf8Text(const QByteArray& bytes) {
-    if (bytes.contains('\0'))
-        return false;
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder(bytes);
-    return !decoder.hasError();
-}
-
 // A stored value as text. An unquoted comma in a hand-written INI file makes a list of the value: it
 // is taken whole.
 QString TextOf(const QVariant& value) {
@@ -147,17 +139,27 @@ QByteArray FormStorage::CheckedBytes() const {
     const QByteArray bytes = file.read(kMaxSettingsFileSize + 1);
     if (file.error() != QFileDevice::NoError)
         throw Inaccessible(m_kind, m_fileName, QStringLiteral("чтение: ") + FileErrorText(file));
+    if (const char* damage = IniFileDamage(bytes))
+        throw Damaged(m_kind, m_fileName, damage);
+    return bytes;
+}
+
+const char* IniFileDamage(const QByteArray& bytes) {
     if (bytes.size() > kMaxSettingsFileSize)
-        throw Damaged(m_kind, m_fileName, "больше 1 МБ");
-    if (!IsUtf8Text(bytes))
-        throw Damaged(m_kind, m_fileName, "не текстовый файл");
+        return "больше 1 МБ";
+    if (bytes.contains('\0'))
+        return "не текстовый файл";
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder(bytes);
+    if (decoder.hasError())
+        return "не текстовый файл";
     // Values Qt would turn back into objects of any registered type while reading the file.
     for (const char* mark : kSerializedObjectMarks)
         if (bytes.contains(mark))
-            throw Damaged(m_kind, m_fileName, "содержит сериализованные объекты");
+            return "содержит сериализованные объекты";
     if (!IniSyntaxOk(bytes))
-        throw Damaged(m_kind, m_fileName, "ошибка формата");
-    return bytes;
+        return "ошибка формата";
+    return nullptr;
 }
 
 QSettings& FormStorage::Settings() const {

@@ -131,6 +131,11 @@ class FormStorage {
     mutable std::unique_ptr<QSettings> m_settings;
 };
 
+// Why `bytes` cannot be a stored file of the program's INI format (the settings file, a quote, the
+// shop's lists): "больше 1 МБ", "не текстовый файл", "содержит сериализованные объекты", "ошибка
+// формата"; nullptr for a file that may be read. Checked before Qt parses anything.
+const char* IniFileDamage(const QByteArray& bytes);
+
 // What the calculation window found when it opened: the values and placement to restore, whether
 // closing may store (false when the stored file could not be opened and must be left alone), and, when
 // something went wrong, the message for the user (empty otherwise). A damaged file has been moved

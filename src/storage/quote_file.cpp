@@ -315,70 +315,13 @@ void CheckWorks(const calc::QuoteWorks& works) {
         throw refuse(QStringLiteral("скидка %1% - не скидка").arg(NumberText(works.discount.percent)));
 }
 
-// The section of a quote's works: the count of lines, each line's name, unit, quantity and price
-// under its number, the discount. Numbers with a point, whatever the locale.
-IniSection WorksSection(const calc::QuoteWorks& works) {
-    CheckWorks(works);
-    IniSection section{kWorksSection, {}};
-    section.entries.emplace_back(QStringLiteral("Count"), QString::number(works.lines.size()));
-    int n = 0;
-    for (const calc::WorkLine& line : works.lines) {
-        const QString i = QString::number(++n);
-        section.entries.emplace_back(QStringLiteral("Name") + i, QString::fromStdString(line.name));
-        section.entries.emplace_back(QStringLiteral("Unit") + i, QString::fromStdString(line.unit));
-        section.entries.emplace_back(QStringLiteral("Quantity") + i, NumberText(line.quantity));
-        section.entries.emplace_back(QStringLiteral("Price") + i, NumberText(line.price));
-    }
-    section.entries.emplace_back(QStringLiteral("DiscountPercent"), NumberText(works.discount.percent));
-    section.entries.emplace_back(QStringLiteral("DiscountBase"),
-                                 QString::fromLatin1(calc::DiscountBaseName(works.discount.base)));
-    return section;
-}
-
 // The works of a quote's [Works] section; anything the program does not write there is damage.
 calc::QuoteWorks ReadWorks(const QString& fileName, const IniGroup& section) {
-    const auto value = [&](const QString& key) -> QString {
-        const auto it = section.find(key);
-        if (it == section.end())
-            throw QuoteDamaged(fileName, QStringLiteral("в разделе работ нет ключа %1").arg(key));
-        return it->second;
-    };
-    const QString countText = value(QStringLiteral("Count"));
-    bool countRead = false;
-    const int count = countText.trimmed().toInt(&countRead);
-    if (!countRead || count < 0 || count > kMaxQuoteWorkLines)
-        throw QuoteDamaged(fileName, QStringLiteral("неверное число работ «%1»").arg(countText));
-    calc::QuoteWorks works;
-    works.lines.reserve(static_cast<std::size_t>(count));
-    for (int n = 1; n <= count; ++n) {
-        const QString i = QString::number(n);
-        calc::WorkLine line;
-        line.name = value(QStringLiteral("Name") + i).toStdString();
-        line.unit = value(QStringLiteral("Unit") + i).toStdString();
-        const QString quantity = value(QStringLiteral("Quantity") + i);
-        const std::optional<double> q = NumberOf(quantity);
-        if (!q || !calc::IsAcceptableQuantity(*q))
-            throw QuoteDamaged(fileName,
-                               QStringLiteral("неверное количество работы %1 «%2»").arg(i, quantity));
-        line.quantity = *q;
-        const QString price = value(QStringLiteral("Price") + i);
-        const std::optional<double> p = NumberOf(price);
-        if (!p || !calc::IsAcceptableWorkPrice(*p))
-            throw QuoteDamaged(fileName, QStringLiteral("неверная цена работы %1 «%2»").arg(i, price));
-        line.price = *p;
-        works.lines.push_back(std::move(line));
-    }
-    const QString percent = value(QStringLiteral("DiscountPercent"));
-    const std::optional<double> d = NumberOf(percent);
-    if (!d || !calc::IsAcceptableDiscount(*d))
-        throw QuoteDamaged(fileName, QStringLiteral("неверная скидка «%1»").arg(percent));
-    works.discount.percent = *d;
-    const QString base = value(QStringLiteral("DiscountBase"));
-    const std::optional<calc::DiscountBase> found = calc::DiscountBaseNamed(base.toStdString());
-    if (!found)
-        throw QuoteDamaged(fileName, QStringLiteral("неверная база скидки «%1»").arg(base));
-    works.discount.base = *found;
-    return works;
+    WorksRead read = ReadWorksTexts(section);
+    if (!read.damage.isEmpty())
+        throw QuoteDamaged(fileName,
+                           read.keyMissing ? QStringLiteral("в разделе работ ") + read.damage : read.damage);
+    return std::move(read.works);
 }
 
 // Whether a line of `bytes` ends with a "\r" alone (the program writes "\n"; an editor may write
@@ -657,7 +600,8 @@ QByteArray QuoteText(const Quote& quote) {
         values.entries.emplace_back(QString::fromStdString(key), QString::fromStdString(text));
     if (version < 2)
         return IniText({header, values, IniSection{kEndSection, {}}});
-    return IniText({header, values, WorksSection(quote.works), IniSection{kEndSection, {}}});
+    return IniText(
+        {header, values, IniSection{kWorksSection, WorksTexts(quote.works)}, IniSection{kEndSection, {}}});
 }
 
 void WriteQuote(const QString& fileName, const Quote& quote) {
@@ -799,6 +743,81 @@ QString QuoteFileName(const QString& number, const QString& customer, const QStr
     if (safe.isEmpty())
         safe = QStringLiteral("расчет");
     return safe + QLatin1String(kQuoteSuffix);
+}
+
+std::vector<std::pair<QString, QString>> WorksTexts(const calc::QuoteWorks& works) {
+    CheckWorks(works);
+    std::vector<std::pair<QString, QString>> texts;
+    texts.emplace_back(QStringLiteral("Count"), QString::number(works.lines.size()));
+    int n = 0;
+    for (const calc::WorkLine& line : works.lines) {
+        const QString i = QString::number(++n);
+        texts.emplace_back(QStringLiteral("Name") + i, QString::fromStdString(line.name));
+        texts.emplace_back(QStringLiteral("Unit") + i, QString::fromStdString(line.unit));
+        texts.emplace_back(QStringLiteral("Quantity") + i, NumberText(line.quantity));
+        texts.emplace_back(QStringLiteral("Price") + i, NumberText(line.price));
+    }
+    texts.emplace_back(QStringLiteral("DiscountPercent"), NumberText(works.discount.percent));
+    texts.emplace_back(QStringLiteral("DiscountBase"),
+                       QString::fromLatin1(calc::DiscountBaseName(works.discount.base)));
+    return texts;
+}
+
+WorksRead ReadWorksTexts(const IniGroup& section) {
+    WorksRead read;
+    const auto damage = [&read](const QString& why, bool keyMissing = false) {
+        read.works = {};
+        read.damage = why;
+        read.keyMissing = keyMissing;
+        return read;
+    };
+    std::optional<QString> missing;
+    const auto value = [&](const QString& key) -> QString {
+        const auto it = section.find(key);
+        if (it == section.end() && !missing)
+            missing = key;
+        return it == section.end() ? QString() : it->second;
+    };
+    const auto noKey = [&] { return damage(QStringLiteral("нет ключа %1").arg(*missing), true); };
+    const QString countText = value(QStringLiteral("Count"));
+    if (missing)
+        return noKey();
+    bool countRead = false;
+    const int count = countText.trimmed().toInt(&countRead);
+    if (!countRead || count < 0 || count > kMaxQuoteWorkLines)
+        return damage(QStringLiteral("неверное число работ «%1»").arg(countText));
+    read.works.lines.reserve(static_cast<std::size_t>(count));
+    for (int n = 1; n <= count; ++n) {
+        const QString i = QString::number(n);
+        calc::WorkLine line;
+        line.name = value(QStringLiteral("Name") + i).toStdString();
+        line.unit = value(QStringLiteral("Unit") + i).toStdString();
+        const QString quantity = value(QStringLiteral("Quantity") + i);
+        const QString price = value(QStringLiteral("Price") + i);
+        if (missing)
+            return noKey();
+        const std::optional<double> q = NumberOf(quantity.trimmed());
+        if (!q || !calc::IsAcceptableQuantity(*q))
+            return damage(QStringLiteral("неверное количество работы %1 «%2»").arg(i, quantity));
+        const std::optional<double> p = NumberOf(price.trimmed());
+        if (!p || !calc::IsAcceptableWorkPrice(*p))
+            return damage(QStringLiteral("неверная цена работы %1 «%2»").arg(i, price));
+        line.quantity = *q;
+        line.price = *p;
+        read.works.lines.push_back(std::move(line));
+    }
+    const QString percent = value(QStringLiteral("DiscountPercent"));
+    const QString base = value(QStringLiteral("DiscountBase"));
+    if (missing)
+        return noKey();
+    const std::optional<double> d = NumberOf(percent.trimmed());
+    if (!d || !calc::IsAcceptableDiscount(*d))
+        return damage(QStringLiteral("неверная скидка «%1»").arg(percent));
+    const std::optional<calc::DiscountBase> found = calc::DiscountBaseNamed(base.trimmed().toStdString());
+    if (!found)
+        return damage(QStringLiteral("неверная база скидки «%1»").arg(base));
+    read.works.discount = {*d, *found};
+    return read;
 }
 
 } // namespace storage

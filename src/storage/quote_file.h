@@ -39,9 +39,11 @@
 #include <optional>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "calc/works.h"
 #include "storage/form_storage.h"
+#include "storage/ini_text.h"
 
 namespace storage {
 
@@ -197,6 +199,22 @@ SavedQuote SaveQuoteAgain(const QString& file, const Quote& quote, const QByteAr
 // file (when it is gone, the folder's names and the files whose names carry the number). No lock.
 std::optional<QuoteConflict> CheckQuoteFile(const QString& file, const QString& number,
                                             const QByteArray& identity);
+
+// The texts of a section of works as a quote's [Works] holds them (a new calculation's works are kept
+// in the settings file the same way): the count of lines, each line's name, unit, quantity and price
+// under its number, the discount; numbers with a point, whatever the locale. Throws StorageError
+// (Inaccessible) for works the reader would take for damage (more lines than a quote holds, a number
+// out of range as it reads back): what would open as damaged is never written.
+std::vector<std::pair<QString, QString>> WorksTexts(const calc::QuoteWorks& works);
+struct WorksRead {
+    calc::QuoteWorks works;
+    // What in the section the program cannot have written ("нет ключа Name3", "неверная скидка
+    // «101»"); the works are then empty. Empty for sound works.
+    QString damage;
+    bool keyMissing = false; // the damage is a key missing
+};
+// The works of such a section's texts.
+WorksRead ReadWorksTexts(const IniGroup& section);
 
 // The quote book's folder: «Расчёты» in the user's documents.
 QString QuoteBookFolder();

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 
 #include "storage/file_write.h"
 #include "storage/folder_lock.h"
@@ -33,14 +32,6 @@ StorageError Inaccessible(const QString& fileName, const QString& why) {
                                                         Utf8(Named(fileName)) + " (" + Utf8(why) + ")");
 }
 
-bool IsUtf8Text(const QByteArray& bytes) {
-    if (bytes.contains('\0'))
-        return false;
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder(bytes);
-    return !decoder.hasError();
-}
-
 // The file's texts after the settings file's checks; nothing when there is no file.
 std::optional<ShopTexts> ReadChecked(const QString& fileName) {
     const QFileInfo info(fileName);
@@ -59,15 +50,8 @@ std::optional<ShopTexts> ReadChecked(const QString& fileName) {
     const QByteArray bytes = file.read(kMaxSettingsFileSize + 1);
     if (file.error() != QFileDevice::NoError)
         throw Inaccessible(fileName, FileErrorText(file));
-    if (bytes.size() > kMaxSettingsFileSize)
-        throw Damaged(fileName, "больше 1 МБ");
-    if (!IsUtf8Text(bytes))
-        throw Damaged(fileName, "не текстовый файл");
-    for (const char* mark : kSerializedObjectMarks)
-        if (bytes.contains(mark))
-            throw Damaged(fileName, "содержит сериализованные объекты");
-    if (!IniSyntaxOk(bytes))
-        throw Damaged(fileName, "ошибка формата");
+    if (const char* damage = IniFileDamage(bytes))
+        throw Damaged(fileName, damage);
     return IniTexts(bytes);
 }
 
