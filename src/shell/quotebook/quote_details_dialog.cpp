@@ -199,6 +199,13 @@ void QuoteDetailsDialog::FillPlate() {
         m_plate->setText(plate);
 }
 
+QuoteDetailsDialog::~QuoteDetailsDialog() {
+    // The edits lose their focus while the dialog's widgets are taken down, and finish their editing
+    // then: nothing is chosen from a dialog being destroyed.
+    for (QLineEdit* edit : {m_car, m_customer})
+        disconnect(edit, nullptr, this, nullptr);
+}
+
 storage::QuoteHeader QuoteDetailsDialog::Details() const {
     storage::QuoteHeader details = m_details;
     details.customer = m_customer->text().trimmed();

@@ -49,6 +49,7 @@ class QuoteDetailsDialog : public QDialog {
     // Shows `details` (a quote's customer, phone, car, plate and note) for editing.
     QuoteDetailsDialog(const storage::QuoteHeader& details, Purpose purpose, QWidget* parent = nullptr,
                        Memory memory = {});
+    ~QuoteDetailsDialog() override;
     // The header given, with the fields as edited.
     storage::QuoteHeader Details() const;
     // A line above the buttons telling what the user should know before saving (materials without a

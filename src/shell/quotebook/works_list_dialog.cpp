@@ -177,6 +177,12 @@ void ShopWorksDialog::SetRow(int row, const prices::ShopWork& work) {
     m_table->setItem(row, ColPrice, priceItem);
 }
 
+ShopWorksDialog::~ShopWorksDialog() {
+    // The table's model is reset while the dialog's widgets are taken down: the limit is not shown on
+    // a dialog being destroyed.
+    disconnect(m_table->model(), nullptr, this, nullptr);
+}
+
 void ShopWorksDialog::Show(const prices::ShopWorks& works) {
     m_table->setRowCount(static_cast<int>(works.size()));
     for (std::size_t i = 0; i < works.size(); ++i)

@@ -21,6 +21,7 @@ class ShopWorksDialog : public QDialog {
 
     // The user's stored list, prices shown with `decimalSeparator`.
     explicit ShopWorksDialog(char decimalSeparator, QWidget* parent = nullptr);
+    ~ShopWorksDialog() override;
 
     QTableWidget* Table() const { return m_table; }
     // The list as the table shows it; false with the reason in `error` when a price is no price.
