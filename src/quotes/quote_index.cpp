@@ -198,10 +198,13 @@ std::vector<QuoteEntry> ReadCache(const QString& folder, const std::atomic_bool&
     const QString absoluteFolder = QFileInfo(folder).absoluteFilePath();
     qint64 limit = kCacheSlack;
     qint64 files = 0;
-    QDirIterator it(folder, {QStringLiteral("*") + QLatin1String(storage::kQuoteSuffix)},
-                    QDir::Files | QDir::Hidden);
+    // Names are matched here, not by a name filter: a filter is a regular expression, which Qt's
+    // compiled matching runs on this thread's stack, and under Windows emulation that crashed.
+    QDirIterator it(folder, QDir::Files | QDir::Hidden);
     while (it.hasNext() && !stopping) {
         it.next();
+        if (!it.fileName().endsWith(QLatin1String(storage::kQuoteSuffix), Qt::CaseInsensitive))
+            continue;
         limit += CacheBytesAtMost(it.fileInfo().size(), it.filePath().size());
         ++files;
     }

@@ -424,8 +424,9 @@ TEST_F(QuoteFile, AQuoteWrittenTheOlderWayCutAfterItsHeaderLineIsDamage) {
         ini.setValue(QStringLiteral("Quote/Number"), QStringLiteral("2026-007"));
     }
     const QByteArray whole = ReadAll(Path("old.raschet"));
-    const QByteArray cut = whole.left(whole.indexOf("[Quote]\n") + 8);
-    ASSERT_TRUE(cut.endsWith("\n[Quote]\n")) << whole.toStdString();
+    // Cut after the line's end, whichever Qt wrote (CR LF on Windows).
+    const QByteArray cut = whole.left(whole.indexOf('\n', whole.indexOf("\n[Quote]") + 1) + 1);
+    ASSERT_TRUE(cut.trimmed().endsWith("\n[Quote]")) << whole.toStdString();
     WriteAll(Path("old.raschet"), cut);
     std::string message;
     EXPECT_EQ(FaultOf(Path("old.raschet"), &message), StorageFault::Damaged);
