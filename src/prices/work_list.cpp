@@ -188,8 +188,9 @@ namespace {
 // The list after the import, and the lines whose new works did not fit.
 ShopWorks Merged(ShopWorks works, const ShopWorksImport& import, std::vector<PriceListNote>* left) {
     for (const auto& [line, work] : import.lines) {
+        const QString key = Key(work.name);
         auto it = std::find_if(works.begin(), works.end(),
-                               [&](const ShopWork& w) { return Key(w.name) == Key(work.name); });
+                               [&key](const ShopWork& w) { return Key(w.name) == key; });
         if (it != works.end()) {
             it->unit = work.unit;
             it->price = work.price;
