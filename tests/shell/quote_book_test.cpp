@@ -150,13 +150,18 @@ class QuoteBookTest : public ::testing::Test {
             QTest::keyClick(dialog->findChild<QLineEdit*>(QStringLiteral("EdPlate")), Qt::Key_Return);
         });
     }
-    // Answers the next question box with the button of that caption; the question's text goes to `text`.
-    std::unique_ptr<testsupport::ModalAnswer> AnswerQuestion(const char* button, QString* text = nullptr) {
-        return std::make_unique<testsupport::ModalAnswer>([button, text](QWidget* window) {
+    // Answers the next question box with the button of that caption; the question's text goes to `text`,
+    // the captions of its buttons to `buttons`.
+    std::unique_ptr<testsupport::ModalAnswer> AnswerQuestion(const char* button, QString* text = nullptr,
+                                                             QStringList* buttons = nullptr) {
+        return std::make_unique<testsupport::ModalAnswer>([button, text, buttons](QWidget* window) {
             auto* box = qobject_cast<QMessageBox*>(window);
             ASSERT_NE(box, nullptr) << window->metaObject()->className();
             if (text != nullptr)
                 *text = box->text();
+            for (QAbstractButton* b : box->buttons())
+                if (buttons != nullptr)
+                    *buttons << b->text();
             for (QAbstractButton* b : box->buttons())
                 if (b->text() == QString::fromUtf8(button)) {
                     b->click();
@@ -864,21 +869,7 @@ class TwoSeatsTest : public QuoteBookTest {
             auto* dialog = qobject_cast<shell::QuoteDetailsDialog*>(window);
             ASSERT_NE(dialog, nullptr) << window->metaObject()->className();
             QTest::keyClick(dialog->findChild<QLineEdit*>(QStringLiteral("EdPlate")), Qt::Key_Return);
-            question = std::make_unique<testsupport::ModalAnswer>([&](QWidget* window) {
-                auto* box = qobject_cast<QMessageBox*>(window);
-                ASSERT_NE(box, nullptr) << window->metaObject()->className();
-                *asked = box->text();
-                for (QAbstractButton* b : box->buttons())
-                    if (buttons != nullptr)
-                        *buttons << b->text();
-                for (QAbstractButton* b : box->buttons())
-                    if (b->text() == QString::fromUtf8(button)) {
-                        b->click();
-                        return;
-                    }
-                ADD_FAILURE() << "no button " << button;
-                box->reject();
-            });
+            question = AnswerQuestion(button, asked, buttons);
         });
         QTest::keyClick(m_form, Qt::Key_S, Qt::ControlModifier);
         EXPECT_TRUE(details->Answered());
