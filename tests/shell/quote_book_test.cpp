@@ -46,6 +46,7 @@
 #include "support/files.h"
 #include "support/modal.h"
 #include "support/qt_print.h"
+#include "support/quote_book_fixture.h"
 #include "support/sample_quote.h"
 #include "support/scoped_env.h"
 
@@ -54,153 +55,12 @@ namespace {
 using shell::QuoteBook;
 using shell::QuoteListModel;
 using shell::SheetTableModel;
+using testsupport::AnswerDetails;
+using testsupport::AnswerQuestion;
+using testsupport::Child;
 using Col = SheetTableModel::Column;
 
-constexpr int kRowKdPlus2 = 1;
-
-template <class T> T* Child(QObject* parent, const char* name) {
-    T* w = parent->findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-}
-
-class QuoteBookTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        // The user's documents and trash inside the test's folder.
-        m_documents = m_config.MakeDocumentsFolder();
-        ASSERT_FALSE(m_documents.isEmpty());
-        m_data.emplace("XDG_DATA_HOME", (m_config.Path() + QStringLiteral("/data")).toUtf8());
-        ASSERT_TRUE(QDir().mkpath(m_config.Path() + QStringLiteral("/data")));
-        ASSERT_EQ(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), m_documents);
-        m_folder = m_documents + QStringLiteral("/Расчёты");
-        m_previousPresenter =
-            shell::SetErrorPresenter([this](const QString&, const QString& text) { m_errors << text; });
-    }
-    void TearDown() override {
-        shell::SetErrorPresenter(m_previousPresenter);
-        if (m_form)
-            delete m_form.data();
-        m_data.reset();
-    }
-
-    TMainForm* Open(const QString& quoteToOpen = {}) {
-        m_form = new TMainForm;
-        m_form->Session().SetToday([] { return QDate(2026, 12, 13); });
-        if (!quoteToOpen.isEmpty())
-            m_form->OpenQuoteWhenOpened(quoteToOpen);
-        m_form->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(m_form));
-        EXPECT_TRUE(QTest::qWaitFor([this] { return m_form->Model().Ready(); }, 3000));
-        QApplication::processEvents();
-        return m_form;
-    }
-    void Close() {
-        m_form->close();
-        EXPECT_TRUE(QTest::qWaitFor([this] { return m_form.isNull(); }, 3000));
-    }
-
-    void TypeInto(const char* edit, const QString& text) {
-        auto* e = Child<QLineEdit>(m_form, edit);
-        e->setFocus();
-        QApplication::processEvents();
-        QTest::keyClicks(e, text);
-    }
-    // The roof of 1500 by 1200 mm in "КД plus 2" at 420 a sheet: 4.5 sheets, 1890.
-    void RoofExample() {
-        TypeInto("EdRoofL", QStringLiteral("1500"));
-        TypeInto("EdRoofW", QStringLiteral("1200"));
-        auto* selector = Child<QComboBox>(m_form, "CbRoofVibro");
-        selector->setFocus();
-        QTest::keyClick(selector, Qt::Key_Down);
-        QTest::keyClick(selector, Qt::Key_Down);
-        m_form->Model().EditPrice(kRowKdPlus2, calc::Field::PriceN, 420);
-        m_form->Model().PostPendingEdit();
-    }
-    QString Cell(int row, int column) const {
-        return m_form->Grid()->model()->index(row, column).data().toString();
-    }
-    QString Text(const char* label) const { return Child<QLabel>(m_form, label)->text(); }
-
-    QuoteBook* Book() {
-        m_form->activateWindow(); // the window manager's part once a dialog has gone
-        EXPECT_TRUE(QTest::qWaitForWindowActive(m_form));
-        QTest::keyClick(m_form, Qt::Key_J, Qt::ControlModifier);
-        QuoteBook* book = m_form->QuoteBookWindow();
-        EXPECT_NE(book, nullptr);
-        if (book != nullptr) {
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(book));
-        }
-        return book;
-    }
-    void Click(QuoteBook* book, const char* button) {
-        QTest::mouseClick(Child<QPushButton>(book, button), Qt::LeftButton);
-    }
-
-    // Answers the save dialog that the next action brings up with a customer and a car.
-    std::unique_ptr<testsupport::ModalAnswer> AnswerDetails(const QString& customer, const QString& car) {
-        return std::make_unique<testsupport::ModalAnswer>([customer, car](QWidget* window) {
-            auto* dialog = qobject_cast<shell::QuoteDetailsDialog*>(window);
-            ASSERT_NE(dialog, nullptr) << window->metaObject()->className();
-            QLineEdit* edit = dialog->findChild<QLineEdit*>(QStringLiteral("EdCustomer"));
-            edit->setText(customer); // Cyrillic text cannot go through QTest::keyClicks
-            dialog->findChild<QLineEdit*>(QStringLiteral("EdCar"))->setText(car);
-            dialog->findChild<QLineEdit*>(QStringLiteral("EdPhone"))
-                ->setText(QStringLiteral("+7 912 000-00-00"));
-            QTest::keyClick(dialog->findChild<QLineEdit*>(QStringLiteral("EdPlate")), Qt::Key_Return);
-        });
-    }
-    // Answers the next question box with the button of that caption; the question's text goes to `text`,
-    // the captions of its buttons to `buttons`.
-    std::unique_ptr<testsupport::ModalAnswer> AnswerQuestion(const char* button, QString* text = nullptr,
-                                                             QStringList* buttons = nullptr) {
-        return std::make_unique<testsupport::ModalAnswer>([button, text, buttons](QWidget* window) {
-            auto* box = qobject_cast<QMessageBox*>(window);
-            ASSERT_NE(box, nullptr) << window->metaObject()->className();
-            if (text != nullptr)
-                *text = box->text();
-            for (QAbstractButton* b : box->buttons())
-                if (buttons != nullptr)
-                    *buttons << b->text();
-            for (QAbstractButton* b : box->buttons())
-                if (b->text() == QString::fromUtf8(button)) {
-                    b->click();
-                    return;
-                }
-            ADD_FAILURE() << "no button " << button;
-            box->reject();
-        });
-    }
-    // The book's list as the user reads it: one column, top to bottom.
-    QStringList Column(QuoteBook* book, int column) const {
-        QStringList texts;
-        for (int row = 0; row < book->List()->model()->rowCount(); ++row)
-            texts << book->List()->model()->index(row, column).data().toString();
-        return texts;
-    }
-    // Waits until the book has read the folder.
-    void WaitForTheList() {
-        m_form->Session().Index().WaitUntilRead();
-        QApplication::processEvents();
-    }
-    // Saves the shown calculation through the book's button.
-    void SaveThroughTheBook(QuoteBook* book, const QString& customer, const QString& car) {
-        const auto answer = AnswerDetails(customer, car);
-        Click(book, "BuSaveQuote");
-        EXPECT_TRUE(answer->Answered());
-    }
-    QStringList QuoteFiles() const { return storage::QuoteFiles(m_folder); }
-    // The n-th number of the year the tests' quotes are saved in.
-    static QString ThisYear(int n) { return QStringLiteral("2026-%1").arg(n, 3, 10, QLatin1Char('0')); }
-
-    testsupport::ScopedConfigDir m_config;
-    QString m_documents;
-    QString m_folder;
-    std::optional<testsupport::ScopedEnv> m_data; // the user's data folder, where the trash is
-    QStringList m_errors;
-    shell::ErrorPresenter m_previousPresenter;
-    QPointer<TMainForm> m_form;
-};
+using QuoteBookTest = testsupport::QuoteBookFixture;
 
 TEST_F(QuoteBookTest, SavedThenNewThenOpenedBringsTheFirstCarBackWithItsPrices) {
     Open();
