@@ -5,6 +5,7 @@
 // PDF of a quote; a quote named on the command line; the list's order, search and keys; the list
 // following what other copies of the program save.
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
@@ -20,6 +21,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QSortFilterProxyModel>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTest>
@@ -30,6 +33,8 @@
 
 #include <functional>
 #include <optional>
+#include <stdexcept>
+#include <vector>
 
 #include "quotes/quote_session.h"
 #include "shell/common.h"
@@ -597,6 +602,200 @@ TEST_F(QuoteBookTest, TheListFollowsWhatAnotherCopySaves) {
         << "the folder's watch";
     EXPECT_EQ(Column(book, QuoteListModel::ColNumber), (QStringList{ThisYear(3), ThisYear(2), ThisYear(1)}));
     EXPECT_EQ(book->SelectedFile(), m_form->Session().Quote()->file) << "the selection stays";
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The list follows the folder row by row: what this seat selected and where it scrolled to stay while
+// other seats save, change and delete quotes; a quote deleted here leaves its neighbour selected.
+
+class QuoteListTest : public QuoteBookTest {
+  protected:
+    // Quotes 2026-001 to 2026-0nn of Иванов in the book's folder; their files, by count from 1.
+    std::vector<QString> WriteQuotes(int count) {
+        EXPECT_TRUE(QDir().mkpath(m_folder));
+        std::vector<QString> files;
+        for (int n = 1; n <= count; ++n)
+            files.push_back(WriteQuote(n, QStringLiteral("Иванов")));
+        return files;
+    }
+    // The sample quote numbered 2026-0nn of `customer`, written as another seat writes it; its file.
+    QString WriteQuote(int n, const QString& customer) {
+        if (!m_sample)
+            m_sample = testsupport::SampleQuote();
+        storage::Quote quote = *m_sample;
+        quote.header.number = ThisYear(n);
+        quote.header.customer = customer;
+        const QString file =
+            m_folder + QLatin1Char('/') +
+            storage::QuoteFileName(quote.header.number, QStringLiteral("Иванов"), quote.header.car);
+        storage::WriteQuote(file, quote);
+        return file;
+    }
+    // The book looks at the folder again, as when it is activated, and reads what changed.
+    void LookAgain() {
+        m_form->Session().Index().Refresh();
+        WaitForTheList();
+    }
+    static QString CurrentFile(QuoteBook* book) {
+        return book->List()->currentIndex().data(QuoteListModel::kFileRole).toString();
+    }
+
+    std::optional<storage::Quote> m_sample;
+};
+
+TEST_F(QuoteListTest, TheSelectionAndTheScrollStayWhileOtherSeatsChangeTheBook) {
+    const std::vector<QString> files = WriteQuotes(40);
+    Open();
+    QuoteBook* book = Book();
+    ASSERT_NE(book, nullptr);
+    WaitForTheList();
+    QTableView* list = book->List();
+    // Every change the list is told must hold together, row by row, in the list and behind its sorting.
+    const QAbstractItemModelTester sortedTester(list->model(),
+                                                QAbstractItemModelTester::FailureReportingMode::Fatal);
+    auto* sorted = qobject_cast<QSortFilterProxyModel*>(list->model());
+    ASSERT_NE(sorted, nullptr);
+    const QAbstractItemModelTester listTester(sorted->sourceModel(),
+                                              QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_EQ(list->model()->rowCount(), 40);
+
+    const QString selected = files[37]; // 2026-038: the third row, the newest first
+    book->Select(selected);
+    ASSERT_EQ(book->SelectedFile(), selected);
+    // Scrolled down, the selected quote out of sight.
+    QScrollBar* scroll = list->verticalScrollBar();
+    scroll->setValue(scroll->maximum() / 2);
+    QApplication::processEvents();
+    const int scrolled = scroll->value();
+    ASSERT_GT(scrolled, 3);
+    ASSERT_FALSE(list->viewport()->rect().intersects(list->visualRect(list->currentIndex())))
+        << "the selection is in sight";
+
+    struct Change {
+        const char* name;
+        std::function<void()> make;
+        QStringList firstNumbers; // the top of the list afterwards
+    };
+    const Change changes[] = {
+        {"another seat saves a new quote",
+         [&] { WriteQuote(41, QStringLiteral("Петров")); },
+         {ThisYear(41), ThisYear(40), ThisYear(39), ThisYear(38)}},
+        {"another seat deletes one",
+         [&] { ASSERT_TRUE(QFile::remove(files[38])); },
+         {ThisYear(41), ThisYear(40), ThisYear(38), ThisYear(37)}},
+        {"another seat deletes the last one",
+         [&] { ASSERT_TRUE(QFile::remove(files[0])); },
+         {ThisYear(41), ThisYear(40), ThisYear(38), ThisYear(37)}},
+        {"another seat changes one",
+         [&] { WriteQuote(20, QStringLiteral("Сидоров")); },
+         {ThisYear(41), ThisYear(40), ThisYear(38), ThisYear(37)}},
+        {"another seat changes the selected one",
+         [&] { WriteQuote(38, QStringLiteral("Кузнецов")); },
+         {ThisYear(41), ThisYear(40), ThisYear(38), ThisYear(37)}},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        change.make();
+        LookAgain();
+        EXPECT_EQ(Column(book, QuoteListModel::ColNumber).mid(0, 4), change.firstNumbers);
+        EXPECT_EQ(book->SelectedFile(), selected);
+        EXPECT_EQ(CurrentFile(book), selected);
+        EXPECT_EQ(scroll->value(), scrolled) << "the list stays where it was scrolled to";
+    }
+    EXPECT_EQ(list->model()->rowCount(), 39);
+    const int row = list->currentIndex().row();
+    EXPECT_EQ(list->model()->index(row, QuoteListModel::ColCustomer).data().toString(),
+              QStringLiteral("Кузнецов"));
+    EXPECT_EQ(list->model()->index(row, QuoteListModel::ColNumber).data().toString(), ThisYear(38));
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join('\n').toStdString();
+}
+
+// Deleting the selected quote selects its neighbour: the next one down the list, or the one above at
+// its end.
+TEST_F(QuoteListTest, DeletingTheSelectedQuoteSelectsItsNeighbour) {
+    const std::vector<QString> files = WriteQuotes(20);
+    Open();
+    QuoteBook* book = Book();
+    ASSERT_NE(book, nullptr);
+    WaitForTheList();
+    struct Case {
+        const char* name;
+        int deleted; // counts of the numbers
+        int selected;
+    };
+    const Case cases[] = {
+        {"in the middle", 10, 9},
+        {"the last row", 1, 2},
+        {"the first row", 20, 19},
+        {"below the first", 18, 17},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = files[static_cast<std::size_t>(c.deleted - 1)];
+        book->Select(file);
+        ASSERT_EQ(book->SelectedFile(), file);
+        {
+            const auto yes = AnswerQuestion("Удалить");
+            Click(book, "BuDeleteQuote");
+            EXPECT_TRUE(yes->Answered());
+        }
+        EXPECT_FALSE(QFileInfo::exists(file));
+        EXPECT_FALSE(Column(book, QuoteListModel::ColNumber).contains(ThisYear(c.deleted)));
+        EXPECT_EQ(book->SelectedFile(), files[static_cast<std::size_t>(c.selected - 1)]);
+        EXPECT_EQ(CurrentFile(book), files[static_cast<std::size_t>(c.selected - 1)]);
+        EXPECT_TRUE(Child<QPushButton>(book, "BuDeleteQuote")->isEnabled());
+    }
+    EXPECT_EQ(book->List()->model()->rowCount(), 16);
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join('\n').toStdString();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// A fault that is no storage error (a fault of the program) met by a quote command: the program's
+// error box tells it, nothing is saved and the windows go on.
+
+TEST_F(QuoteBookTest, AFaultInAQuoteCommandIsShownAndTheWindowsGoOn) {
+    Open();
+    RoofExample();
+    QuoteBook* book = Book();
+    ASSERT_NE(book, nullptr);
+    // Every command takes a price still being typed first: there the fault is made.
+    const QMetaObject::Connection fault =
+        QObject::connect(&m_form->Session(), &quotes::QuoteSession::aboutToTake,
+                         [] { throw std::logic_error("сбой программы"); });
+    struct Case {
+        const char* name;
+        std::function<void()> command;
+    };
+    const Case cases[] = {
+        {"the book's «Сохранить»", [&] { Click(book, "BuSaveQuote"); }},
+        {"the book's «Сохранить как новый»", [&] { Click(book, "BuSaveQuoteAsNew"); }},
+        {"the book's «Новый»", [&] { Click(book, "BuNewQuote"); }},
+        {"Ctrl+S in the calculation window",
+         [&] {
+             testsupport::Activate(m_form);
+             QTest::keyClick(m_form, Qt::Key_S, Qt::ControlModifier);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString shown;
+        testsupport::ModalAnswer box([&shown](QWidget* window) {
+            auto* message = qobject_cast<QMessageBox*>(window);
+            ASSERT_NE(message, nullptr) << window->metaObject()->className();
+            shown = message->text();
+            message->accept();
+        });
+        EXPECT_NO_THROW(c.command());
+        EXPECT_TRUE(box.Answered());
+        EXPECT_EQ(shown, QStringLiteral("сбой программы"));
+    }
+    QObject::disconnect(fault);
+    EXPECT_TRUE(QuoteFiles().isEmpty());
+    EXPECT_EQ(Text("StSumma"), QStringLiteral("1890.00")) << "the window keeps what it shows";
+    EXPECT_TRUE(m_form->isVisible());
+    EXPECT_TRUE(book->isVisible());
+    SaveThroughTheBook(book, QStringLiteral("Иванов"), QStringLiteral("Нива"));
+    EXPECT_EQ(QuoteFiles().size(), 1) << "the commands work again";
 }
 
 // The save dialog's completion offers the likeliest customer first, so that «ив», Down and Enter take

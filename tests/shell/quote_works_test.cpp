@@ -188,6 +188,27 @@ TEST_F(QuoteWorksTest, AQuoteWithWorksAndADiscountIsSavedReopenedAndPrintedWithI
 
 // A new calculation has works and a discount of its own, kept with its inputs when the window closes
 // and back with them at the next start; saved, they go into its quote.
+// A discount without works: the panel's totals name it between the materials and the total to pay,
+// as the printed page does; no works' total is named.
+TEST_F(QuoteWorksTest, ADiscountWithoutWorksIsShownInTheTotals) {
+    Open();
+    QuoteBook* book = Book();
+    ASSERT_NE(book, nullptr);
+    QuoteWorksPanel* panel = book->Works();
+    ASSERT_EQ(panel->Table()->rowCount(), 0);
+    EXPECT_EQ(panel->Totals()->text(), QStringLiteral("Материалы 1890.00 · Итого к оплате 1890.00"));
+    panel->DiscountBase()->setCurrentIndex(panel->DiscountBase()->findText(QStringLiteral("на материалы")));
+    testsupport::Activate(book);
+    panel->DiscountPercent()->setFocus();
+    panel->DiscountPercent()->selectAll();
+    QTest::keyClicks(panel->DiscountPercent(), QStringLiteral("10"));
+    QTest::keyClick(panel->DiscountPercent(), Qt::Key_Return);
+    EXPECT_EQ(panel->Totals()->text(),
+              QStringLiteral("Материалы 1890.00 · Скидка −189.00 · Итого к оплате 1701.00"));
+    EXPECT_TRUE(book->Status()->text().endsWith(QStringLiteral("; итого к оплате 1701.00")))
+        << book->Status()->text().toStdString();
+}
+
 TEST_F(QuoteWorksTest, ANewCalculationsWorksAreKeptWithItWhenTheWindowCloses) {
     Open();
     QuoteBook* book = Book();
