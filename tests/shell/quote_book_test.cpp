@@ -3,7 +3,8 @@
 // as new; unsaved work asked about; the caption; a restart showing the quote again; damaged quotes and
 // ones whose totals differ, folders that cannot be made and Cyrillic names; deleting to the trash; a
 // PDF of a quote; a quote named on the command line; the list's order, search and keys; the list
-// following what other copies of the program save.
+// following what other copies of the program save, its selection and scroll kept, and a deleted
+// quote's neighbour selected; a fault in a quote command shown without ending the program.
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
