@@ -4,12 +4,14 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -241,8 +243,21 @@ TEST_P(GoneWhileBeingRead, IsNotListedAgain) {
     EXPECT_EQ(FilesOf(index), expected);
 }
 
+// Runs `change` on the file until it succeeds: where a file being read cannot be removed or renamed
+// (Windows), the worker's read ends first. No event is handled meanwhile: the read's result stays on
+// its way to the index.
+bool WhenFree(const std::function<bool()>& change) {
+    const QDeadlineTimer deadline(5000);
+    while (!change()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(5);
+    }
+    return true;
+}
+
 QString DeletedByThisProgram(QuoteIndex& index, const QString& file) {
-    EXPECT_TRUE(QFile::remove(file));
+    EXPECT_TRUE(WhenFree([&] { return QFile::remove(file); }));
     index.Remove(file);
     return {};
 }
@@ -255,13 +270,13 @@ QString DeletedByThisProgramOnceListed(QuoteIndex& index, const QString& file) {
 
 QString RenamedByThisProgram(QuoteIndex& index, const QString& file) {
     const QString renamed = QFileInfo(file).dir().filePath(QStringLiteral("2026-002 Петров.raschet"));
-    EXPECT_TRUE(QFile::rename(file, renamed));
+    EXPECT_TRUE(WhenFree([&] { return QFile::rename(file, renamed); }));
     index.Update(renamed, file);
     return renamed;
 }
 
 QString DeletedByAnotherSeat(QuoteIndex& index, const QString& file) {
-    EXPECT_TRUE(QFile::remove(file));
+    EXPECT_TRUE(WhenFree([&] { return QFile::remove(file); }));
     index.Refresh();
     return {};
 }
