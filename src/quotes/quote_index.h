@@ -78,7 +78,7 @@ class QuoteIndex : public QObject {
     ~QuoteIndex() override;
 
     QString Folder() const { return m_folder; }
-    // The entries in the order they came (see above), no other.
+    // The entries in the order they came, each in its place (see above).
     const std::vector<QuoteEntry>& Entries() const { return m_entries; }
     const QuoteEntry* Find(const QString& file) const;
     // Whether files are still being read.

@@ -56,7 +56,7 @@ template <typename Command> bool Guarded(Command&& command) {
     return done;
 }
 
-// The commands' own bodies, run guarded by the commands of the header (and by one another).
+// The commands' own bodies, run guarded by the commands of the header.
 bool Leave(quotes::QuoteSession& session, QWidget* parent);
 bool ShowFile(quotes::QuoteSession& session, const QString& file, QWidget* parent);
 bool StartLike(quotes::QuoteSession& session, const QString& file, QWidget* parent);
