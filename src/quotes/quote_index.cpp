@@ -331,13 +331,12 @@ void QuoteIndex::TakeCache(CachedEntries cached) {
     m_cache = CacheState::Taken;
     // A cache that could not be used is written afresh, even when nothing is read.
     m_dirty = m_dirty || cached.refused;
-    bool changed = false;
-    for (QuoteEntry& entry : cached.entries) {
-        if (Find(entry.file) != nullptr)
-            continue; // read since the book opened (a quote the program wrote): newer than the cache
-        Put(std::move(entry));
-        changed = true;
-    }
+    std::vector<QuoteEntry> older;
+    for (QuoteEntry& entry : cached.entries)
+        if (Find(entry.file) == nullptr) // else read since the book opened (a quote the program wrote)
+            older.push_back(std::move(entry));
+    const bool changed = !older.empty();
+    Put(std::move(older));
     LookAtFolder(changed);
 }
 
@@ -372,35 +371,70 @@ void QuoteIndex::SaveCache() {
     }
 }
 
-void QuoteIndex::Put(QuoteEntry entry) {
-    Derive(entry);
-    const auto it = m_byFile.find(entry.file);
-    if (it != m_byFile.end()) {
-        m_entries[it->second] = std::move(entry);
-    } else {
+void QuoteIndex::Put(std::vector<QuoteEntry> entries) {
+    std::vector<QuoteEntry> added;
+    std::unordered_map<QString, std::size_t> addedAt; // a file read twice in one batch is added once
+    for (QuoteEntry& entry : entries) {
+        Derive(entry);
+        if (const auto it = m_byFile.find(entry.file); it != m_byFile.end()) {
+            QuoteEntry& known = m_entries[it->second];
+            entry.duplicateNumber = known.duplicateNumber; // MarkDuplicates tells its own changes
+            if (known == entry)
+                continue;
+            known = std::move(entry);
+            emit entryChanged(static_cast<int>(it->second));
+        } else if (const auto twice = addedAt.find(entry.file); twice != addedAt.end()) {
+            added[twice->second] = std::move(entry);
+        } else {
+            addedAt.emplace(entry.file, added.size());
+            added.push_back(std::move(entry));
+        }
+    }
+    if (added.empty())
+        return;
+    const int first = static_cast<int>(m_entries.size());
+    emit entriesAboutToBeAdded(first, first + static_cast<int>(added.size()) - 1);
+    for (QuoteEntry& entry : added) {
         m_byFile.emplace(entry.file, m_entries.size());
         m_entries.push_back(std::move(entry));
     }
+    emit entriesAdded();
 }
 
-bool QuoteIndex::Drop(const QString& file) {
-    const auto it = m_byFile.find(file);
-    if (it == m_byFile.end())
+bool QuoteIndex::Drop(const std::vector<QString>& files) {
+    std::vector<std::size_t> places;
+    for (const QString& file : files)
+        if (const auto it = m_byFile.find(file); it != m_byFile.end())
+            places.push_back(it->second);
+    if (places.empty())
         return false;
-    const std::size_t at = it->second;
-    m_byFile.erase(it);
-    if (at + 1 != m_entries.size()) {
-        m_entries[at] = std::move(m_entries.back());
-        m_byFile[m_entries[at].file] = at;
+    std::sort(places.begin(), places.end());
+    places.erase(std::unique(places.begin(), places.end()), places.end());
+    // Runs of neighbouring entries, the last run first, so that the places of the others hold.
+    std::size_t end = places.size();
+    while (end > 0) {
+        std::size_t begin = end - 1;
+        while (begin > 0 && places[begin - 1] + 1 == places[begin])
+            --begin;
+        const std::size_t first = places[begin];
+        const std::size_t last = places[end - 1];
+        emit entriesAboutToBeRemoved(static_cast<int>(first), static_cast<int>(last));
+        for (std::size_t i = first; i <= last; ++i)
+            m_byFile.erase(m_entries[i].file);
+        m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(first),
+                        m_entries.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+        for (std::size_t i = first; i < m_entries.size(); ++i)
+            m_byFile[m_entries[i].file] = i;
+        emit entriesRemoved();
+        end = begin;
     }
-    m_entries.pop_back();
     m_dirty = true;
     return true;
 }
 
 void QuoteIndex::Remove(const QString& file) {
-    m_listed.erase(file);
-    if (!Drop(file))
+    m_listed.erase(file); // a read of it still on its way is dropped when it comes
+    if (!Drop({file}))
         return;
     MarkDuplicates();
     emit entriesChanged();
@@ -411,8 +445,14 @@ void QuoteIndex::MarkDuplicates() {
     for (const QuoteEntry& entry : m_entries)
         if (!entry.header.number.isEmpty())
             ++seen[entry.header.number];
-    for (QuoteEntry& entry : m_entries)
-        entry.duplicateNumber = !entry.header.number.isEmpty() && seen[entry.header.number] > 1;
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        QuoteEntry& entry = m_entries[i];
+        const bool duplicate = !entry.header.number.isEmpty() && seen[entry.header.number] > 1;
+        if (entry.duplicateNumber == duplicate)
+            continue;
+        entry.duplicateNumber = duplicate;
+        emit entryChanged(static_cast<int>(i));
+    }
 }
 
 void QuoteIndex::Refresh() {
@@ -447,13 +487,12 @@ void QuoteIndex::LookAtFolder(bool changed) {
         if (known == nullptr || IdentityOf(*known) != IdentityOf(info))
             toRead << file;
     }
-    QStringList gone;
+    std::vector<QString> gone;
     for (const QuoteEntry& entry : m_entries)
         if (!listed.count(entry.file))
-            gone << entry.file;
-    for (const QString& file : gone)
-        changed = Drop(file) || changed;
-    m_listed = std::move(listed);
+            gone.push_back(entry.file);
+    changed = Drop(gone) || changed;
+    m_listed = std::move(listed); // reads of files gone meanwhile are dropped when they come
     if (changed) {
         MarkDuplicates();
         emit entriesChanged();
@@ -479,9 +518,8 @@ void QuoteIndex::LookAtFolder(bool changed) {
 void QuoteIndex::Take(std::vector<QuoteEntry> read) {
     m_pending = std::max(0, m_pending - static_cast<int>(read.size()));
     m_filesRead += static_cast<int>(read.size());
-    for (QuoteEntry& entry : read)
-        if (m_listed.count(entry.file))
-            Put(std::move(entry));
+    std::erase_if(read, [this](const QuoteEntry& entry) { return !m_listed.count(entry.file); });
+    Put(std::move(read));
     m_dirty = true;
     MarkDuplicates();
     if (m_pending == 0)
@@ -492,10 +530,12 @@ void QuoteIndex::Take(std::vector<QuoteEntry> read) {
 void QuoteIndex::Update(const QString& file, const QString& previous) {
     if (!previous.isEmpty() && previous != file) {
         m_listed.erase(previous);
-        Drop(previous);
+        Drop({previous});
     }
     m_listed.insert(file);
-    Put(ReadEntry(file));
+    std::vector<QuoteEntry> read;
+    read.push_back(ReadEntry(file));
+    Put(std::move(read));
     ++m_filesRead;
     m_dirty = true;
     MarkDuplicates();

@@ -12,6 +12,11 @@
 // too (the book opens at once and fills in when it is read), only when it is no larger than the
 // folder's quotes could need (a larger one is ignored and written afresh), and written beside and
 // renamed, never through a link (storage/file_write.h).
+//
+// The entries keep their places as the folder changes: a new one comes at the end, a removed one's
+// followers move up by one, a changed one stays where it is; each change is told as it is made (the
+// entries… signals below), so that a list of them follows row by row and keeps its selection and its
+// scroll position, as a table model over a plain vector does.
 
 #include <QDateTime>
 #include <QObject>
@@ -73,7 +78,7 @@ class QuoteIndex : public QObject {
     ~QuoteIndex() override;
 
     QString Folder() const { return m_folder; }
-    // The entries, in no particular order.
+    // The entries in the order they came, each in its place (see above).
     const std::vector<QuoteEntry>& Entries() const { return m_entries; }
     const QuoteEntry* Find(const QString& file) const;
     // Whether files are still being read.
@@ -103,7 +108,16 @@ class QuoteIndex : public QObject {
     static QString CacheFile(const QString& folder);
 
   signals:
+    // After each change of the entries, once (the book's status, the details dialog's completion).
     void entriesChanged();
+    // Each change again, told around it as a table model tells its rows, with the places in Entries():
+    // entries [first, last] are about to be added at the end, then were added; entries [first, last]
+    // are about to be removed, then were removed; the entry at `at` changed in its place.
+    void entriesAboutToBeAdded(int first, int last);
+    void entriesAdded();
+    void entriesAboutToBeRemoved(int first, int last);
+    void entriesRemoved();
+    void entryChanged(int at);
 
   private:
     struct Worker;
@@ -114,8 +128,11 @@ class QuoteIndex : public QObject {
     void LookAtFolder(bool changed);
     // Takes a batch of entries read on the worker thread; those of files no longer listed are dropped.
     void Take(std::vector<QuoteEntry> read);
-    void Put(QuoteEntry entry);
-    bool Drop(const QString& file);
+    // Puts `entries` in: each replaces the entry of its file, or is added at the end (all at once).
+    void Put(std::vector<QuoteEntry> entries);
+    // Removes the entries of `files` (those it has); whether there were any.
+    bool Drop(const std::vector<QString>& files);
+    // Marks the entries whose number another entry shows too, telling those whose mark changed.
     void MarkDuplicates();
 
     QString m_folder;

@@ -95,6 +95,25 @@ INSTANTIATE_TEST_SUITE_P(
                            },
                            {}},
                       Case{"WithWorksAsSaved", AddWorks, {}},
+                      // A quote with works records its totals: one without them was emptied.
+                      Case{"WithWorksTheMaterialsTotalsEmptied",
+                           [](storage::Quote& q) {
+                               AddWorks(q);
+                               q.header.totalCost.clear();
+                               q.header.totalWeight.clear();
+                           },
+                           {QStringLiteral("стоимость , по его значениям 1860.71"),
+                            QStringLiteral("вес  кг, по его значениям 6.638 кг")}},
+                      Case{"WithWorksEveryTotalEmptied",
+                           [](storage::Quote& q) {
+                               AddWorks(q);
+                               for (QString* total :
+                                    {&q.header.totalCost, &q.header.totalWeight, &q.header.totalWorks,
+                                     &q.header.totalDiscount, &q.header.totalToPay})
+                                   total->clear();
+                           },
+                           {QStringLiteral("стоимость , по его значениям 1860.71"),
+                            QStringLiteral("итого к оплате , по его значениям 9852.40")}},
                       Case{"AWorksQuantityEdited",
                            [](storage::Quote& q) {
                                AddWorks(q);

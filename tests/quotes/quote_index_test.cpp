@@ -2,22 +2,28 @@
 // format, one whose totals its values do not give, a number two files show), following the folder
 // without reading unchanged files again, a cache between runs; the sort keys and the search.
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <ostream>
 #include <string>
 
 #include "quotes/quote_index.h"
 #include "storage/file_write.h"
 #include "support/files.h"
+#include "support/qt_print.h"
 #include "support/sample_quote.h"
 #include "support/scoped_env.h"
 
@@ -130,6 +136,158 @@ TEST_F(Index, FollowsTheFolderReadingOnlyWhatChanged) {
     index.WaitUntilRead();
     EXPECT_EQ(index.FilesRead(), 5) << "an unchanged folder reads nothing";
 }
+
+std::vector<QString> FilesOf(const QuoteIndex& index) {
+    std::vector<QString> files;
+    for (const QuoteEntry& entry : index.Entries())
+        files.push_back(entry.file);
+    return files;
+}
+
+// Each change is told in its place, as a list following it row by row needs: the entries keep their
+// places, new ones come at the end, a changed one is told where it is (and so is one whose number
+// another file now shows too).
+TEST_F(Index, TellsEachChangeInItsPlace) {
+    std::vector<QString> files;
+    for (int n = 1; n <= 6; ++n)
+        files.push_back(WriteSampleQuote(Folder(), Car(n)));
+    QuoteIndex index(Folder());
+    std::vector<QString> mirror; // what the list shows, row by row, following the signals
+    std::vector<QString> changed;
+    std::pair<int, int> adding{-1, -1};
+    QObject::connect(&index, &QuoteIndex::entriesAboutToBeAdded, [&](int first, int last) {
+        EXPECT_EQ(first, static_cast<int>(mirror.size())) << "added at the end";
+        EXPECT_LE(first, last);
+        EXPECT_EQ(index.Entries().size(), mirror.size()) << "told before they are added";
+        adding = {first, last};
+    });
+    QObject::connect(&index, &QuoteIndex::entriesAdded, [&] {
+        ASSERT_EQ(index.Entries().size(),
+                  mirror.size() + static_cast<std::size_t>(adding.second - adding.first + 1));
+        for (int i = adding.first; i <= adding.second; ++i)
+            mirror.push_back(index.Entries()[static_cast<std::size_t>(i)].file);
+    });
+    QObject::connect(&index, &QuoteIndex::entriesAboutToBeRemoved, [&](int first, int last) {
+        ASSERT_LE(first, last);
+        ASSERT_LT(static_cast<std::size_t>(last), mirror.size());
+        EXPECT_EQ(FilesOf(index), mirror) << "told before they are removed";
+        mirror.erase(mirror.begin() + first, mirror.begin() + last + 1);
+    });
+    QObject::connect(&index, &QuoteIndex::entriesRemoved, [&] { EXPECT_EQ(FilesOf(index), mirror); });
+    QObject::connect(&index, &QuoteIndex::entryChanged, [&](int at) {
+        ASSERT_LT(static_cast<std::size_t>(at), mirror.size());
+        EXPECT_EQ(index.Entries()[static_cast<std::size_t>(at)].file, mirror[static_cast<std::size_t>(at)]);
+        changed.push_back(mirror[static_cast<std::size_t>(at)]);
+    });
+    index.Refresh();
+    index.WaitUntilRead();
+    ASSERT_EQ(mirror.size(), files.size());
+    EXPECT_TRUE(changed.empty());
+
+    // Another seat deletes two quotes, changes one and saves a new one.
+    std::vector<QString> expected = mirror;
+    for (const int gone : {1, 4}) {
+        ASSERT_TRUE(QFile::remove(files[gone]));
+        std::erase(expected, files[gone]);
+    }
+    storage::WriteQuote(files[2], testsupport::SampleQuote(Car(3, QStringLiteral("Сидоров"))));
+    const QString added = WriteSampleQuote(Folder(), Car(7));
+    expected.push_back(added);
+    index.Refresh();
+    index.WaitUntilRead();
+    EXPECT_EQ(mirror, expected);
+    EXPECT_EQ(FilesOf(index), expected);
+    EXPECT_EQ(changed, std::vector<QString>{files[2]});
+    EXPECT_EQ(EntryOf(index, files[2]).header.customer, QStringLiteral("Сидоров"));
+
+    // A copy of a quote: it is added marked, and the quote it copies is told marked too.
+    changed.clear();
+    const QString copy = Folder() + QStringLiteral("/копия.raschet");
+    ASSERT_TRUE(QFile::copy(files[0], copy));
+    expected.push_back(copy);
+    index.Refresh();
+    index.WaitUntilRead();
+    EXPECT_EQ(mirror, expected);
+    EXPECT_NE(std::find(changed.begin(), changed.end(), files[0]), changed.end());
+    for (const QString& file : changed)
+        EXPECT_TRUE(file == files[0] || file == copy) << file.toStdString();
+    EXPECT_TRUE(EntryOf(index, files[0]).duplicateNumber);
+}
+
+// A quote deleted or renamed while its file is still being read is not listed again when the read
+// comes: the program's own deletion and rename, and another seat's deletion seen by a look at the
+// folder; nor is one the program deleted once it was listed.
+struct GoneWhileRead {
+    const char* name;
+    // Makes `file` go; the file it became, if any.
+    std::function<QString(QuoteIndex&, const QString& file)> go;
+    friend void PrintTo(const GoneWhileRead& c, std::ostream* out) { *out << c.name; }
+};
+
+class GoneWhileBeingRead : public Index, public ::testing::WithParamInterface<GoneWhileRead> {};
+
+TEST_P(GoneWhileBeingRead, IsNotListedAgain) {
+    const QString kept = WriteSampleQuote(Folder(), Car(1));
+    QuoteIndex index(Folder());
+    index.Refresh();
+    index.WaitUntilRead();
+    const QString file = WriteSampleQuote(Folder(), Car(2));
+    index.Refresh(); // its read is on its way to the index from now on
+    const QString became = GetParam().go(index, file);
+    index.WaitUntilRead();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(index.Find(file), nullptr);
+    std::vector<QString> expected{kept};
+    if (!became.isEmpty())
+        expected.push_back(became);
+    EXPECT_EQ(FilesOf(index), expected);
+}
+
+// Runs `change` on the file until it succeeds: where a file being read cannot be removed or renamed
+// (Windows), the worker's read ends first. No event is handled meanwhile: the read's result stays on
+// its way to the index.
+bool WhenFree(const std::function<bool()>& change) {
+    const QDeadlineTimer deadline(5000);
+    while (!change()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+QString DeletedByThisProgram(QuoteIndex& index, const QString& file) {
+    EXPECT_TRUE(WhenFree([&] { return QFile::remove(file); }));
+    index.Remove(file);
+    return {};
+}
+
+QString DeletedByThisProgramOnceListed(QuoteIndex& index, const QString& file) {
+    index.WaitUntilRead();
+    EXPECT_NE(index.Find(file), nullptr);
+    return DeletedByThisProgram(index, file);
+}
+
+QString RenamedByThisProgram(QuoteIndex& index, const QString& file) {
+    const QString renamed = QFileInfo(file).dir().filePath(QStringLiteral("2026-002 Петров.raschet"));
+    EXPECT_TRUE(WhenFree([&] { return QFile::rename(file, renamed); }));
+    index.Update(renamed, file);
+    return renamed;
+}
+
+QString DeletedByAnotherSeat(QuoteIndex& index, const QString& file) {
+    EXPECT_TRUE(WhenFree([&] { return QFile::remove(file); }));
+    index.Refresh();
+    return {};
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GoneWhileBeingRead,
+                         ::testing::Values(GoneWhileRead{"DeletedByThisProgram", DeletedByThisProgram},
+                                           GoneWhileRead{"DeletedByThisProgramOnceListed",
+                                                         DeletedByThisProgramOnceListed},
+                                           GoneWhileRead{"RenamedByThisProgram", RenamedByThisProgram},
+                                           GoneWhileRead{"DeletedByAnotherSeat", DeletedByAnotherSeat}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Index, AFileTheProgramWroteIsListedAtOnceUnderItsNewName) {
     const QString file = WriteSampleQuote(Folder(), Car(1));

@@ -36,6 +36,15 @@ class Session : public ::testing::Test {
         return details;
     }
     QStringList Files() const { return storage::QuoteFiles(Folder()); }
+    // Why a file of the book cannot be moved to the trash here; empty when it can.
+    QString NoTrash() const {
+        QDir().mkpath(Folder());
+        QFile probe(Folder() + QStringLiteral("/probe.txt"));
+        if (!probe.open(QIODevice::WriteOnly))
+            return probe.errorString();
+        probe.close();
+        return probe.moveToTrash() ? QString() : probe.errorString();
+    }
 
     QTemporaryDir m_cache;
     testsupport::ScopedEnv m_cacheHome{"XDG_CACHE_HOME", m_cache.path().toUtf8()};
@@ -127,16 +136,61 @@ TEST_F(Session, DeletingTheShownQuoteLeavesItShownAsNotSaved) {
     m_model.SetDimensionText(DimensionId::RoofL, "1500");
     m_session.Save(Details(QStringLiteral("Иванов"), QStringLiteral("Лада Веста")));
     const QString file = m_session.Quote()->file;
-    QFile probe(QFileInfo(file).dir().filePath(QStringLiteral("probe.txt")));
-    ASSERT_TRUE(probe.open(QIODevice::WriteOnly));
-    probe.close();
-    if (!probe.moveToTrash())
-        GTEST_SKIP() << "no recycle bin here (Wine has none): " << probe.errorString().toStdString();
+    if (const QString none = NoTrash(); !none.isEmpty())
+        GTEST_SKIP() << "no recycle bin here (Wine has none): " << none.toStdString();
     m_session.Delete(file);
     EXPECT_FALSE(QFileInfo::exists(file));
     EXPECT_FALSE(m_session.Quote().has_value());
     EXPECT_TRUE(m_session.UnsavedWork()) << "the car is still shown";
     EXPECT_TRUE(m_session.Index().Entries().empty());
+}
+
+// A settings file opened as a quote is no quote of the book: saved, it becomes the book's next quote,
+// and the settings file stays where it is as it was.
+TEST_F(Session, ASettingsFileShownAndSavedBecomesTheBooksNextQuote) {
+    m_model.SetDimensionText(DimensionId::RoofL, "1500");
+    const QString settings = m_folder.path() + QStringLiteral("/старые настройки.ini");
+    storage::FormStorage(settings).Store(m_model.ValuesNow());
+    const QByteArray bytes = testsupport::ReadAll(settings);
+    m_session.Show(m_session.Read(settings));
+    ASSERT_TRUE(m_session.Quote().has_value());
+    ASSERT_FALSE(m_session.Quote()->header.present);
+    EXPECT_EQ(m_session.QuoteName(), QStringLiteral("«старые настройки.ini»"));
+    m_model.SetDimensionText(DimensionId::RoofW, "1100");
+    m_session.Save(Details(QStringLiteral("Иванов"), QStringLiteral("Лада Веста")));
+    EXPECT_EQ(testsupport::ReadAll(settings), bytes);
+    ASSERT_EQ(Files().size(), 1);
+    EXPECT_EQ(m_session.Quote()->file, Files().first());
+    EXPECT_EQ(m_session.Quote()->header.number, QStringLiteral("2026-001"));
+    EXPECT_EQ(storage::ReadQuote(Files().first()).values.at("EdRoofW.Text"), "1100");
+    EXPECT_EQ(QDir(m_folder.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QFileInfo(settings).fileName()})
+        << "nothing written beside the settings file";
+}
+
+// Deleting another quote of the book leaves the shown one shown as that quote: the next save saves it
+// again, under its number, and makes no other.
+TEST_F(Session, DeletingAnotherQuoteKeepsTheShownOne) {
+    QTemporaryDir data;
+    testsupport::ScopedEnv dataHome("XDG_DATA_HOME", data.path().toUtf8());
+    m_model.SetDimensionText(DimensionId::RoofL, "1500");
+    m_session.Save(Details(QStringLiteral("Петров"), QStringLiteral("Нива")));
+    const QString other = m_session.Quote()->file;
+    m_session.SaveAsNew(Details(QStringLiteral("Иванов"), QStringLiteral("Лада Веста")));
+    const QString shown = m_session.Quote()->file;
+    ASSERT_EQ(Files().size(), 2);
+    if (const QString none = NoTrash(); !none.isEmpty())
+        GTEST_SKIP() << "no recycle bin here (Wine has none): " << none.toStdString();
+    m_session.Delete(other);
+    EXPECT_FALSE(QFileInfo::exists(other));
+    ASSERT_TRUE(m_session.Quote().has_value());
+    EXPECT_EQ(m_session.Quote()->file, shown);
+    EXPECT_FALSE(m_session.UnsavedWork());
+    m_model.SetDimensionText(DimensionId::RoofW, "1100");
+    m_session.Save(Details(QStringLiteral("Иванов"), QStringLiteral("Лада Веста")));
+    EXPECT_EQ(Files(), QStringList{shown});
+    EXPECT_EQ(m_session.Quote()->header.number, QStringLiteral("2026-002"));
+    EXPECT_EQ(storage::ReadQuote(shown).values.at("EdRoofW.Text"), "1100");
 }
 
 TEST_F(Session, ANewCalculationReplacesWhatIsShown) {

@@ -49,6 +49,7 @@
 #include "support/config_dir.h"
 #include "support/files.h"
 #include "support/modal.h"
+#include "support/quote_book_fixture.h"
 #include "support/sample_quote.h"
 #include "support/scoped_env.h"
 
@@ -57,71 +58,27 @@ namespace {
 using shell::QuoteBook;
 using Col = shell::SheetTableModel::Column;
 
-constexpr int kRowKdPlus2 = 1; // the sample quotes' roof material: 420 a sheet in them
+using testsupport::Activate;
+using testsupport::AnswerQuestion;
+using testsupport::Child;
+using testsupport::Type;
 
-template <class T> T* Child(QObject* parent, const char* name) {
-    T* w = parent->findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-}
-
-// Types `text` as the keyboard does, Cyrillic letters included (QTest::keyClicks knows Latin only).
-void Type(QWidget* widget, const QString& text) {
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &press);
-        QApplication::sendEvent(widget, &release);
-    }
-}
-
-class QuoteBookReuseTest : public ::testing::Test {
+class QuoteBookReuseTest : public testsupport::QuoteBookFixture {
   protected:
     void SetUp() override {
-        m_documents = m_config.MakeDocumentsFolder();
-        ASSERT_FALSE(m_documents.isEmpty());
-        ASSERT_EQ(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), m_documents);
-        m_folder = m_documents + QStringLiteral("/Расчёты");
+        QuoteBookFixture::SetUp();
         ASSERT_TRUE(QDir().mkpath(m_folder));
-        m_previousPresenter =
-            shell::SetErrorPresenter([this](const QString&, const QString& text) { m_errors << text; });
     }
     void TearDown() override {
-        shell::SetErrorPresenter(m_previousPresenter);
-        if (m_form)
-            delete m_form.data();
+        QuoteBookFixture::TearDown();
         EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join('\n').toStdString();
     }
 
-    TMainForm* Open() {
-        m_form = new TMainForm;
-        m_form->Session().SetToday([] { return QDate(2026, 12, 13); });
-        m_form->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(m_form));
-        EXPECT_TRUE(QTest::qWaitFor([this] { return m_form->Model().Ready(); }, 3000));
-        QApplication::processEvents();
-        return m_form;
-    }
-    void Close() {
-        m_form->close();
-        EXPECT_TRUE(QTest::qWaitFor([this] { return m_form.isNull(); }, 3000));
-    }
-    // Keys go to the active window: after a dialog has gone, the window manager's part.
-    static void Activate(QWidget* window) {
-        window->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
-    }
+    // The book, its folder read.
     QuoteBook* Book() {
-        m_form->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(m_form));
-        QTest::keyClick(m_form, Qt::Key_J, Qt::ControlModifier);
-        QuoteBook* book = m_form->QuoteBookWindow();
-        EXPECT_NE(book, nullptr);
-        if (book != nullptr) {
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(book));
-            m_form->Session().Index().WaitUntilRead();
-            QApplication::processEvents();
-        }
+        QuoteBook* book = QuoteBookFixture::Book();
+        if (book != nullptr)
+            WaitForTheList();
         return book;
     }
     // Selects the row of the quote `file` in the book.
@@ -137,29 +94,6 @@ class QuoteBookReuseTest : public ::testing::Test {
         ASSERT_TRUE(act->isEnabled()) << action;
         act->trigger();
     }
-    // Answers the next question box with the button of that caption; its text goes to `text`.
-    static std::unique_ptr<testsupport::ModalAnswer>
-    AnswerQuestion(const char* button, QString* text = nullptr, int timeoutMs = 10000) {
-        return std::make_unique<testsupport::ModalAnswer>(
-            [button, text](QWidget* window) {
-                auto* box = qobject_cast<QMessageBox*>(window);
-                ASSERT_NE(box, nullptr) << window->metaObject()->className();
-                if (text != nullptr)
-                    *text = box->text();
-                for (QAbstractButton* b : box->buttons())
-                    if (b->text() == QString::fromUtf8(button)) {
-                        b->click();
-                        return;
-                    }
-                ADD_FAILURE() << "no button " << button;
-                box->reject();
-            },
-            timeoutMs);
-    }
-    QString Cell(int row, int column) const {
-        return m_form->Grid()->model()->index(row, column).data().toString();
-    }
-    QString Edit(const char* name) const { return Child<QLineEdit>(m_form, name)->text().trimmed(); }
     // The shop's prices the stored state holds now.
     // The shop's prices as stored: with the book's folder in use, in the book's list of the shop.
     prices::PriceTable StoredPrices() const {
@@ -192,14 +126,6 @@ class QuoteBookReuseTest : public ::testing::Test {
         storage::WriteQuote(file, quote);
         return file;
     }
-
-    testsupport::ScopedConfigDir m_config;
-    testsupport::ScopedEnv m_cache{"XDG_CACHE_HOME", (m_config.Path() + QStringLiteral("/cache")).toUtf8()};
-    QString m_documents;
-    QString m_folder;
-    QStringList m_errors;
-    shell::ErrorPresenter m_previousPresenter;
-    QPointer<TMainForm> m_form;
 };
 
 TEST_F(QuoteBookReuseTest, NewLikeAQuoteGivesTheOldCarWithTodaysPricesAndNoCustomer) {

@@ -3,8 +3,10 @@
 // as new; unsaved work asked about; the caption; a restart showing the quote again; damaged quotes and
 // ones whose totals differ, folders that cannot be made and Cyrillic names; deleting to the trash; a
 // PDF of a quote; a quote named on the command line; the list's order, search and keys; the list
-// following what other copies of the program save.
+// following what other copies of the program save, its selection and scroll kept, and a deleted
+// quote's neighbour selected; a fault in a quote command shown without ending the program.
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
@@ -20,6 +22,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QSortFilterProxyModel>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTest>
@@ -30,6 +34,8 @@
 
 #include <functional>
 #include <optional>
+#include <stdexcept>
+#include <vector>
 
 #include "quotes/quote_session.h"
 #include "shell/common.h"
@@ -46,6 +52,7 @@
 #include "support/files.h"
 #include "support/modal.h"
 #include "support/qt_print.h"
+#include "support/quote_book_fixture.h"
 #include "support/sample_quote.h"
 #include "support/scoped_env.h"
 
@@ -54,153 +61,12 @@ namespace {
 using shell::QuoteBook;
 using shell::QuoteListModel;
 using shell::SheetTableModel;
+using testsupport::AnswerDetails;
+using testsupport::AnswerQuestion;
+using testsupport::Child;
 using Col = SheetTableModel::Column;
 
-constexpr int kRowKdPlus2 = 1;
-
-template <class T> T* Child(QObject* parent, const char* name) {
-    T* w = parent->findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-}
-
-class QuoteBookTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        // The user's documents and trash inside the test's folder.
-        m_documents = m_config.MakeDocumentsFolder();
-        ASSERT_FALSE(m_documents.isEmpty());
-        m_data.emplace("XDG_DATA_HOME", (m_config.Path() + QStringLiteral("/data")).toUtf8());
-        ASSERT_TRUE(QDir().mkpath(m_config.Path() + QStringLiteral("/data")));
-        ASSERT_EQ(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), m_documents);
-        m_folder = m_documents + QStringLiteral("/Расчёты");
-        m_previousPresenter =
-            shell::SetErrorPresenter([this](const QString&, const QString& text) { m_errors << text; });
-    }
-    void TearDown() override {
-        shell::SetErrorPresenter(m_previousPresenter);
-        if (m_form)
-            delete m_form.data();
-        m_data.reset();
-    }
-
-    TMainForm* Open(const QString& quoteToOpen = {}) {
-        m_form = new TMainForm;
-        m_form->Session().SetToday([] { return QDate(2026, 12, 13); });
-        if (!quoteToOpen.isEmpty())
-            m_form->OpenQuoteWhenOpened(quoteToOpen);
-        m_form->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(m_form));
-        EXPECT_TRUE(QTest::qWaitFor([this] { return m_form->Model().Ready(); }, 3000));
-        QApplication::processEvents();
-        return m_form;
-    }
-    void Close() {
-        m_form->close();
-        EXPECT_TRUE(QTest::qWaitFor([this] { return m_form.isNull(); }, 3000));
-    }
-
-    void TypeInto(const char* edit, const QString& text) {
-        auto* e = Child<QLineEdit>(m_form, edit);
-        e->setFocus();
-        QApplication::processEvents();
-        QTest::keyClicks(e, text);
-    }
-    // The roof of 1500 by 1200 mm in "КД plus 2" at 420 a sheet: 4.5 sheets, 1890.
-    void RoofExample() {
-        TypeInto("EdRoofL", QStringLiteral("1500"));
-        TypeInto("EdRoofW", QStringLiteral("1200"));
-        auto* selector = Child<QComboBox>(m_form, "CbRoofVibro");
-        selector->setFocus();
-        QTest::keyClick(selector, Qt::Key_Down);
-        QTest::keyClick(selector, Qt::Key_Down);
-        m_form->Model().EditPrice(kRowKdPlus2, calc::Field::PriceN, 420);
-        m_form->Model().PostPendingEdit();
-    }
-    QString Cell(int row, int column) const {
-        return m_form->Grid()->model()->index(row, column).data().toString();
-    }
-    QString Text(const char* label) const { return Child<QLabel>(m_form, label)->text(); }
-
-    QuoteBook* Book() {
-        m_form->activateWindow(); // the window manager's part once a dialog has gone
-        EXPECT_TRUE(QTest::qWaitForWindowActive(m_form));
-        QTest::keyClick(m_form, Qt::Key_J, Qt::ControlModifier);
-        QuoteBook* book = m_form->QuoteBookWindow();
-        EXPECT_NE(book, nullptr);
-        if (book != nullptr) {
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(book));
-        }
-        return book;
-    }
-    void Click(QuoteBook* book, const char* button) {
-        QTest::mouseClick(Child<QPushButton>(book, button), Qt::LeftButton);
-    }
-
-    // Answers the save dialog that the next action brings up with a customer and a car.
-    std::unique_ptr<testsupport::ModalAnswer> AnswerDetails(const QString& customer, const QString& car) {
-        return std::make_unique<testsupport::ModalAnswer>([customer, car](QWidget* window) {
-            auto* dialog = qobject_cast<shell::QuoteDetailsDialog*>(window);
-            ASSERT_NE(dialog, nullptr) << window->metaObject()->className();
-            QLineEdit* edit = dialog->findChild<QLineEdit*>(QStringLiteral("EdCustomer"));
-            edit->setText(customer); // Cyrillic text cannot go through QTest::keyClicks
-            dialog->findChild<QLineEdit*>(QStringLiteral("EdCar"))->setText(car);
-            dialog->findChild<QLineEdit*>(QStringLiteral("EdPhone"))
-                ->setText(QStringLiteral("+7 912 000-00-00"));
-            QTest::keyClick(dialog->findChild<QLineEdit*>(QStringLiteral("EdPlate")), Qt::Key_Return);
-        });
-    }
-    // Answers the next question box with the button of that caption; the question's text goes to `text`,
-    // the captions of its buttons to `buttons`.
-    std::unique_ptr<testsupport::ModalAnswer> AnswerQuestion(const char* button, QString* text = nullptr,
-                                                             QStringList* buttons = nullptr) {
-        return std::make_unique<testsupport::ModalAnswer>([button, text, buttons](QWidget* window) {
-            auto* box = qobject_cast<QMessageBox*>(window);
-            ASSERT_NE(box, nullptr) << window->metaObject()->className();
-            if (text != nullptr)
-                *text = box->text();
-            for (QAbstractButton* b : box->buttons())
-                if (buttons != nullptr)
-                    *buttons << b->text();
-            for (QAbstractButton* b : box->buttons())
-                if (b->text() == QString::fromUtf8(button)) {
-                    b->click();
-                    return;
-                }
-            ADD_FAILURE() << "no button " << button;
-            box->reject();
-        });
-    }
-    // The book's list as the user reads it: one column, top to bottom.
-    QStringList Column(QuoteBook* book, int column) const {
-        QStringList texts;
-        for (int row = 0; row < book->List()->model()->rowCount(); ++row)
-            texts << book->List()->model()->index(row, column).data().toString();
-        return texts;
-    }
-    // Waits until the book has read the folder.
-    void WaitForTheList() {
-        m_form->Session().Index().WaitUntilRead();
-        QApplication::processEvents();
-    }
-    // Saves the shown calculation through the book's button.
-    void SaveThroughTheBook(QuoteBook* book, const QString& customer, const QString& car) {
-        const auto answer = AnswerDetails(customer, car);
-        Click(book, "BuSaveQuote");
-        EXPECT_TRUE(answer->Answered());
-    }
-    QStringList QuoteFiles() const { return storage::QuoteFiles(m_folder); }
-    // The n-th number of the year the tests' quotes are saved in.
-    static QString ThisYear(int n) { return QStringLiteral("2026-%1").arg(n, 3, 10, QLatin1Char('0')); }
-
-    testsupport::ScopedConfigDir m_config;
-    QString m_documents;
-    QString m_folder;
-    std::optional<testsupport::ScopedEnv> m_data; // the user's data folder, where the trash is
-    QStringList m_errors;
-    shell::ErrorPresenter m_previousPresenter;
-    QPointer<TMainForm> m_form;
-};
+using QuoteBookTest = testsupport::QuoteBookFixture;
 
 TEST_F(QuoteBookTest, SavedThenNewThenOpenedBringsTheFirstCarBackWithItsPrices) {
     Open();
@@ -737,6 +603,200 @@ TEST_F(QuoteBookTest, TheListFollowsWhatAnotherCopySaves) {
         << "the folder's watch";
     EXPECT_EQ(Column(book, QuoteListModel::ColNumber), (QStringList{ThisYear(3), ThisYear(2), ThisYear(1)}));
     EXPECT_EQ(book->SelectedFile(), m_form->Session().Quote()->file) << "the selection stays";
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The list follows the folder row by row: what this seat selected and where it scrolled to stay while
+// other seats save, change and delete quotes; a quote deleted here leaves its neighbour selected.
+
+class QuoteListTest : public QuoteBookTest {
+  protected:
+    // Quotes 2026-001 to 2026-0nn of Иванов in the book's folder; their files, by count from 1.
+    std::vector<QString> WriteQuotes(int count) {
+        EXPECT_TRUE(QDir().mkpath(m_folder));
+        std::vector<QString> files;
+        for (int n = 1; n <= count; ++n)
+            files.push_back(WriteQuote(n, QStringLiteral("Иванов")));
+        return files;
+    }
+    // The sample quote numbered 2026-0nn of `customer`, written as another seat writes it; its file.
+    QString WriteQuote(int n, const QString& customer) {
+        if (!m_sample)
+            m_sample = testsupport::SampleQuote();
+        storage::Quote quote = *m_sample;
+        quote.header.number = ThisYear(n);
+        quote.header.customer = customer;
+        const QString file =
+            m_folder + QLatin1Char('/') +
+            storage::QuoteFileName(quote.header.number, QStringLiteral("Иванов"), quote.header.car);
+        storage::WriteQuote(file, quote);
+        return file;
+    }
+    // The book looks at the folder again, as when it is activated, and reads what changed.
+    void LookAgain() {
+        m_form->Session().Index().Refresh();
+        WaitForTheList();
+    }
+    static QString CurrentFile(QuoteBook* book) {
+        return book->List()->currentIndex().data(QuoteListModel::kFileRole).toString();
+    }
+
+    std::optional<storage::Quote> m_sample;
+};
+
+TEST_F(QuoteListTest, TheSelectionAndTheScrollStayWhileOtherSeatsChangeTheBook) {
+    const std::vector<QString> files = WriteQuotes(40);
+    Open();
+    QuoteBook* book = Book();
+    ASSERT_NE(book, nullptr);
+    WaitForTheList();
+    QTableView* list = book->List();
+    // Every change the list is told must hold together, row by row, in the list and behind its sorting.
+    const QAbstractItemModelTester sortedTester(list->model(),
+                                                QAbstractItemModelTester::FailureReportingMode::Fatal);
+    auto* sorted = qobject_cast<QSortFilterProxyModel*>(list->model());
+    ASSERT_NE(sorted, nullptr);
+    const QAbstractItemModelTester listTester(sorted->sourceModel(),
+                                              QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_EQ(list->model()->rowCount(), 40);
+
+    const QString selected = files[37]; // 2026-038: the third row, the newest first
+    book->Select(selected);
+    ASSERT_EQ(book->SelectedFile(), selected);
+    // Scrolled down, the selected quote out of sight.
+    QScrollBar* scroll = list->verticalScrollBar();
+    scroll->setValue(scroll->maximum() / 2);
+    QApplication::processEvents();
+    const int scrolled = scroll->value();
+    ASSERT_GT(scrolled, 3);
+    ASSERT_FALSE(list->viewport()->rect().intersects(list->visualRect(list->currentIndex())))
+        << "the selection is in sight";
+
+    struct Change {
+        const char* name;
+        std::function<void()> make;
+        QStringList firstNumbers; // the top of the list afterwards
+    };
+    const Change changes[] = {
+        {"another seat saves a new quote",
+         [&] { WriteQuote(41, QStringLiteral("Петров")); },
+         {ThisYear(41), ThisYear(40), ThisYear(39), ThisYear(38)}},
+        {"another seat deletes one",
+         [&] { ASSERT_TRUE(QFile::remove(files[38])); },
+         {ThisYear(41), ThisYear(40), ThisYear(38), ThisYear(37)}},
+        {"another seat deletes the last one",
+         [&] { ASSERT_TRUE(QFile::remove(files[0])); },
+         {ThisYear(41), ThisYear(40), ThisYear(38), ThisYear(37)}},
+        {"another seat changes one",
+         [&] { WriteQuote(20, QStringLiteral("Сидоров")); },
+         {ThisYear(41), ThisYear(40), ThisYear(38), ThisYear(37)}},
+        {"another seat changes the selected one",
+         [&] { WriteQuote(38, QStringLiteral("Кузнецов")); },
+         {ThisYear(41), ThisYear(40), ThisYear(38), ThisYear(37)}},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        change.make();
+        LookAgain();
+        EXPECT_EQ(Column(book, QuoteListModel::ColNumber).mid(0, 4), change.firstNumbers);
+        EXPECT_EQ(book->SelectedFile(), selected);
+        EXPECT_EQ(CurrentFile(book), selected);
+        EXPECT_EQ(scroll->value(), scrolled) << "the list stays where it was scrolled to";
+    }
+    EXPECT_EQ(list->model()->rowCount(), 39);
+    const int row = list->currentIndex().row();
+    EXPECT_EQ(list->model()->index(row, QuoteListModel::ColCustomer).data().toString(),
+              QStringLiteral("Кузнецов"));
+    EXPECT_EQ(list->model()->index(row, QuoteListModel::ColNumber).data().toString(), ThisYear(38));
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join('\n').toStdString();
+}
+
+// Deleting the selected quote selects its neighbour: the next one down the list, or the one above at
+// its end.
+TEST_F(QuoteListTest, DeletingTheSelectedQuoteSelectsItsNeighbour) {
+    const std::vector<QString> files = WriteQuotes(20);
+    Open();
+    QuoteBook* book = Book();
+    ASSERT_NE(book, nullptr);
+    WaitForTheList();
+    struct Case {
+        const char* name;
+        int deleted; // counts of the numbers
+        int selected;
+    };
+    const Case cases[] = {
+        {"in the middle", 10, 9},
+        {"the last row", 1, 2},
+        {"the first row", 20, 19},
+        {"below the first", 18, 17},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = files[static_cast<std::size_t>(c.deleted - 1)];
+        book->Select(file);
+        ASSERT_EQ(book->SelectedFile(), file);
+        {
+            const auto yes = AnswerQuestion("Удалить");
+            Click(book, "BuDeleteQuote");
+            EXPECT_TRUE(yes->Answered());
+        }
+        EXPECT_FALSE(QFileInfo::exists(file));
+        EXPECT_FALSE(Column(book, QuoteListModel::ColNumber).contains(ThisYear(c.deleted)));
+        EXPECT_EQ(book->SelectedFile(), files[static_cast<std::size_t>(c.selected - 1)]);
+        EXPECT_EQ(CurrentFile(book), files[static_cast<std::size_t>(c.selected - 1)]);
+        EXPECT_TRUE(Child<QPushButton>(book, "BuDeleteQuote")->isEnabled());
+    }
+    EXPECT_EQ(book->List()->model()->rowCount(), 16);
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join('\n').toStdString();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// A fault that is no storage error (a fault of the program) met by a quote command: the program's
+// error box tells it, nothing is saved and the windows go on.
+
+TEST_F(QuoteBookTest, AFaultInAQuoteCommandIsShownAndTheWindowsGoOn) {
+    Open();
+    RoofExample();
+    QuoteBook* book = Book();
+    ASSERT_NE(book, nullptr);
+    // Every command takes a price still being typed first: there the fault is made.
+    const QMetaObject::Connection fault =
+        QObject::connect(&m_form->Session(), &quotes::QuoteSession::aboutToTake,
+                         [] { throw std::logic_error("сбой программы"); });
+    struct Case {
+        const char* name;
+        std::function<void()> command;
+    };
+    const Case cases[] = {
+        {"the book's «Сохранить»", [&] { Click(book, "BuSaveQuote"); }},
+        {"the book's «Сохранить как новый»", [&] { Click(book, "BuSaveQuoteAsNew"); }},
+        {"the book's «Новый»", [&] { Click(book, "BuNewQuote"); }},
+        {"Ctrl+S in the calculation window",
+         [&] {
+             testsupport::Activate(m_form);
+             QTest::keyClick(m_form, Qt::Key_S, Qt::ControlModifier);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString shown;
+        testsupport::ModalAnswer box([&shown](QWidget* window) {
+            auto* message = qobject_cast<QMessageBox*>(window);
+            ASSERT_NE(message, nullptr) << window->metaObject()->className();
+            shown = message->text();
+            message->accept();
+        });
+        EXPECT_NO_THROW(c.command());
+        EXPECT_TRUE(box.Answered());
+        EXPECT_EQ(shown, QStringLiteral("сбой программы"));
+    }
+    QObject::disconnect(fault);
+    EXPECT_TRUE(QuoteFiles().isEmpty());
+    EXPECT_EQ(Text("StSumma"), QStringLiteral("1890.00")) << "the window keeps what it shows";
+    EXPECT_TRUE(m_form->isVisible());
+    EXPECT_TRUE(book->isVisible());
+    SaveThroughTheBook(book, QStringLiteral("Иванов"), QStringLiteral("Нива"));
+    EXPECT_EQ(QuoteFiles().size(), 1) << "the commands work again";
 }
 
 // The save dialog's completion offers the likeliest customer first, so that «ив», Down and Enter take

@@ -39,6 +39,7 @@
 #include "support/files.h"
 #include "support/modal.h"
 #include "support/poppler.h"
+#include "support/quote_book_fixture.h"
 #include "support/scoped_env.h"
 
 namespace {
@@ -46,73 +47,18 @@ namespace {
 using shell::QuoteBook;
 using shell::QuoteWorksPanel;
 
-template <class T> T* Child(QObject* parent, const char* name) {
-    T* w = parent->findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-}
+using testsupport::Child;
 
-class QuoteWorksTest : public ::testing::Test {
+class QuoteWorksTest : public testsupport::QuoteBookFixture {
   protected:
-    void SetUp() override {
-        m_documents = m_config.MakeDocumentsFolder();
-        ASSERT_FALSE(m_documents.isEmpty());
-        ASSERT_EQ(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), m_documents);
-        m_folder = m_documents + QStringLiteral("/Расчёты");
-        m_previousPresenter =
-            shell::SetErrorPresenter([this](const QString&, const QString& text) { m_errors << text; });
-    }
-    void TearDown() override {
-        shell::SetErrorPresenter(m_previousPresenter);
-        if (m_form)
-            delete m_form.data();
-    }
-
     // The window opened again on what it stored, without typing anything.
-    void Reopen() {
-        m_form = new TMainForm;
-        m_form->Session().SetToday([] { return QDate(2026, 12, 13); });
-        m_form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_form));
-        ASSERT_TRUE(QTest::qWaitFor([this] { return m_form->Model().Ready(); }, 3000));
-        QApplication::processEvents();
-    }
-    void Close() {
-        m_form->close();
-        ASSERT_TRUE(QTest::qWaitFor([this] { return m_form.isNull(); }, 3000));
-    }
+    void Reopen() { QuoteBookFixture::Open(); }
+    // The window with the roof of 1500 by 1200 mm in "КД plus 2" at 420 a sheet: 1890.00 of materials.
     void Open() {
-        m_form = new TMainForm;
-        m_form->Session().SetToday([] { return QDate(2026, 12, 13); });
-        m_form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_form));
-        ASSERT_TRUE(QTest::qWaitFor([this] { return m_form->Model().Ready(); }, 3000));
-        // The roof of 1500 by 1200 mm in "КД plus 2" at 420 a sheet: 1890.00 of materials.
-        for (const auto& [edit, text] : {std::pair{"EdRoofL", "1500"}, std::pair{"EdRoofW", "1200"}}) {
-            auto* e = Child<QLineEdit>(m_form, edit);
-            e->setFocus();
-            QApplication::processEvents();
-            QTest::keyClicks(e, QString::fromLatin1(text));
-        }
-        auto* selector = Child<QComboBox>(m_form, "CbRoofVibro");
-        selector->setFocus();
-        QTest::keyClick(selector, Qt::Key_Down);
-        QTest::keyClick(selector, Qt::Key_Down);
-        ASSERT_EQ(selector->currentText(), QStringLiteral("КД plus 2"));
-        m_form->Model().EditPrice(1, calc::Field::PriceN, 420);
-        m_form->Model().PostPendingEdit();
+        QuoteBookFixture::Open();
+        RoofExample();
+        ASSERT_EQ(Child<QComboBox>(m_form, "CbRoofVibro")->currentText(), QStringLiteral("КД plus 2"));
         QApplication::processEvents();
-    }
-    QuoteBook* Book() {
-        m_form->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(m_form));
-        QTest::keyClick(m_form, Qt::Key_J, Qt::ControlModifier);
-        QuoteBook* book = m_form->QuoteBookWindow();
-        EXPECT_NE(book, nullptr);
-        if (book != nullptr) {
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(book));
-        }
-        return book;
     }
     void Save(QuoteBook* book) {
         testsupport::ModalAnswer answer([](QWidget* window) {
@@ -153,14 +99,6 @@ class QuoteWorksTest : public ::testing::Test {
         ADD_FAILURE() << "no action " << text.toStdString();
         return nullptr;
     }
-    QStringList QuoteFiles() const { return storage::QuoteFiles(m_folder); }
-
-    testsupport::ScopedConfigDir m_config;
-    QString m_documents;
-    QString m_folder;
-    QStringList m_errors;
-    shell::ErrorPresenter m_previousPresenter;
-    QPointer<TMainForm> m_form;
 };
 
 TEST_F(QuoteWorksTest, AQuoteWithWorksAndADiscountIsSavedReopenedAndPrintedWithItsTotalToPay) {
@@ -250,6 +188,27 @@ TEST_F(QuoteWorksTest, AQuoteWithWorksAndADiscountIsSavedReopenedAndPrintedWithI
 
 // A new calculation has works and a discount of its own, kept with its inputs when the window closes
 // and back with them at the next start; saved, they go into its quote.
+// A discount without works: the panel's totals name it between the materials and the total to pay,
+// as the printed page does; no works' total is named.
+TEST_F(QuoteWorksTest, ADiscountWithoutWorksIsShownInTheTotals) {
+    Open();
+    QuoteBook* book = Book();
+    ASSERT_NE(book, nullptr);
+    QuoteWorksPanel* panel = book->Works();
+    ASSERT_EQ(panel->Table()->rowCount(), 0);
+    EXPECT_EQ(panel->Totals()->text(), QStringLiteral("Материалы 1890.00 · Итого к оплате 1890.00"));
+    panel->DiscountBase()->setCurrentIndex(panel->DiscountBase()->findText(QStringLiteral("на материалы")));
+    testsupport::Activate(book);
+    panel->DiscountPercent()->setFocus();
+    panel->DiscountPercent()->selectAll();
+    QTest::keyClicks(panel->DiscountPercent(), QStringLiteral("10"));
+    QTest::keyClick(panel->DiscountPercent(), Qt::Key_Return);
+    EXPECT_EQ(panel->Totals()->text(),
+              QStringLiteral("Материалы 1890.00 · Скидка −189.00 · Итого к оплате 1701.00"));
+    EXPECT_TRUE(book->Status()->text().endsWith(QStringLiteral("; итого к оплате 1701.00")))
+        << book->Status()->text().toStdString();
+}
+
 TEST_F(QuoteWorksTest, ANewCalculationsWorksAreKeptWithItWhenTheWindowCloses) {
     Open();
     QuoteBook* book = Book();

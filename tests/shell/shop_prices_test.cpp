@@ -40,6 +40,7 @@
 #include "support/files.h"
 #include "support/modal.h"
 #include "support/qt_print.h"
+#include "support/quote_book_fixture.h"
 #include "support/scoped_env.h"
 #include "support/sheet_tool.h"
 
@@ -56,11 +57,9 @@ const QByteArray kSeatWithPrices = "[General]\n"
                                    "StStorePrice.Caption=\"0:0;0:420;0:0;0:0;0:0;0:0;0:0;0:0;0:0;0:0;0:0;0:0;"
                                    "0:0;0:0;0:0;0:0;0:0;0:0;\"\n";
 
-template <class T> T* Child(QObject* parent, const char* name) {
-    T* w = parent->findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-}
+using testsupport::Cell;
+using testsupport::Child;
+using testsupport::TypeInto;
 
 class ShopPricesTest : public ::testing::Test {
   protected:
@@ -80,27 +79,6 @@ class ShopPricesTest : public ::testing::Test {
 
     void UseTheBook() { ASSERT_TRUE(QDir().mkpath(m_book)); }
 
-    static TMainForm* Open(QPointer<TMainForm>& form) {
-        form = new TMainForm;
-        form->Session().SetToday([] { return QDate(2026, 12, 13); });
-        form->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(form));
-        EXPECT_TRUE(QTest::qWaitFor([&form] { return form->Model().Ready(); }, 3000));
-        return form;
-    }
-    static void Close(QPointer<TMainForm>& form) {
-        form->close();
-        EXPECT_TRUE(QTest::qWaitFor([&form] { return form.isNull(); }, 3000));
-    }
-    static QString Cell(TMainForm* form, int row, int column) {
-        return form->Grid()->model()->index(row, column).data().toString();
-    }
-    static void TypeInto(TMainForm* form, const char* edit, const QString& text) {
-        auto* e = Child<QLineEdit>(form, edit);
-        e->setFocus();
-        QApplication::processEvents();
-        QTest::keyClicks(e, text);
-    }
     static void Choose(TMainForm* form, const char* selector, int steps, const QString& expected) {
         auto* box = Child<QComboBox>(form, selector);
         box->setFocus();
@@ -146,7 +124,7 @@ bool Holds(const std::string& text, const char* line) {
 TEST_F(ShopPricesTest, AnImportByTheSheetCommandWhileTheWindowIsOpenSurvivesItsClosing) {
     UseTheBook();
     testsupport::WriteAll(m_config.IniFile(), kSeatWithPrices);
-    Open(m_form);
+    testsupport::OpenCalculation(m_form);
     ASSERT_EQ(Cell(m_form, kRowKdPlus2, Col::ColPriceN), QStringLiteral("420"));
 
     const QString list = m_config.Path() + QStringLiteral("/supplier.csv");
@@ -169,14 +147,14 @@ TEST_F(ShopPricesTest, AnImportByTheSheetCommandWhileTheWindowIsOpenSurvivesItsC
     EXPECT_EQ(Cell(m_form, kRowKdPlus2, Col::ColPriceN), QStringLiteral("1150"));
     EXPECT_EQ(Cell(m_form, kRowGravox5, Col::ColPriceN), QStringLiteral("950"));
 
-    Close(m_form);
+    testsupport::CloseCalculation(m_form);
     const std::string exported = Exported();
     EXPECT_TRUE(Holds(exported, "Кордилат 'Тормель plus',530*750*2,,1150\r\n")) << exported;
     EXPECT_TRUE(Holds(exported, "Гравокс 5,1000*1000*5,,950\r\n")) << exported;
     EXPECT_TRUE(Holds(exported, "Рузелин,\"1000*1250*1,5\",47.25,\r\n")) << exported;
 
     // The next window shows them.
-    Open(m_form);
+    testsupport::OpenCalculation(m_form);
     EXPECT_EQ(Cell(m_form, kRowKdPlus2, Col::ColPriceN), QStringLiteral("1150"));
     EXPECT_EQ(Cell(m_form, kRowGravox5, Col::ColPriceN), QStringLiteral("950"));
 }
@@ -184,7 +162,7 @@ TEST_F(ShopPricesTest, AnImportByTheSheetCommandWhileTheWindowIsOpenSurvivesItsC
 TEST_F(ShopPricesTest, ASecondSeatsNewCalculationStartsFromTheShopsList) {
     UseTheBook();
     testsupport::WriteAll(m_config.IniFile(), kSeatWithPrices);
-    Open(m_form);
+    testsupport::OpenCalculation(m_form);
     TypePrice(m_form, kRowGravox5, Col::ColPriceN, QStringLiteral("950"));
     ASSERT_EQ(Cell(m_form, kRowGravox5, Col::ColPriceN), QStringLiteral("950"));
 
@@ -195,7 +173,7 @@ TEST_F(ShopPricesTest, ASecondSeatsNewCalculationStartsFromTheShopsList) {
     {
         testsupport::ScopedEnv configHome("XDG_CONFIG_HOME", seat.path().toUtf8());
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, seat.path());
-        Open(m_second);
+        testsupport::OpenCalculation(m_second);
         EXPECT_EQ(Cell(m_second, kRowKdPlus2, Col::ColPriceN), QStringLiteral("420"));
         EXPECT_EQ(Cell(m_second, kRowGravox5, Col::ColPriceN), QStringLiteral("950"));
         // The roof of 1500 by 1200 mm in "КД plus 2": 4.5 sheets at 420.
@@ -243,7 +221,7 @@ TEST_F(ShopPricesTest, ADamagedListOfTheBookIsSetAsideAndNeverWrittenOver) {
         shell::SetErrorPresenter([&errors](const QString&, const QString& text) { errors << text; });
 
     // Opening: told, the damaged file kept aside, the book's list made again from this seat's.
-    Open(m_form);
+    testsupport::OpenCalculation(m_form);
     ASSERT_EQ(errors.size(), 1) << errors.join('\n').toStdString();
     EXPECT_TRUE(errors[0].contains(QStringLiteral("поврежден (ошибка формата)"))) << errors[0].toStdString();
     const QStringList kept =
@@ -317,7 +295,7 @@ class MissingPrices : public ShopPricesTest, public ::testing::WithParamInterfac
     // The roof of 1500 by 1200 mm in "КД plus 2" and "ГВ 5", with the case's price.
     void FillTheRoof() {
         UseTheBook();
-        Open(m_form);
+        testsupport::OpenCalculation(m_form);
         TypeInto(m_form, "EdRoofL", QStringLiteral("1500"));
         TypeInto(m_form, "EdRoofW", QStringLiteral("1200"));
         Choose(m_form, "CbRoofVibro", 2, QStringLiteral("КД plus 2"));

@@ -20,6 +20,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "calc/number_format.h"
 #include "quotes/quote_session.h"
 #include "screen/screen_fit.h"
@@ -173,13 +175,9 @@ QuoteBook::QuoteBook(quotes::QuoteSession& session, QWidget* calculation, const 
     layout->addLayout(statusRow);
     layout->addWidget(split, 1);
 
-    // The selection stays on its quote while the list is rebuilt (another copy saved, a file was read).
-    connect(m_sorted, &QAbstractItemModel::modelAboutToBeReset, this,
-            [this] { m_keepSelected = SelectedFile(); });
-    connect(m_sorted, &QAbstractItemModel::modelReset, this, [this] {
-        Select(m_keepSelected);
-        UpdateButtons();
-    });
+    // The list changes row by row (another copy saved, a file was read): the selection stays on its
+    // quote by itself; the buttons follow a selected quote deleted.
+    connect(m_sorted, &QAbstractItemModel::rowsRemoved, this, [this] { UpdateButtons(); });
     connect(&m_session.Index(), &quotes::QuoteIndex::entriesChanged, this, [this] {
         ShowState();
         WatchFolder(); // the folder may exist only now
@@ -359,8 +357,15 @@ void QuoteBook::ExportPdf() {
 
 void QuoteBook::Delete() {
     const QString file = SelectedFile();
-    if (!file.isEmpty())
-        DeleteQuoteFile(m_session, file, this);
+    if (file.isEmpty())
+        return;
+    const int row = m_list->selectionModel()->selectedRows().value(0).row();
+    if (!DeleteQuoteFile(m_session, file, this) || m_items->RowOf(file) >= 0)
+        return;
+    // Its neighbour is selected in its place: the next quote, or the one before it at the end.
+    const int rows = m_sorted->rowCount();
+    if (rows > 0 && SelectedFile().isEmpty())
+        m_list->selectRow(std::min(row, rows - 1));
 }
 
 bool QuoteBook::eventFilter(QObject* watched, QEvent* event) {

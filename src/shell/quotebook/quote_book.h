@@ -75,7 +75,7 @@ class QuoteBook : public QWidget {
     QPushButton* MakePricesButton();
     void ExportPrices();
     void ImportPrices();
-    void Delete();
+    void Delete(); // the selected quote; its neighbour is selected in its place
     void UpdateButtons();
     void WatchFolder();
     void Placed();
@@ -99,7 +99,6 @@ class QuoteBook : public QWidget {
     QPushButton* m_buDelete = nullptr;
     QFileSystemWatcher* m_watcher = nullptr;
     QTimer m_folderChanged; // a burst of changes is looked at once
-    QString m_keepSelected; // the file selected before the list was rebuilt
 };
 
 } // namespace shell

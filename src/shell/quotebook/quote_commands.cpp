@@ -47,6 +47,21 @@ int Ask(QWidget* parent, const char* name, const QString& text, const QStringLis
     return static_cast<int>(made.indexOf(qobject_cast<QPushButton*>(box.clickedButton())));
 }
 
+// Runs a command from a window's handler. The command answers the failures it expects (a quote that
+// cannot be written or read) itself; anything else (a fault of the program, memory running out) is
+// shown in the program's error box, the command counted as failed, and never reaches Qt's event loop.
+template <typename Command> bool Guarded(Command&& command) {
+    bool done = false;
+    RunGuarded([&] { done = command(); });
+    return done;
+}
+
+// The commands' own bodies, run guarded by the commands of the header.
+bool Leave(quotes::QuoteSession& session, QWidget* parent);
+bool ShowFile(quotes::QuoteSession& session, const QString& file, QWidget* parent);
+bool StartLike(quotes::QuoteSession& session, const QString& file, QWidget* parent);
+bool MoveToTrash(quotes::QuoteSession& session, const QString& file, QWidget* parent);
+
 bool Save(quotes::QuoteSession& session, QWidget* parent, bool asNew) {
     session.TakePendingInput(); // a price being typed counts
     const auto& shown = session.Quote();
@@ -105,14 +120,45 @@ bool Save(quotes::QuoteSession& session, QWidget* parent, bool asNew) {
 } // namespace
 
 bool SaveShownQuote(quotes::QuoteSession& session, QWidget* parent) {
-    return Save(session, parent, false);
+    return Guarded([&] { return Save(session, parent, false); });
 }
 
 bool SaveShownAsNew(quotes::QuoteSession& session, QWidget* parent) {
-    return Save(session, parent, true);
+    return Guarded([&] { return Save(session, parent, true); });
 }
 
 bool LeaveShownWork(quotes::QuoteSession& session, QWidget* parent) {
+    return Guarded([&] { return Leave(session, parent); });
+}
+
+bool OpenQuoteFile(quotes::QuoteSession& session, const QString& file, QWidget* parent) {
+    return Guarded([&] { return Leave(session, parent) && ShowFile(session, file, parent); });
+}
+
+bool ShowQuoteFile(quotes::QuoteSession& session, const QString& file, QWidget* parent) {
+    return Guarded([&] { return ShowFile(session, file, parent); });
+}
+
+bool StartNewCalculation(quotes::QuoteSession& session, QWidget* parent) {
+    return Guarded([&] {
+        if (!Leave(session, parent))
+            return false;
+        session.NewCalculation();
+        return true;
+    });
+}
+
+bool StartNewCalculationLike(quotes::QuoteSession& session, const QString& file, QWidget* parent) {
+    return Guarded([&] { return StartLike(session, file, parent); });
+}
+
+bool DeleteQuoteFile(quotes::QuoteSession& session, const QString& file, QWidget* parent) {
+    return Guarded([&] { return MoveToTrash(session, file, parent); });
+}
+
+namespace {
+
+bool Leave(quotes::QuoteSession& session, QWidget* parent) {
     session.TakePendingInput(); // a price still being typed is work too
     if (!session.UnsavedWork())
         return true;
@@ -122,7 +168,7 @@ bool LeaveShownWork(quotes::QuoteSession& session, QWidget* parent) {
     switch (Ask(parent, "LeaveQuoteQuestion", text,
                 {QStringLiteral("Сохранить"), QStringLiteral("Не сохранять"), QStringLiteral("Отмена")}, 0)) {
     case 0:
-        return SaveShownQuote(session, parent);
+        return Save(session, parent, false);
     case 1:
         return true;
     default:
@@ -130,11 +176,7 @@ bool LeaveShownWork(quotes::QuoteSession& session, QWidget* parent) {
     }
 }
 
-bool OpenQuoteFile(quotes::QuoteSession& session, const QString& file, QWidget* parent) {
-    return LeaveShownWork(session, parent) && ShowQuoteFile(session, file, parent);
-}
-
-bool ShowQuoteFile(quotes::QuoteSession& session, const QString& file, QWidget* parent) {
+bool ShowFile(quotes::QuoteSession& session, const QString& file, QWidget* parent) {
     quotes::QuoteSession::Opening opening;
     try {
         opening = session.Read(file);
@@ -154,22 +196,11 @@ bool ShowQuoteFile(quotes::QuoteSession& session, const QString& file, QWidget* 
                 1) != 0)
             return false;
     }
-    bool shown = false;
-    RunGuarded([&] {
-        session.Show(opening);
-        shown = true;
-    });
-    return shown;
-}
-
-bool StartNewCalculation(quotes::QuoteSession& session, QWidget* parent) {
-    if (!LeaveShownWork(session, parent))
-        return false;
-    RunGuarded([&] { session.NewCalculation(); });
+    session.Show(opening);
     return true;
 }
 
-bool StartNewCalculationLike(quotes::QuoteSession& session, const QString& file, QWidget* parent) {
+bool StartLike(quotes::QuoteSession& session, const QString& file, QWidget* parent) {
     quotes::QuoteSession::Opening opening;
     try {
         opening = session.Read(file);
@@ -183,13 +214,13 @@ bool StartNewCalculationLike(quotes::QuoteSession& session, const QString& file,
                       .arg(*opening.totalsDiffer));
         return false;
     }
-    if (!LeaveShownWork(session, parent))
+    if (!Leave(session, parent))
         return false;
-    RunGuarded([&] { session.NewCalculationLike(opening); });
+    session.NewCalculationLike(opening);
     return true;
 }
 
-bool DeleteQuoteFile(quotes::QuoteSession& session, const QString& file, QWidget* parent) {
+bool MoveToTrash(quotes::QuoteSession& session, const QString& file, QWidget* parent) {
     QString name = QStringLiteral("«%1»").arg(QFileInfo(file).fileName());
     if (const quotes::QuoteEntry* entry = session.Index().Find(file);
         entry && !entry->header.number.isEmpty()) {
@@ -209,6 +240,8 @@ bool DeleteQuoteFile(quotes::QuoteSession& session, const QString& file, QWidget
     }
     return false;
 }
+
+} // namespace
 
 void LookAtShownQuoteElsewhere(quotes::QuoteSession& session, QWidget* parent) {
     static bool looking = false; // the question's own window activates and leaves the others

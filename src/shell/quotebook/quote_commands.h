@@ -3,6 +3,8 @@
 // asks what it must (the details of a save, whether to leave unsaved work, whether to open a quote
 // whose totals its values do not give, whether to delete), runs the session's command and tells the
 // user what went wrong. Each returns false when the user cancelled or it failed; nothing is lost then.
+// Each runs guarded (common.h, RunGuarded): any other exception is shown in the program's error box
+// and the command counts as failed, so the windows call them straight from their handlers.
 
 #include <QString>
 

@@ -43,10 +43,16 @@ QString ConditionText(const quotes::QuoteEntry& entry) {
 
 QuoteListModel::QuoteListModel(const quotes::QuoteIndex& index, char decimalSeparator, QObject* parent)
     : QAbstractTableModel(parent), m_index(index), m_separator(QLatin1Char(decimalSeparator)) {
-    connect(&m_index, &quotes::QuoteIndex::entriesChanged, this, [this] {
-        beginResetModel();
-        endResetModel();
-    });
+    // Row by row, never a reset: the view keeps its selection, its current row and where it is
+    // scrolled to while other seats save and delete quotes (the sorting proxy keeps its order).
+    connect(&m_index, &quotes::QuoteIndex::entriesAboutToBeAdded, this,
+            [this](int first, int last) { beginInsertRows({}, first, last); });
+    connect(&m_index, &quotes::QuoteIndex::entriesAdded, this, [this] { endInsertRows(); });
+    connect(&m_index, &quotes::QuoteIndex::entriesAboutToBeRemoved, this,
+            [this](int first, int last) { beginRemoveRows({}, first, last); });
+    connect(&m_index, &quotes::QuoteIndex::entriesRemoved, this, [this] { endRemoveRows(); });
+    connect(&m_index, &quotes::QuoteIndex::entryChanged, this,
+            [this](int at) { emit dataChanged(this->index(at, 0), this->index(at, ColumnCount - 1)); });
 }
 
 int QuoteListModel::rowCount(const QModelIndex& parent) const {

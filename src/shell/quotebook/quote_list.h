@@ -1,7 +1,9 @@
 #pragma once
 // The quote book's list: the entries of the session's index as a table (number, date, customer, car,
 // total to pay) for a QTableView, sorted as people expect (numbers by year and count, names in Russian
-// order) and filtered by a text found in any of a quote's details, letter case and ё/е aside.
+// order) and filtered by a text found in any of a quote's details, letter case and ё/е aside. The rows
+// are the index's entries in their places; the model tells each change of them as rows added, removed
+// or changed.
 
 #include <QAbstractTableModel>
 #include <QCollator>
