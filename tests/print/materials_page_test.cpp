@@ -1,4 +1,4 @@
-// The prepared pages of the printed specification: every box's place, font and text, the number texts
+// The prepared pages of the printed materials page: every box's place, font and text, the number texts
 // under both decimal separators, the totals, the page-break rule, the walk over the sheet and finding
 // a text in the pages.
 
@@ -16,7 +16,7 @@
 
 #include "calc/catalog.h"
 #include "calc/sheet.h"
-#include "print/specification_page.h"
+#include "print/materials_page.h"
 #include "support/cases.h"
 #include "support/sheet_fixtures.h"
 
@@ -28,7 +28,7 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
 
 using print::BoxFont;
-using print::BuildSpecificationPages;
+using print::BuildMaterialsPages;
 using print::PageGeometry;
 using print::PreparedPage;
 using print::PreparedPages;
@@ -86,7 +86,7 @@ int CountBoxes(const PreparedPage& page, const QString& name) {
 }
 
 // ---------------------------------------------------------------------------------------------------
-// Every box of the filled one-page specification (A4, flow from the 18-unit default top margin).
+// Every box of the filled materials page (one A4 page, flow from the 18-unit default top margin).
 
 struct BoxCase {
     const char* name; // test name
@@ -103,7 +103,7 @@ class FilledPageBox : public ::testing::TestWithParam<BoxCase> {};
 
 TEST_P(FilledPageBox, HasItsPlaceFontAndText) {
     const BoxCase& c = GetParam();
-    const PreparedPages pages = BuildSpecificationPages(FilledContents(), ',');
+    const PreparedPages pages = BuildMaterialsPages(FilledContents(), ',');
     ASSERT_EQ(pages.size(), 1u);
     const TextBox* box = FindBox(pages[0], QString::fromLatin1(c.box), c.occurrence);
     ASSERT_NE(box, nullptr) << c.box << " #" << c.occurrence;
@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FilledPage, PrintsEveryRowInSheetOrderAndNothingElse) {
     const std::vector<calc::SheetRow> rows = FilledRows();
-    const PreparedPages pages = BuildSpecificationPages({rows, 4812.85, 15.9555, std::nullopt, {}}, ',');
+    const PreparedPages pages = BuildMaterialsPages({rows, 4812.85, 15.9555, std::nullopt, {}}, ',');
     ASSERT_EQ(pages.size(), 1u);
     const PreparedPage& page = pages[0];
     EXPECT_NEAR(page.width, 757.5, 0.1);
@@ -196,9 +196,9 @@ storage::QuoteHeader SomeQuote() {
 
 TEST(QuotePage, AddsTheQuotesBandUnderTheTotalsAndNothingElseChanges) {
     print::SheetContents contents = FilledContents();
-    const PreparedPages plain = BuildSpecificationPages(contents, ',');
+    const PreparedPages plain = BuildMaterialsPages(contents, ',');
     contents.quote = SomeQuote();
-    const PreparedPages quoted = BuildSpecificationPages(contents, ',');
+    const PreparedPages quoted = BuildMaterialsPages(contents, ',');
     ASSERT_EQ(quoted.size(), 1u);
     const std::vector<TextBox>& boxes = quoted[0].boxes;
     ASSERT_EQ(boxes.size(), plain[0].boxes.size() + 2);
@@ -241,9 +241,9 @@ std::vector<QString> NamesFrom(const PreparedPage& page, std::size_t first) {
 TEST(QuotePage, WithWorksAddsTheirTableAndTheTotalsToPayUnderTheQuotesBand) {
     print::SheetContents contents = FilledContents();
     contents.quote = SomeQuote();
-    const PreparedPages plain = BuildSpecificationPages(contents, ',');
+    const PreparedPages plain = BuildMaterialsPages(contents, ',');
     contents.works = ThreeWorks();
-    const PreparedPages pages = BuildSpecificationPages(contents, ',');
+    const PreparedPages pages = BuildMaterialsPages(contents, ',');
     ASSERT_EQ(pages.size(), 1u);
     const PreparedPage& page = pages[0];
     ASSERT_GT(page.boxes.size(), plain[0].boxes.size());
@@ -317,7 +317,7 @@ TEST(QuotePage, FortyWorksRunOntoASecondPage) {
     contents.quote = SomeQuote();
     for (int i = 1; i <= 40; ++i)
         contents.works.lines.push_back({"Работа " + std::to_string(i), "ч", 1, 100});
-    const PreparedPages pages = BuildSpecificationPages(contents, ',');
+    const PreparedPages pages = BuildMaterialsPages(contents, ',');
     ASSERT_EQ(pages.size(), 2u);
     // 574 + 23 × 20 = 1034 fits above 1053.4; the 24th would not.
     EXPECT_EQ(CountBoxes(pages[0], QStringLiteral("WorkName")), 23);
@@ -344,7 +344,7 @@ TEST(QuotePage, TheWorksCaptionsAreNeverLeftAloneAtTheBottom) {
     // Title space and captions end at 90, the row at 110, the totals at 142, the quote's band at 190:
     // the works' captions would end at 234, their first row at 254.
     const PageGeometry page{757.5, 250, 18, 10}; // the captions would fit above 240, not their row
-    const PreparedPages pages = BuildSpecificationPages(contents, ',', page);
+    const PreparedPages pages = BuildMaterialsPages(contents, ',', page);
     ASSERT_EQ(pages.size(), 2u);
     EXPECT_EQ(CountBoxes(pages[0], QStringLiteral("WorksCaption")), 0);
     EXPECT_EQ(CountBoxes(pages[1], QStringLiteral("WorksCaption")), 1);
@@ -355,7 +355,7 @@ TEST(QuotePage, ADiscountWithoutWorksAddsOnlyTheTotals) {
     print::SheetContents contents = FilledContents();
     contents.quote = SomeQuote();
     contents.works.discount = {5, calc::DiscountBase::Materials};
-    const PreparedPages pages = BuildSpecificationPages(contents, '.');
+    const PreparedPages pages = BuildMaterialsPages(contents, '.');
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_EQ(CountBoxes(pages[0], QStringLiteral("WorksCaption")), 0);
     EXPECT_EQ(CountBoxes(pages[0], QStringLiteral("WorksLabel")), 0);
@@ -372,15 +372,15 @@ TEST(QuotePage, WithoutAQuoteOrWithoutWorksThePageIsAsBefore) {
     print::SheetContents plain = FilledContents();
     print::SheetContents withWorks = FilledContents();
     withWorks.works = ThreeWorks();
-    const PreparedPages a = BuildSpecificationPages(plain, ',');
-    const PreparedPages b = BuildSpecificationPages(withWorks, ',');
+    const PreparedPages a = BuildMaterialsPages(plain, ',');
+    const PreparedPages b = BuildMaterialsPages(withWorks, ',');
     ASSERT_EQ(a.size(), 1u);
     ASSERT_EQ(b.size(), 1u);
     EXPECT_EQ(a[0].boxes, b[0].boxes);
     plain.quote = SomeQuote();
     withWorks.quote = SomeQuote();
     withWorks.works = {};
-    EXPECT_EQ(BuildSpecificationPages(plain, ',')[0].boxes, BuildSpecificationPages(withWorks, ',')[0].boxes);
+    EXPECT_EQ(BuildMaterialsPages(plain, ',')[0].boxes, BuildMaterialsPages(withWorks, ',')[0].boxes);
 }
 
 struct DiscountCase {
@@ -448,7 +448,7 @@ TEST(FilledPage, PricesIdsAndRowMassesAreNotPrinted) {
         row.Weight = 5.4321;
         row.Id = 4242;
     }
-    const PreparedPages pages = BuildSpecificationPages({rows, 4812.85, 15.9555, std::nullopt, {}}, ',');
+    const PreparedPages pages = BuildMaterialsPages({rows, 4812.85, 15.9555, std::nullopt, {}}, ',');
     ASSERT_EQ(pages.size(), 1u);
     for (const TextBox& box : pages[0].boxes) {
         for (const char* price : {"777", "888", "4242", "5,4321"})
@@ -507,7 +507,7 @@ class Totals : public ::testing::TestWithParam<TotalsCase> {};
 TEST_P(Totals, ArePrintedWithFixedDecimals) {
     const TotalsCase& c = GetParam();
     const PreparedPages pages =
-        BuildSpecificationPages({FilledRows(), c.cost, c.weight, std::nullopt, {}}, c.separator);
+        BuildMaterialsPages({FilledRows(), c.cost, c.weight, std::nullopt, {}}, c.separator);
     ASSERT_EQ(pages.size(), 1u);
     const TextBox* summa = FindBox(pages[0], QStringLiteral("Memo12"));
     const TextBox* weight = FindBox(pages[0], QStringLiteral("Memo14"));
@@ -546,8 +546,7 @@ class PageBreak : public ::testing::TestWithParam<BreakCase> {};
 
 TEST_P(PageBreak, RepeatsCaptionsTitleOnceTotalsAfterTheLastRow) {
     const BreakCase& c = GetParam();
-    const PreparedPages pages =
-        BuildSpecificationPages(testsupport::NumberedRows(c.rows, 1), ',', c.geometry);
+    const PreparedPages pages = BuildMaterialsPages(testsupport::NumberedRows(c.rows, 1), ',', c.geometry);
     ASSERT_EQ(pages.size(), c.rowsPerPage.size());
 
     int nextRow = 1;
@@ -640,7 +639,7 @@ TEST_F(SheetWalk, PostsTheRowInEditAndLeavesTheLastRowCurrent) {
         EXPECT_EQ(rows[i].Id, calc::MaterialCatalog[i].id) << "row " << i;
 
     // The page shows the posted sum.
-    const PreparedPages pages = BuildSpecificationPages({rows, 4812.85, 15.9555, std::nullopt, {}}, ',');
+    const PreparedPages pages = BuildMaterialsPages({rows, 4812.85, 15.9555, std::nullopt, {}}, ',');
     EXPECT_EQ(FindBox(pages[0], QStringLiteral("Memo6"), 4)->text, QStringLiteral("25"));
 }
 
@@ -676,7 +675,7 @@ class FindInPages : public ::testing::TestWithParam<FindCase> {};
 
 TEST_P(FindInPages, FindsTheNextBoxContainingTheText) {
     const FindCase& c = GetParam();
-    const PreparedPages pages = BuildSpecificationPages(FilledContents(), ',');
+    const PreparedPages pages = BuildMaterialsPages(FilledContents(), ',');
     const print::FoundText found = print::FindText(pages, c.text, c.after);
     if (c.box == nullptr) {
         EXPECT_EQ(found.page, -1);
