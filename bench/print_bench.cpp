@@ -1,4 +1,4 @@
-// The printed specification: building the prepared pages from a filled sheet, and rendering them into
+// The printed materials page: building the prepared pages from a filled sheet, and rendering them into
 // a PDF document in memory (the same renderer draws on the printer and in the preview).
 
 #include <benchmark/benchmark.h>
@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "model/main_form_model.h"
+#include "print/materials_page.h"
 #include "print/page_renderer.h"
-#include "print/specification_page.h"
 #include "support/sheet_fixtures.h"
 
 namespace {
@@ -21,7 +21,7 @@ namespace {
 void BM_BuildPages(benchmark::State& state) {
     const print::SheetContents contents = testsupport::FilledContents();
     for (auto _ : state) {
-        print::PreparedPages pages = print::BuildSpecificationPages(contents, ',');
+        print::PreparedPages pages = print::BuildMaterialsPages(contents, ',');
         benchmark::DoNotOptimize(pages.data());
     }
 }
@@ -34,21 +34,21 @@ void BM_SheetToPages(benchmark::State& state) {
         {{"EdRoofL.Text", "1800"}, {"EdRoofW.Text", "1200"}, {"CbRoofVibro.Text", "КД plus 2"}});
     model.FinishOpening();
     for (auto _ : state) {
-        print::PreparedPages pages = print::BuildSpecificationPages(print::ContentsOf(model), ',');
+        print::PreparedPages pages = print::BuildMaterialsPages(print::ContentsOf(model), ',');
         benchmark::DoNotOptimize(pages.data());
     }
 }
 BENCHMARK(BM_SheetToPages);
 
-// The whole PDF of the one-page specification, written into memory.
+// The whole PDF of the materials page (one page), written into memory.
 void BM_RenderPdf(benchmark::State& state) {
-    const print::PreparedPages pages = print::BuildSpecificationPages(testsupport::FilledContents(), ',');
+    const print::PreparedPages pages = print::BuildMaterialsPages(testsupport::FilledContents(), ',');
     qint64 bytes = 0;
     for (auto _ : state) {
         QBuffer buffer;
         buffer.open(QIODevice::WriteOnly);
         QString error;
-        if (!print::WriteSpecificationPdf(pages, buffer, &error)) {
+        if (!print::WritePreparedPagesPdf(pages, buffer, &error)) {
             state.SkipWithError(error.toStdString().c_str());
             break;
         }
@@ -60,7 +60,7 @@ BENCHMARK(BM_RenderPdf)->Unit(benchmark::kMillisecond);
 
 // One page drawn by the renderer on a 96 dpi image: what the preview does at 100 %.
 void BM_RenderPageOnScreenImage(benchmark::State& state) {
-    const print::PreparedPages pages = print::BuildSpecificationPages(testsupport::FilledContents(), ',');
+    const print::PreparedPages pages = print::BuildMaterialsPages(testsupport::FilledContents(), ',');
     QImage image(794, 1123, QImage::Format_ARGB32_Premultiplied);
     image.setDotsPerMeterX(3780);
     image.setDotsPerMeterY(3780);

@@ -25,7 +25,7 @@ MainFormModel::MainFormModel(char decimalSeparator) : m_decimalSeparator(decimal
         if (sheet.RecNo() != m_userPriceRow || !m_state.Ready || m_state.Calculating)
             return;
         m_userPriceRow = -1;
-        if (!m_quote && !m_valuesAside && ShopRowPosted)
+        if (!m_quote && !m_aside && ShopRowPosted)
             ShopRowPosted(sheet.RecNo());
     };
 }
@@ -255,7 +255,7 @@ storage::StoredValues MainFormModel::ValuesOf(const calc::CalcInputs& in, const 
 }
 
 storage::StoredValues MainFormModel::StoredProperties() const {
-    return m_valuesAside ? *m_valuesAside : ValuesOf(m_state.Inputs, m_storePrice);
+    return m_aside ? ValuesOf(m_aside->inputs, m_aside->shopPrices) : ValuesOf(m_state.Inputs, m_storePrice);
 }
 
 void MainFormModel::ResetInputs(calc::CalcInputs& in, bool chooseEmpty) {
@@ -365,9 +365,9 @@ void MainFormModel::SetWorks(calc::QuoteWorks works) {
 }
 
 void MainFormModel::OpenQuote(const QString& file, const storage::Quote& quote) {
-    if (!m_valuesAside) {
-        m_valuesAside = ValuesNow();
-        m_worksAside = m_works;
+    if (!m_aside) {
+        PostPendingEdit();
+        m_aside = CalculationAside{m_state.Inputs, PriceListShown(), m_works};
     }
     ResetInputs(m_state.Inputs, false);
     LoadPricesExactly(TakeStoredInputs(m_state.Inputs, quote.values, true).value_or(std::string()));
@@ -395,26 +395,23 @@ bool MainFormModel::HasCarInputs() const {
 
 void MainFormModel::QuoteSaved(const QString& file, const storage::QuoteHeader& header,
                                const storage::StoredValues& saved, const calc::QuoteWorks& works) {
-    if (!m_valuesAside) {
+    if (!m_aside) {
+        // The new calculation's prices were the shop's, and they are what was saved with the quote
+        // (`saved` is ValuesNow()); its works were saved with the quote: no new calculation has them now.
         calc::CalcInputs empty = m_state.Inputs;
         ResetInputs(empty, true);
-        const auto priceList = saved.find(kPriceListProperty);
-        m_valuesAside = ValuesOf(empty, priceList != saved.end() ? priceList->second : PriceListShown());
-        m_worksAside = {}; // saved with the quote: no new calculation has them now
+        m_aside = CalculationAside{std::move(empty), PriceListShown(), {}};
     }
     m_quote = ShownQuote{file, header, saved, works, {}};
 }
 
 void MainFormModel::NewCalculation() {
     ResetInputs(m_state.Inputs, true);
-    if (m_valuesAside) {
-        const auto it = m_valuesAside->find(kPriceListProperty);
-        LoadPricesExactly(it != m_valuesAside->end() ? it->second : std::string());
-    }
+    if (m_aside)
+        LoadPricesExactly(m_aside->shopPrices);
     m_quote.reset();
     m_works = {};
-    m_valuesAside.reset();
-    m_worksAside = {};
+    m_aside.reset();
     AnnounceInputs();
     Recalculate();
 }
@@ -423,9 +420,7 @@ void MainFormModel::NewCalculationLike(const storage::StoredValues& values, cons
     calc::QuoteWorks taken = Acceptable(works);
     NewCalculation();
     m_works = std::move(taken);
-    storage::StoredValues car = values;
-    car.erase(kPriceListProperty); // the prices stay the shop's
-    TakeStoredInputs(m_state.Inputs, car, true);
+    TakeStoredInputs(m_state.Inputs, values, true); // the quote's prices are passed over: the shop's stay
     AnnounceInputs();
     Recalculate();
 }
@@ -452,19 +447,15 @@ void MainFormModel::TakeDimensionsOf(const storage::StoredValues& values) {
 std::string MainFormModel::ShopPriceList() const {
     if (m_openingPending)
         return m_storePrice;
-    if (m_valuesAside) {
-        const auto it = m_valuesAside->find(kPriceListProperty);
-        return it != m_valuesAside->end() ? it->second : std::string();
-    }
-    return PriceListShown();
+    return m_aside ? m_aside->shopPrices : PriceListShown();
 }
 
 void MainFormModel::SetShopPriceList(const std::string& priceList) {
     m_storePrice = priceList;
     if (m_openingPending)
         return; // the opening loads it
-    if (m_valuesAside) {
-        (*m_valuesAside)[kPriceListProperty] = priceList;
+    if (m_aside) {
+        m_aside->shopPrices = priceList;
         return;
     }
     PostPendingEdit();

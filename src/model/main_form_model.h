@@ -114,7 +114,7 @@ class MainFormModel {
     const calc::QuoteWorks& Works() const { return m_works; }
     // The new calculation's works and discount, which the settings file keeps with its inputs
     // (StoredProperties()): those shown, or, while a quote is shown, those kept aside with its inputs.
-    const calc::QuoteWorks& StoredWorks() const { return m_valuesAside ? m_worksAside : m_works; }
+    const calc::QuoteWorks& StoredWorks() const { return m_aside ? m_aside->works : m_works; }
     // Replaces the works and the discount shown. Quantities are kept to 3 decimals, prices and the
     // percentage to kopecks and hundredths (as a quote stores them, so that its recorded totals are the
     // ones its file gives). A quantity, price or percentage no quote may hold (calc/works.h) is refused
@@ -210,12 +210,17 @@ class MainFormModel {
     bool m_openingPending = true;
     std::optional<ShownQuote> m_quote;
     calc::QuoteWorks m_works;
-    // While a quote is shown: the values the window had before, with the price list new calculations
-    // start from, and the new calculation's works.
-    std::optional<storage::StoredValues> m_valuesAside;
+    // While a quote is shown: the new calculation it stands in front of, which closing stores and the
+    // next new calculation starts from. Its shop prices are the one place the prices new calculations
+    // start from are kept while a quote is shown (ShopPriceList()).
+    struct CalculationAside {
+        calc::CalcInputs inputs; // the car's inputs the window had before
+        std::string shopPrices;  // the prices new calculations start from, as a stored price list
+        calc::QuoteWorks works;  // the new calculation's works and discount
+    };
+    std::optional<CalculationAside> m_aside;
     // The row whose prices the user opened for a change, until it is posted; -1 without one.
     int m_userPriceRow = -1;
-    calc::QuoteWorks m_worksAside;
 };
 
 } // namespace model

@@ -76,10 +76,10 @@ void TFPrintForm::ShowModal(QWidget* openedFrom) {
     exec();
 }
 
-void print::PreviewSpecification(model::MainFormModel& model, TFPrintForm& preview, QWidget* openedFrom) {
+void print::PreviewMaterialsPage(model::MainFormModel& model, TFPrintForm& preview, QWidget* openedFrom) {
     // The page is the same whatever printer is installed: the preview shows what every device prints.
-    const print::Specification specification = print::SpecificationOf(model);
-    preview.ShowPreparedPages(specification.pages, specification.title);
+    const print::MaterialsPage page = print::MaterialsPageOf(model);
+    preview.ShowPreparedPages(page.pages, page.title);
     preview.ShowNotice(QString::fromStdString(model.MissingPricesNotice()));
     preview.ShowModal(openedFrom);
 }

@@ -3,7 +3,7 @@
 // start and reused for every preview. Its only control is the preview frPreview. Closing the window
 // hides it; it is shown modally.
 //
-// PreviewSpecification is what the calculation window's print button does: build the pages from the
+// PreviewMaterialsPage is what the calculation window's print button does: build the pages from the
 // sheet as it is now and show them in the preview.
 
 #include <QDialog>
@@ -11,8 +11,8 @@
 
 #include "calc/sheet.h"
 #include "prices/decimal_separator.h"
+#include "print/materials_page.h"
 #include "print/preview_control.h"
-#include "print/specification_page.h"
 
 class QLabel;
 
@@ -55,5 +55,5 @@ extern TFPrintForm* FPrintForm;
 // the first page and shows it modally, above `openedFrom`'s window, until the user closes it. Materials
 // with a quantity and no price are named above the pages.
 namespace print {
-void PreviewSpecification(model::MainFormModel& model, TFPrintForm& preview, QWidget* openedFrom = nullptr);
+void PreviewMaterialsPage(model::MainFormModel& model, TFPrintForm& preview, QWidget* openedFrom = nullptr);
 } // namespace print

@@ -208,7 +208,7 @@ QString WhyNotWritten(const QIODevice& output) {
 }
 } // namespace
 
-bool WriteSpecificationPdf(const PreparedPages& pages, QIODevice& output, QString* error,
+bool WritePreparedPagesPdf(const PreparedPages& pages, QIODevice& output, QString* error,
                            const QString& title) {
     auto fail = [error](const QString& message) {
         if (error)
@@ -237,7 +237,7 @@ bool WriteSpecificationPdf(const PreparedPages& pages, QIODevice& output, QStrin
     return true;
 }
 
-bool WriteSpecificationPdf(const PreparedPages& pages, const QString& fileName, QString* error,
+bool WritePreparedPagesPdf(const PreparedPages& pages, const QString& fileName, QString* error,
                            const QString& title, PdfLinks links) {
     auto fail = [error](const QString& message) {
         if (error)
@@ -249,7 +249,7 @@ bool WriteSpecificationPdf(const PreparedPages& pages, const QString& fileName, 
         // Made in memory and written beside, then renamed over the name: a link there is replaced.
         QBuffer document;
         document.open(QIODevice::WriteOnly);
-        if (!WriteSpecificationPdf(pages, document, error, title))
+        if (!WritePreparedPagesPdf(pages, document, error, title))
             return false;
         try {
             storage::ReplaceFile(fileName, document.data());
@@ -263,7 +263,7 @@ bool WriteSpecificationPdf(const PreparedPages& pages, const QString& fileName, 
         // made in memory first, so that nothing half-made goes out when drawing fails.
         QBuffer document;
         document.open(QIODevice::WriteOnly);
-        if (!WriteSpecificationPdf(pages, document, error, title))
+        if (!WritePreparedPagesPdf(pages, document, error, title))
             return false;
         QFile file(fileName);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
@@ -285,7 +285,7 @@ bool WriteSpecificationPdf(const PreparedPages& pages, const QString& fileName, 
     if (!file.open(QIODevice::WriteOnly))
         return fail(QStringLiteral("Не удается открыть файл '%1' для записи: %2")
                         .arg(fileName, storage::FileErrorText(file)));
-    if (!WriteSpecificationPdf(pages, file, error, title)) {
+    if (!WritePreparedPagesPdf(pages, file, error, title)) {
         file.cancelWriting();
         return false;
     }

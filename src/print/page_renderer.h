@@ -9,7 +9,7 @@
 #include <QSizeF>
 #include <QString>
 
-#include "print/specification_page.h"
+#include "print/materials_page.h"
 
 class QIODevice;
 class QPaintDevice;
@@ -62,14 +62,14 @@ bool PrintPreparedPages(QPrinter& printer, const PreparedPages& pages, int curre
 // nothing yet) gets a new file, written aside and renamed; one that names a device, a FIFO or a socket
 // is written in place and never replaced.
 // The document's title is `title`, the page's title line when empty.
-bool WriteSpecificationPdf(const PreparedPages& pages, QIODevice& output, QString* error = nullptr,
+bool WritePreparedPagesPdf(const PreparedPages& pages, QIODevice& output, QString* error = nullptr,
                            const QString& title = {});
 
 // What becomes of a symbolic link in the PDF file's place: a file the user named is written through the
 // link, as editors do; a file the program names in a folder (one PDF per quote) replaces the link
 // itself, so that a link planted there never makes it write, or create, a file elsewhere.
 enum class PdfLinks { WriteThrough, Replace };
-bool WriteSpecificationPdf(const PreparedPages& pages, const QString& fileName, QString* error = nullptr,
+bool WritePreparedPagesPdf(const PreparedPages& pages, const QString& fileName, QString* error = nullptr,
                            const QString& title = {}, PdfLinks links = PdfLinks::WriteThrough);
 
 } // namespace print

@@ -9,7 +9,7 @@
 #include <QIcon>
 #include <QWidget>
 
-#include "print/specification_page.h"
+#include "print/materials_page.h"
 
 class QAction;
 class QActionGroup;

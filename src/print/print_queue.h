@@ -6,7 +6,7 @@
 
 #include <QString>
 
-#include "print/specification_page.h"
+#include "print/materials_page.h"
 
 class QPrinter;
 

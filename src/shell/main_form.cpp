@@ -613,7 +613,7 @@ void TMainForm::BuPrintClick() {
         m_delegate->CommitOpenEditor();
         if (FPrintForm == nullptr)
             throw std::logic_error("Окно предварительного просмотра не создано");
-        print::PreviewSpecification(m_model, *FPrintForm, this);
+        print::PreviewMaterialsPage(m_model, *FPrintForm, this);
     });
     ShowTotals();
 }

@@ -11,7 +11,7 @@
 // quote (a file with a [Quote] header) is shown as the window opens it, with its own prices as quoted. The
 // sheet goes to standard output as CSV (without an output option, or with --csv) or JSON (--json; for a quote
 // with its header as the object "quote", and for a quote with works or a discount with "works",
-// "discount" and "totals" too; the CSV stays the sheet's); --pdf writes the printed specification of that
+// "discount" and "totals" too; the CSV stays the sheet's); --pdf writes the printed materials page of that
 // sheet as an A4 PDF to FILE ("-" for standard output) and, alone, prints no text. A quote's PDF has the
 // quote's band and title, as the window's PDF of it. The texts write numbers with a point whatever the
 // locale; the PDF shows the user's decimal separator, as the preview does.
@@ -60,8 +60,8 @@
 #include "model/shop_lists.h"
 #include "model/stored_properties.h"
 #include "prices/decimal_separator.h"
+#include "print/materials_page.h"
 #include "print/page_renderer.h"
-#include "print/specification_page.h"
 #include "storage/form_storage.h"
 #include "storage/quote_file.h"
 #include "tools/command_output.h"
@@ -313,10 +313,10 @@ int Show(const std::optional<Input>& input, const Outputs& outputs, bool named =
     }
 
     if (outputs.pdfFile || !outputs.pdfDir.isEmpty()) {
-        const auto [pages, title] = print::SpecificationOf(model);
+        const auto [pages, title] = print::MaterialsPageOf(model);
         QString error;
         if (!outputs.pdfDir.isEmpty()) {
-            if (!print::WriteSpecificationPdf(pages, QDir(outputs.pdfDir).filePath(PdfName(input->file)),
+            if (!print::WritePreparedPagesPdf(pages, QDir(outputs.pdfDir).filePath(PdfName(input->file)),
                                               &error, title, print::PdfLinks::Replace)) {
                 report(error);
                 return kExitUsage;
@@ -324,13 +324,13 @@ int Show(const std::optional<Input>& input, const Outputs& outputs, bool named =
         } else if (*outputs.pdfFile == QLatin1String(kStandardOutputName)) {
             QBuffer document;
             document.open(QIODevice::WriteOnly);
-            if (!print::WriteSpecificationPdf(pages, document, &error, title)) {
+            if (!print::WritePreparedPagesPdf(pages, document, &error, title)) {
                 report(error);
                 return kExitUsage;
             }
             if (!WriteStandardOutput(document.data()))
                 return kExitOutput;
-        } else if (!print::WriteSpecificationPdf(pages, *outputs.pdfFile, &error, title)) {
+        } else if (!print::WritePreparedPagesPdf(pages, *outputs.pdfFile, &error, title)) {
             report(error);
             return kExitUsage;
         }

@@ -96,6 +96,35 @@ INSTANTIATE_TEST_SUITE_P(
                    "142.96", "2716.14"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A discount of 100 % leaves nothing to pay, shown «0.00» and never «-0.00», also where the materials
+// and the works add up in binary to a hair under the base the discount was taken of (0.1 + 0.7).
+struct AllDiscountedCase {
+    const char* name;
+    double materials;
+    QuoteWorks works;
+    friend void PrintTo(const AllDiscountedCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class AllDiscounted : public ::testing::TestWithParam<AllDiscountedCase> {};
+
+TEST_P(AllDiscounted, LeavesNothingToPay) {
+    const AllDiscountedCase& c = GetParam();
+    const calc::QuoteTotals totals = calc::TotalsOf(c.materials, c.works);
+    EXPECT_EQ(Kopecks(totals.toPay), "0.00");
+    EXPECT_FALSE(std::signbit(totals.toPay));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AllDiscounted,
+    ::testing::Values(
+        AllDiscountedCase{"BothAddingUpUnderTheBase", 0.1,
+                          QuoteWorks{{WorkLine{"Пол", "м²", 1, 0.7}}, {100, DiscountBase::Both}}},
+        AllDiscountedCase{"BothInWholeRoubles", 1890, Works(100, DiscountBase::Both)},
+        AllDiscountedCase{"MaterialsWithoutWorks", 0.1, QuoteWorks{{}, {100, DiscountBase::Materials}}},
+        AllDiscountedCase{"WorksWithoutMaterials", 0,
+                          QuoteWorks{{WorkLine{"Пол", "м²", 1, 0.7}}, {100, DiscountBase::Works}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(WorkBounds, RefuseWhatNoQuoteMayHold) {
     EXPECT_TRUE(calc::IsAcceptableQuantity(0));
     EXPECT_TRUE(calc::IsAcceptableQuantity(2.5));

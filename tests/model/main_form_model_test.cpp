@@ -769,3 +769,63 @@ INSTANTIATE_TEST_SUITE_P(
     testsupport::CaseName{});
 
 } // namespace
+
+namespace {
+
+class NewCalculationAfterAQuote;
+
+// How a quote comes to stand in front of the new calculation: opened, or the calculation saved as one.
+struct QuoteShownCase {
+    const char* name;
+    std::function<void(NewCalculationAfterAQuote&, MainFormModel&)> show;
+};
+
+class NewCalculationAfterAQuote : public Quotes, public ::testing::WithParamInterface<QuoteShownCase> {
+  public:
+    // Makes Quotes' helpers reachable from the table's rows.
+    QString Saved(MainFormModel& model, const char* name) { return Save(model, name); }
+    QString Written(const char* name, const StoredValues& values) {
+        return WriteQuoteWith(File(name), values);
+    }
+};
+
+// The new calculation typed after a quote is what closing stores: its car, its prices (the shop's it
+// started from, and one typed since) and its works, never the car the window had before the quote.
+TEST_P(NewCalculationAfterAQuote, IsWhatClosingStores) {
+    MainFormModel model;
+    model.RestoreStoredValues({{"StStorePrice.Caption", "0:0;100:0;"}, {"EdRoofL.Text", "1500"}});
+    model.FinishOpening();
+    GetParam().show(*this, model);
+    ASSERT_TRUE(model.Quote().has_value());
+
+    model.NewCalculation();
+    EXPECT_EQ(model.Sheet().Row(1).PriceS, 100.0) << "started from the shop's prices";
+    model.SetDimensionText(DimensionId::RoofW, "900");
+    testhelpers::TypePrice(model, 3, Field::PriceN, 42);
+    calc::QuoteWorks works;
+    works.lines = {{"Шумоизоляция дверей", "шт.", 4, 1500}};
+    model.SetWorks(works);
+
+    model.BuildStoredPriceList();
+    const StoredValues stored = model.StoredProperties();
+    EXPECT_EQ(stored, model.ValuesNow());
+    EXPECT_EQ(stored.at("EdRoofW.Text"), "900");
+    EXPECT_EQ(calc::Trim(stored.at("EdRoofL.Text")), "");
+    EXPECT_EQ(model.StoredWorks(), works);
+    EXPECT_EQ(model.ShopPriceList(), model.ShownPriceList());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Quotes, NewCalculationAfterAQuote,
+    ::testing::Values(QuoteShownCase{"Opened",
+                                     [](NewCalculationAfterAQuote& t, MainFormModel& m) {
+                                         const QString file =
+                                             t.Written("old.raschet", {{"StStorePrice.Caption", "0:0;555:0;"},
+                                                                       {"EdHoodL.Text", "700"}});
+                                         m.OpenQuote(file, storage::ReadQuote(file));
+                                     }},
+                      QuoteShownCase{"Saved", [](NewCalculationAfterAQuote& t,
+                                                 MainFormModel& m) { t.Saved(m, "new.raschet"); }}),
+    testsupport::CaseName{});
+
+} // namespace

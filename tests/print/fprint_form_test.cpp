@@ -100,7 +100,7 @@ class PreviewWindow : public ::testing::Test {
     void Preview(std::function<void()> during = [] {}) {
         ranDuring = false;
         WhileShown(std::move(during));
-        print::PreviewSpecification(model, form);
+        print::PreviewMaterialsPage(model, form);
         EXPECT_TRUE(ranDuring);
     }
 
@@ -148,7 +148,7 @@ TEST_F(PreviewWindow, StandsAboveTheWindowItWasOpenedFromWithoutBelongingToIt) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&calculation));
     QWindow* above = nullptr;
     WhileShown([&] { above = form.windowHandle()->transientParent(); });
-    print::PreviewSpecification(model, form, &calculation);
+    print::PreviewMaterialsPage(model, form, &calculation);
     EXPECT_EQ(above, calculation.windowHandle())
         << "a preview without a parent window can be buried under it";
     EXPECT_EQ(form.parentWidget(), nullptr) << "it lives for the whole run, not with that window";
@@ -252,7 +252,7 @@ class ZoomModes : public PreviewWindow, public ::testing::WithParamInterface<Zoo
 
 TEST_P(ZoomModes, ScaleThePagesAsNamed) {
     const ZoomCase& c = GetParam();
-    const PreparedPages pages = print::BuildSpecificationPages(testsupport::NumberedRows(60), ',');
+    const PreparedPages pages = print::BuildMaterialsPages(testsupport::NumberedRows(60), ',');
     ASSERT_EQ(pages.size(), 2u);
     ShowPages(pages, [this, &c] {
         print::PreviewControl& preview = *form.frPreview();
@@ -331,7 +331,7 @@ TEST_F(PreviewWindow, FindMarksTheBoxAndScrollsItIntoView) {
 }
 
 TEST_F(PreviewWindow, FindGoesOnToLaterPagesAndBackToTheStart) {
-    ShowPages(print::BuildSpecificationPages(testsupport::NumberedRows(60), ','), [this] {
+    ShowPages(print::BuildMaterialsPages(testsupport::NumberedRows(60), ','), [this] {
         print::PreviewControl& preview = *form.frPreview();
         ASSERT_TRUE(preview.FindNext(QStringLiteral("Строка 55")));
         EXPECT_EQ(preview.Found().page, 1);

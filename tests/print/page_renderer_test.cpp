@@ -1,4 +1,4 @@
-// The renderer on paper-like devices: the specification written as a PDF and read back with the
+// The renderer on paper-like devices: the materials page written as a PDF and read back with the
 // poppler tools (text, page count and size, fonts, word places), printing prepared pages as the print
 // dialog sets them up, and the errors of an unwritable output.
 
@@ -21,8 +21,8 @@
 
 #include "calc/catalog.h"
 #include "model/main_form_model.h"
+#include "print/materials_page.h"
 #include "print/page_renderer.h"
-#include "print/specification_page.h"
 #include "support/cases.h"
 #include "support/poppler.h"
 #include "support/sheet_fixtures.h"
@@ -38,10 +38,10 @@ using Word = testsupport::PdfWord;
 
 class PdfOutput : public ::testing::Test {
   protected:
-    QString Write(const PreparedPages& pages, const QString& name = QStringLiteral("specification.pdf")) {
+    QString Write(const PreparedPages& pages, const QString& name = QStringLiteral("page.pdf")) {
         const QString file = dir.filePath(name);
         QString error;
-        EXPECT_TRUE(print::WriteSpecificationPdf(pages, file, &error)) << error.toStdString();
+        EXPECT_TRUE(print::WritePreparedPagesPdf(pages, file, &error)) << error.toStdString();
         return file;
     }
     QTemporaryDir dir;
@@ -50,7 +50,7 @@ class PdfOutput : public ::testing::Test {
 TEST_F(PdfOutput, HoldsTheTitleEveryRowAndTheTotalsOnOneA4Page) {
     const print::SheetContents contents = testsupport::FilledContents();
     const std::vector<calc::SheetRow>& rows = contents.rows;
-    const QString file = Write(print::BuildSpecificationPages(contents, ','));
+    const QString file = Write(print::BuildMaterialsPages(contents, ','));
 
     const QString text = testsupport::RunPoppler(QStringLiteral("pdftotext"),
                                                  {QStringLiteral("-layout"), file, QStringLiteral("-")});
@@ -79,12 +79,12 @@ TEST_F(PdfOutput, HoldsTheTitleEveryRowAndTheTotalsOnOneA4Page) {
 }
 
 TEST_F(PdfOutput, TheDocumentsTitleIsThePagesOrTheQuotes) {
-    const PreparedPages pages = print::BuildSpecificationPages(testsupport::FilledContents(), ',');
+    const PreparedPages pages = print::BuildMaterialsPages(testsupport::FilledContents(), ',');
     const QString plain = Write(pages, QStringLiteral("plain.pdf"));
     const QString quoteFile = dir.filePath(QStringLiteral("quote.pdf"));
     QString error;
     ASSERT_TRUE(
-        print::WriteSpecificationPdf(pages, quoteFile, &error, QStringLiteral("Расчет № 2026-003: Петров")))
+        print::WritePreparedPagesPdf(pages, quoteFile, &error, QStringLiteral("Расчет № 2026-003: Петров")))
         << error.toStdString();
     auto titleOf = [](const QString& info) {
         const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Title:\\s+(.*)\\n")).match(info);
@@ -96,7 +96,7 @@ TEST_F(PdfOutput, TheDocumentsTitleIsThePagesOrTheQuotes) {
 }
 
 TEST_F(PdfOutput, UsesTheSerifSubstituteRegularAndBold) {
-    const QString file = Write(print::BuildSpecificationPages(testsupport::FilledContents(), ','));
+    const QString file = Write(print::BuildMaterialsPages(testsupport::FilledContents(), ','));
     const QString fonts = testsupport::RunPoppler(QStringLiteral("pdffonts"), {file});
     EXPECT_TRUE(QRegularExpression(QStringLiteral("LiberationSerif\\s")).match(fonts).hasMatch())
         << fonts.toStdString();
@@ -218,14 +218,14 @@ TEST_P(UnwritablePdf, FailsWithAMessageNamingTheFile) {
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder")));
     const QString file = dir.filePath(QString::fromUtf8(GetParam().relativePath));
     QString error;
-    EXPECT_FALSE(print::WriteSpecificationPdf(print::BuildSpecificationPages(print::SheetContents{}, ','),
-                                              file, &error));
+    EXPECT_FALSE(
+        print::WritePreparedPagesPdf(print::BuildMaterialsPages(print::SheetContents{}, ','), file, &error));
     EXPECT_TRUE(error.contains(file)) << error.toStdString();
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 0) << "a partial file was left";
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, UnwritablePdf,
-                         ::testing::Values(BadOutputCase{"MissingFolder", "missing/specification.pdf"},
+                         ::testing::Values(BadOutputCase{"MissingFolder", "missing/page.pdf"},
                                            BadOutputCase{"AFolder", "folder"}),
                          testsupport::CaseName{});
 
@@ -241,10 +241,10 @@ class PrintedPaper : public ::testing::TestWithParam<PrintedPaperCase> {};
 
 TEST_P(PrintedPaper, ThePageStandsOnItScaledAndCentred) {
     const PrintedPaperCase& c = GetParam();
-    const PreparedPages pages = print::BuildSpecificationPages(testsupport::FilledContents(), ',');
+    const PreparedPages pages = print::BuildMaterialsPages(testsupport::FilledContents(), ',');
     QTemporaryDir dir;
     const QString reference = dir.filePath(QStringLiteral("a4.pdf"));
-    ASSERT_TRUE(print::WriteSpecificationPdf(pages, reference));
+    ASSERT_TRUE(print::WritePreparedPagesPdf(pages, reference));
     const QString printed = dir.filePath(QStringLiteral("printed.pdf"));
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
@@ -304,7 +304,7 @@ class PrintPages : public ::testing::TestWithParam<PrintCase> {};
 
 TEST_P(PrintPages, PrintsTheChosenPagesAndCopies) {
     const PrintCase& c = GetParam();
-    const PreparedPages pages = print::BuildSpecificationPages(testsupport::NumberedRows(60), ',');
+    const PreparedPages pages = print::BuildMaterialsPages(testsupport::NumberedRows(60), ',');
     ASSERT_EQ(pages.size(), 2u);
 
     QTemporaryDir dir;

@@ -28,10 +28,10 @@
 
 #include "model/main_form_model.h"
 #include "print/fprint_form.h"
+#include "print/materials_page.h"
 #include "print/page_renderer.h"
 #include "print/preview_control.h"
 #include "print/print_queue.h"
-#include "print/specification_page.h"
 #include "storage/form_storage.h"
 #include "support/cases.h"
 #include "support/files.h"
@@ -236,7 +236,7 @@ class PrintQueue : public ::testing::Test {
             FindProgram(QStringLiteral("lpadmin")).isEmpty())
             GTEST_SKIP() << "the print server (cupsd, lpadmin) is not installed";
         ASSERT_TRUE(m_server.Start(&why, ExtraConfig(), Printer())) << why.toStdString();
-        m_preview.SetPages(print::BuildSpecificationPages({}, ','));
+        m_preview.SetPages(print::BuildMaterialsPages({}, ','));
     }
 
     virtual QByteArray ExtraConfig() const { return {}; }
@@ -277,7 +277,7 @@ class PrintQueue : public ::testing::Test {
     QString m_message;
 };
 
-// A car's specification printed from the preview, through the print dialog as it comes, on printers of
+// A car's materials page printed from the preview, through the print dialog as it comes, on printers of
 // other resolutions and margins than a PDF file's and with other default papers, or into a PDF file
 // while such a printer is installed: every word stands where raschet-sheet --pdf puts it, within a
 // point, on an A4 page; on a printer without A4, on its paper scaled and centred, and the user is told.
@@ -346,7 +346,7 @@ TEST_P(PrintedPage, StandsWhereRaschetSheetPutsIt) {
         Print(*form.frPreview(), choose);
         form.close();
     });
-    print::PreviewSpecification(model, form);
+    print::PreviewMaterialsPage(model, form);
     EXPECT_EQ(m_printer, QString::fromLatin1(kQueue)) << "the dialog starts on the default queue";
     const QString output = c.toFile ? file : m_server.Output();
     ASSERT_TRUE(WaitForOutput(output)) << m_server.Log().toStdString();

@@ -7,6 +7,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <functional>
+#include <ostream>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "model/shop_lists.h"
@@ -450,3 +454,51 @@ TEST_F(TwoSeats, EachSaveOfTheOtherSeatIsOfferedOnce) {
     EXPECT_EQ(m_model.Inputs().dimensions[static_cast<std::size_t>(DimensionId::RoofL)], "1500")
         << "nothing taken unasked";
 }
+
+namespace {
+
+// What makes a new calculation work that leaving it would lose.
+struct NewWorkCase {
+    const char* name;
+    std::function<void(model::MainFormModel&, QuoteSession&)> make;
+    friend void PrintTo(const NewWorkCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class NewCalculationWork : public Session, public ::testing::WithParamInterface<NewWorkCase> {};
+
+// The windows are told when the new calculation becomes work that leaving it would lose (once), and
+// when it is none any more.
+TEST_P(NewCalculationWork, IsToldWhenItBeginsAndWhenItEnds) {
+    ASSERT_FALSE(m_session.UnsavedWork());
+    QSignalSpy state(&m_session, &QuoteSession::stateChanged);
+    GetParam().make(m_model, m_session);
+    ASSERT_TRUE(m_session.UnsavedWork());
+    EXPECT_EQ(state.count(), 1);
+    m_session.NoteChange();
+    EXPECT_EQ(state.count(), 1) << "told twice";
+    m_session.NewCalculation();
+    EXPECT_FALSE(m_session.UnsavedWork());
+    EXPECT_EQ(state.count(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Session, NewCalculationWork,
+    ::testing::Values(NewWorkCase{"ADimension",
+                                  [](model::MainFormModel& model, QuoteSession& session) {
+                                      model.SetDimensionText(DimensionId::RoofL, "1500");
+                                      session.NoteChange();
+                                  }},
+                      NewWorkCase{"AMaterial",
+                                  [](model::MainFormModel& model, QuoteSession& session) {
+                                      model.ChooseItem(calc::SelectorId::DoorHeat, 1);
+                                      session.NoteChange();
+                                  }},
+                      NewWorkCase{"Works",
+                                  [](model::MainFormModel&, QuoteSession& session) {
+                                      calc::QuoteWorks works;
+                                      works.lines = {{"Работа мастера", "ч", 1.5, 1234.56}};
+                                      session.SetWorks(works);
+                                  }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

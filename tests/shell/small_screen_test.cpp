@@ -20,7 +20,7 @@
 #include <memory>
 
 #include "print/fprint_form.h"
-#include "print/specification_page.h"
+#include "print/materials_page.h"
 #include "screen/screen_fit.h"
 #include "shell/begin_form.h"
 #include "shell/common.h"
@@ -177,7 +177,7 @@ TEST_F(SmallScreen, ThePrintDialogWithItsOptionsShown) {
     TBeginForm start;
     ShowAndSettle(&start);
     TFPrintForm preview(&start);
-    preview.ShowPreparedPages(print::BuildSpecificationPages({}, ','));
+    preview.ShowPreparedPages(print::BuildMaterialsPages({}, ','));
     QRect collapsed;
     QRect expanded;
     bool checked = false;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "model/main_form_model.h"
-#include "print/specification_page.h"
+#include "print/materials_page.h"
 
 namespace testsupport {
 

@@ -1,4 +1,4 @@
-// raschet-sheet --pdf: the printed specification of the stored inputs as a PDF file, with the user's
+// raschet-sheet --pdf: the printed materials page of the stored inputs as a PDF file, with the user's
 // decimal separator, alone or next to the sheet's text on standard output; PDF targets that are no
 // regular files (standard output, a FIFO, devices, a socket); and the exit codes.
 
@@ -108,8 +108,8 @@ struct SeparatorCase {
 class SheetToolPdfSeparator : public SheetToolPdf, public ::testing::WithParamInterface<SeparatorCase> {};
 
 // Roof 1.8 x 1.2 m of "КД plus 2": 2.16 m2, 5.4 sheets at 420.5 a sheet, 3.75 kg/m2.
-TEST_P(SheetToolPdfSeparator, WritesTheSpecification) {
-    const QString pdf = dir.filePath(QStringLiteral("specification.pdf"));
+TEST_P(SheetToolPdfSeparator, WritesTheMaterialsPage) {
+    const QString pdf = dir.filePath(QStringLiteral("page.pdf"));
     const ToolRun run = RunProgram(
         SheetTool(), {QStringLiteral("--settings"), Settings(filled), QStringLiteral("--pdf"), pdf},
         QString::fromLatin1(GetParam().lang));
@@ -139,7 +139,7 @@ struct TextCase {
 class SheetToolPdfText : public SheetToolPdf, public ::testing::WithParamInterface<TextCase> {};
 
 TEST_P(SheetToolPdfText, WritesThePdfAndOnlyTheTextAskedFor) {
-    const QString pdf = dir.filePath(QStringLiteral("specification.pdf"));
+    const QString pdf = dir.filePath(QStringLiteral("page.pdf"));
     const ToolRun run = RunProgram(SheetTool(), QStringList{QStringLiteral("--settings"), Settings(filled),
                                                             QStringLiteral("--pdf"), pdf} +
                                                     GetParam().extra);
@@ -185,7 +185,7 @@ TEST_F(SheetToolPdf, DashWritesThePdfToStandardOutput) {
 TEST_F(SheetToolPdf, AnOverflowingSumIsNotPrinted) {
     storage::StoredValues values = filled;
     values["StStorePrice.Caption"] = "0:0;1" + std::string(308, '0') + ":0;";
-    const QString pdf = dir.filePath(QStringLiteral("specification.pdf"));
+    const QString pdf = dir.filePath(QStringLiteral("page.pdf"));
     const ToolRun run = RunProgram(
         SheetTool(), {QStringLiteral("--settings"), Settings(values), QStringLiteral("--pdf"), pdf});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();

@@ -8,8 +8,8 @@
 #include <optional>
 
 #include "model/main_form_model.h"
+#include "print/materials_page.h"
 #include "print/page_renderer.h"
-#include "print/specification_page.h"
 #include "quotes/quote_session.h"
 #include "shell/common.h"
 #include "shell/quotebook/quote_details_dialog.h"
@@ -286,9 +286,9 @@ bool WriteQuotePdf(quotes::QuoteSession& session, const QString& file, const QSt
         // The quote as it was saved, in a model of its own: the window keeps what it shows.
         model::MainFormModel quoted(session.Model().DecimalSeparator());
         quoted.OpenOnlyQuote(file, opening.quote);
-        const print::Specification specification = print::SpecificationOf(quoted);
+        const print::MaterialsPage page = print::MaterialsPageOf(quoted);
         QString error;
-        if (!print::WriteSpecificationPdf(specification.pages, pdfFile, &error, specification.title)) {
+        if (!print::WritePreparedPagesPdf(page.pages, pdfFile, &error, page.title)) {
             ShowError(QStringLiteral("PDF не записан.\n%1").arg(error));
             return;
         }

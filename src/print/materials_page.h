@@ -1,5 +1,5 @@
 #pragma once
-// The printed specification as prepared pages: the layout step that turns the rows of the calculation
+// The printed materials page as prepared pages: the layout step that turns the rows of the calculation
 // sheet into positioned text boxes, page by page. Nothing here draws; page_renderer.h draws what this
 // step produced, on paper, in a PDF file or in the preview.
 //
@@ -124,8 +124,8 @@ QString DiscountText(const calc::Discount& discount, char decimalSeparator);
 // for a quote, its band under the totals, and for a quote with works or a discount, the works and the
 // totals to pay under that. Bands run onto the next page when they do not fit above its bottom; a page
 // the works run onto has the works' captions at its top.
-PreparedPages BuildSpecificationPages(const SheetContents& contents, char decimalSeparator,
-                                      const PageGeometry& geometry = {});
+PreparedPages BuildMaterialsPages(const SheetContents& contents, char decimalSeparator,
+                                  const PageGeometry& geometry = {});
 
 // The sheet's rows as the report reads them: a row still in edit is posted first, then the sheet is
 // walked with its own cursor from the first row to the end, which leaves the last row current.
@@ -133,13 +133,13 @@ std::vector<calc::SheetRow> SheetRows(calc::DsMaterial& sheet);
 // The model's sheet read so, with the model's totals (taken after the posting).
 SheetContents ContentsOf(model::MainFormModel& model);
 
-// The model's specification as the preview, the PDFs and the headless command show it: its pages
+// The model's materials page as the preview, the PDFs and the headless command show it: its pages
 // and the document's title.
-struct Specification {
+struct MaterialsPage {
     PreparedPages pages;
     QString title;
 };
-Specification SpecificationOf(model::MainFormModel& model, const PageGeometry& geometry = {});
+MaterialsPage MaterialsPageOf(model::MainFormModel& model, const PageGeometry& geometry = {});
 
 // Where a text was found in prepared pages.
 struct FoundText {

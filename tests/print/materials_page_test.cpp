@@ -1,4 +1,4 @@
-// The prepared pages of the printed specification: every box's place, font and text, the number texts
+// The prepared pages of the printed materials page: every box's place, font and text, the number texts
 // under both decimal separators, the totals, the page-break rule, the walk over the sheet and finding
 // a text in the pages.
 
@@ -16,7 +16,7 @@
 
 #include "calc/catalog.h"
 #include "calc/sheet.h"
-#include "print/specification_page.h"
+#include "print/materials_page.h"
 #include "support/cases.h"
 #include "support/sheet_fixtures.h"
 
@@ -28,7 +28,7 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
 
 using print::BoxFont;
-using print::BuildSpecificationPages;
+using print::BuildMaterialsPages;
 using print::PageGeometry;
 using print::PreparedPage;
 using print::PreparedPages;
@@ -71,11 +71,20 @@ print::SheetContents FilledContents() {
 }
 
 // The `occurrence`-th box of that name on the page (0-based), or none.
-const TextBox* FindBox(const PreparedPage& page, const QString& name, int occurrence = 0) {
+std::optional<TextBox> FindBox(const PreparedPage& page, const QString& name, int occurrence = 0) {
     for (const TextBox& box : page.boxes)
         if (box.name == name && occurrence-- == 0)
-            return &box;
-    return nullptr;
+            return box;
+    return std::nullopt;
+}
+
+// The same box for a test that counts on it: a box the page lacks fails that test, and an empty box
+// stands in for it, so the test's other checks still run and the tests after it too.
+TextBox BoxOf(const PreparedPage& page, const QString& name, int occurrence = 0) {
+    if (std::optional<TextBox> box = FindBox(page, name, occurrence))
+        return *box;
+    ADD_FAILURE() << "no box " << name.toStdString() << " #" << occurrence;
+    return {};
 }
 
 int CountBoxes(const PreparedPage& page, const QString& name) {
@@ -86,7 +95,7 @@ int CountBoxes(const PreparedPage& page, const QString& name) {
 }
 
 // ---------------------------------------------------------------------------------------------------
-// Every box of the filled one-page specification (A4, flow from the 18-unit default top margin).
+// Every box of the filled materials page (one A4 page, flow from the 18-unit default top margin).
 
 struct BoxCase {
     const char* name; // test name
@@ -103,10 +112,10 @@ class FilledPageBox : public ::testing::TestWithParam<BoxCase> {};
 
 TEST_P(FilledPageBox, HasItsPlaceFontAndText) {
     const BoxCase& c = GetParam();
-    const PreparedPages pages = BuildSpecificationPages(FilledContents(), ',');
+    const PreparedPages pages = BuildMaterialsPages(FilledContents(), ',');
     ASSERT_EQ(pages.size(), 1u);
-    const TextBox* box = FindBox(pages[0], QString::fromLatin1(c.box), c.occurrence);
-    ASSERT_NE(box, nullptr) << c.box << " #" << c.occurrence;
+    const std::optional<TextBox> box = FindBox(pages[0], QString::fromLatin1(c.box), c.occurrence);
+    ASSERT_TRUE(box) << c.box << " #" << c.occurrence;
     EXPECT_DOUBLE_EQ(box->x, c.x);
     EXPECT_DOUBLE_EQ(box->y, c.y);
     EXPECT_DOUBLE_EQ(box->width, c.width);
@@ -152,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FilledPage, PrintsEveryRowInSheetOrderAndNothingElse) {
     const std::vector<calc::SheetRow> rows = FilledRows();
-    const PreparedPages pages = BuildSpecificationPages({rows, 4812.85, 15.9555, std::nullopt, {}}, ',');
+    const PreparedPages pages = BuildMaterialsPages({rows, 4812.85, 15.9555, std::nullopt, {}}, ',');
     ASSERT_EQ(pages.size(), 1u);
     const PreparedPage& page = pages[0];
     EXPECT_NEAR(page.width, 757.5, 0.1);
@@ -173,10 +182,10 @@ TEST(FilledPage, PrintsEveryRowInSheetOrderAndNothingElse) {
     EXPECT_EQ(actual, expected);
 
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        const TextBox* name = FindBox(page, QStringLiteral("Memo2"), static_cast<int>(i));
-        const TextBox* size = FindBox(page, QStringLiteral("Memo4"), static_cast<int>(i));
-        ASSERT_NE(name, nullptr);
-        ASSERT_NE(size, nullptr);
+        const std::optional<TextBox> name = FindBox(page, QStringLiteral("Memo2"), static_cast<int>(i));
+        const std::optional<TextBox> size = FindBox(page, QStringLiteral("Memo4"), static_cast<int>(i));
+        ASSERT_TRUE(name);
+        ASSERT_TRUE(size);
         EXPECT_EQ(name->text.toStdString(), rows[i].Name) << "row " << i;
         EXPECT_EQ(size->text.toStdString(), rows[i].Size) << "row " << i;
         EXPECT_DOUBLE_EQ(name->y, 90 + 20.0 * static_cast<double>(i)) << "row " << i;
@@ -196,18 +205,19 @@ storage::QuoteHeader SomeQuote() {
 
 TEST(QuotePage, AddsTheQuotesBandUnderTheTotalsAndNothingElseChanges) {
     print::SheetContents contents = FilledContents();
-    const PreparedPages plain = BuildSpecificationPages(contents, ',');
+    const PreparedPages plain = BuildMaterialsPages(contents, ',');
     contents.quote = SomeQuote();
-    const PreparedPages quoted = BuildSpecificationPages(contents, ',');
+    const PreparedPages quoted = BuildMaterialsPages(contents, ',');
+    ASSERT_EQ(plain.size(), 1u);
     ASSERT_EQ(quoted.size(), 1u);
     const std::vector<TextBox>& boxes = quoted[0].boxes;
     ASSERT_EQ(boxes.size(), plain[0].boxes.size() + 2);
     EXPECT_TRUE(std::equal(plain[0].boxes.begin(), plain[0].boxes.end(), boxes.begin()))
         << "every box of the page without a quote stands as it did";
 
-    const TextBox* number = FindBox(quoted[0], QStringLiteral("QuoteNumber"));
-    const TextBox* customer = FindBox(quoted[0], QStringLiteral("QuoteCustomer"));
-    const TextBox* total = FindBox(quoted[0], QStringLiteral("Memo12"));
+    const std::optional<TextBox> number = FindBox(quoted[0], QStringLiteral("QuoteNumber"));
+    const std::optional<TextBox> customer = FindBox(quoted[0], QStringLiteral("QuoteCustomer"));
+    const std::optional<TextBox> total = FindBox(quoted[0], QStringLiteral("Memo12"));
     ASSERT_TRUE(number && customer && total);
     EXPECT_EQ(number->text, QStringLiteral("Расчет № 2026-003 от 12.12.2026"));
     EXPECT_EQ(customer->text, QStringLiteral("Заказчик: Иванов И.И.;   Автомобиль: Лада Веста, А123ВС 77"));
@@ -241,9 +251,10 @@ std::vector<QString> NamesFrom(const PreparedPage& page, std::size_t first) {
 TEST(QuotePage, WithWorksAddsTheirTableAndTheTotalsToPayUnderTheQuotesBand) {
     print::SheetContents contents = FilledContents();
     contents.quote = SomeQuote();
-    const PreparedPages plain = BuildSpecificationPages(contents, ',');
+    const PreparedPages plain = BuildMaterialsPages(contents, ',');
     contents.works = ThreeWorks();
-    const PreparedPages pages = BuildSpecificationPages(contents, ',');
+    const PreparedPages pages = BuildMaterialsPages(contents, ',');
+    ASSERT_EQ(plain.size(), 1u);
     ASSERT_EQ(pages.size(), 1u);
     const PreparedPage& page = pages[0];
     ASSERT_GT(page.boxes.size(), plain[0].boxes.size());
@@ -264,9 +275,7 @@ TEST(QuotePage, WithWorksAddsTheirTableAndTheTotalsToPayUnderTheQuotesBand) {
     // The quote's band (48) starts at 482, then a gap of 12: the works' captions at 542, the rows
     // from 574.
     const auto box = [&](const char* name, int occurrence = 0) {
-        const TextBox* found = FindBox(page, QString::fromLatin1(name), occurrence);
-        EXPECT_NE(found, nullptr) << name;
-        return found != nullptr ? *found : TextBox{};
+        return BoxOf(page, QString::fromLatin1(name), occurrence);
     };
     EXPECT_DOUBLE_EQ(box("WorksCaption").y, 542);
     EXPECT_EQ(box("WorksCaption").text, QStringLiteral("Работы"));
@@ -317,19 +326,20 @@ TEST(QuotePage, FortyWorksRunOntoASecondPage) {
     contents.quote = SomeQuote();
     for (int i = 1; i <= 40; ++i)
         contents.works.lines.push_back({"Работа " + std::to_string(i), "ч", 1, 100});
-    const PreparedPages pages = BuildSpecificationPages(contents, ',');
+    const PreparedPages pages = BuildMaterialsPages(contents, ',');
     ASSERT_EQ(pages.size(), 2u);
     // 574 + 23 × 20 = 1034 fits above 1053.4; the 24th would not.
     EXPECT_EQ(CountBoxes(pages[0], QStringLiteral("WorkName")), 23);
     EXPECT_EQ(CountBoxes(pages[1], QStringLiteral("WorkName")), 17);
-    EXPECT_EQ(FindBox(pages[1], QStringLiteral("WorkName"))->text, QStringLiteral("Работа 24"));
+    EXPECT_EQ(BoxOf(pages[1], QStringLiteral("WorkName")).text, QStringLiteral("Работа 24"));
+    ASSERT_FALSE(pages[1].boxes.empty());
     EXPECT_EQ(pages[1].boxes.front().name, QStringLiteral("WorksCaption"));
     EXPECT_DOUBLE_EQ(pages[1].boxes.front().y, 18);
     EXPECT_EQ(CountBoxes(pages[1], QStringLiteral("Memo1")), 0) << "no materials' captions over works";
     EXPECT_EQ(CountBoxes(pages[1], QStringLiteral("Memo11")), 0);
-    EXPECT_DOUBLE_EQ(FindBox(pages[1], QStringLiteral("WorkName"))->y, 50);
-    const TextBox* toPay = FindBox(pages[1], QStringLiteral("ToPaySum"));
-    ASSERT_NE(toPay, nullptr);
+    EXPECT_DOUBLE_EQ(BoxOf(pages[1], QStringLiteral("WorkName")).y, 50);
+    const std::optional<TextBox> toPay = FindBox(pages[1], QStringLiteral("ToPaySum"));
+    ASSERT_TRUE(toPay);
     EXPECT_EQ(toPay->text, QStringLiteral("8812,85"));
     EXPECT_DOUBLE_EQ(toPay->y, 50 + 17 * 20 + 8 + 20 * 2);
     for (const PreparedPage& page : pages)
@@ -344,26 +354,40 @@ TEST(QuotePage, TheWorksCaptionsAreNeverLeftAloneAtTheBottom) {
     // Title space and captions end at 90, the row at 110, the totals at 142, the quote's band at 190:
     // the works' captions would end at 234, their first row at 254.
     const PageGeometry page{757.5, 250, 18, 10}; // the captions would fit above 240, not their row
-    const PreparedPages pages = BuildSpecificationPages(contents, ',', page);
+    const PreparedPages pages = BuildMaterialsPages(contents, ',', page);
     ASSERT_EQ(pages.size(), 2u);
     EXPECT_EQ(CountBoxes(pages[0], QStringLiteral("WorksCaption")), 0);
     EXPECT_EQ(CountBoxes(pages[1], QStringLiteral("WorksCaption")), 1);
-    EXPECT_DOUBLE_EQ(FindBox(pages[1], QStringLiteral("WorkName"))->y, 18 + 32);
+    EXPECT_DOUBLE_EQ(BoxOf(pages[1], QStringLiteral("WorkName")).y, 18 + 32);
 }
 
 TEST(QuotePage, ADiscountWithoutWorksAddsOnlyTheTotals) {
     print::SheetContents contents = FilledContents();
     contents.quote = SomeQuote();
     contents.works.discount = {5, calc::DiscountBase::Materials};
-    const PreparedPages pages = BuildSpecificationPages(contents, '.');
+    const PreparedPages pages = BuildMaterialsPages(contents, '.');
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_EQ(CountBoxes(pages[0], QStringLiteral("WorksCaption")), 0);
     EXPECT_EQ(CountBoxes(pages[0], QStringLiteral("WorksLabel")), 0);
-    EXPECT_EQ(FindBox(pages[0], QStringLiteral("DiscountLabel"))->text,
+    EXPECT_EQ(BoxOf(pages[0], QStringLiteral("DiscountLabel")).text,
               QStringLiteral("Скидка 5 % на материалы:"));
-    EXPECT_EQ(FindBox(pages[0], QStringLiteral("DiscountSum"))->text, QStringLiteral("−240.64"));
-    EXPECT_EQ(FindBox(pages[0], QStringLiteral("ToPaySum"))->text, QStringLiteral("4572.21"));
-    EXPECT_DOUBLE_EQ(FindBox(pages[0], QStringLiteral("MaterialsLabel"))->y, 530 + 8);
+    EXPECT_EQ(BoxOf(pages[0], QStringLiteral("DiscountSum")).text, QStringLiteral("−240.64"));
+    EXPECT_EQ(BoxOf(pages[0], QStringLiteral("ToPaySum")).text, QStringLiteral("4572.21"));
+    EXPECT_DOUBLE_EQ(BoxOf(pages[0], QStringLiteral("MaterialsLabel")).y, 530 + 8);
+}
+
+// All discounted: the page shows nothing to pay as «0,00», never «-0,00», also where the materials and
+// the works add up in binary to a hair under the base of the discount (0.1 + 0.7).
+TEST(QuotePage, AllDiscountedLeavesNothingToPay) {
+    print::SheetContents contents = testsupport::NumberedRows(1, 1);
+    contents.costTotal = 0.1;
+    contents.quote = SomeQuote();
+    contents.works.lines = {{"Пол", "м²", 1, 0.7}};
+    contents.works.discount = {100, calc::DiscountBase::Both};
+    const PreparedPages pages = BuildMaterialsPages(contents, ',');
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(BoxOf(pages[0], QStringLiteral("DiscountSum")).text, QStringLiteral("−0,80"));
+    EXPECT_EQ(BoxOf(pages[0], QStringLiteral("ToPaySum")).text, QStringLiteral("0,00"));
 }
 
 // The page of a calculation that is no quote never shows works, whatever its contents hold; the page
@@ -372,15 +396,19 @@ TEST(QuotePage, WithoutAQuoteOrWithoutWorksThePageIsAsBefore) {
     print::SheetContents plain = FilledContents();
     print::SheetContents withWorks = FilledContents();
     withWorks.works = ThreeWorks();
-    const PreparedPages a = BuildSpecificationPages(plain, ',');
-    const PreparedPages b = BuildSpecificationPages(withWorks, ',');
+    const PreparedPages a = BuildMaterialsPages(plain, ',');
+    const PreparedPages b = BuildMaterialsPages(withWorks, ',');
     ASSERT_EQ(a.size(), 1u);
     ASSERT_EQ(b.size(), 1u);
     EXPECT_EQ(a[0].boxes, b[0].boxes);
     plain.quote = SomeQuote();
     withWorks.quote = SomeQuote();
     withWorks.works = {};
-    EXPECT_EQ(BuildSpecificationPages(plain, ',')[0].boxes, BuildSpecificationPages(withWorks, ',')[0].boxes);
+    const PreparedPages quoted = BuildMaterialsPages(plain, ',');
+    const PreparedPages quotedWithoutWorks = BuildMaterialsPages(withWorks, ',');
+    ASSERT_EQ(quoted.size(), 1u);
+    ASSERT_EQ(quotedWithoutWorks.size(), 1u);
+    EXPECT_EQ(quoted[0].boxes, quotedWithoutWorks[0].boxes);
 }
 
 struct DiscountCase {
@@ -448,7 +476,7 @@ TEST(FilledPage, PricesIdsAndRowMassesAreNotPrinted) {
         row.Weight = 5.4321;
         row.Id = 4242;
     }
-    const PreparedPages pages = BuildSpecificationPages({rows, 4812.85, 15.9555, std::nullopt, {}}, ',');
+    const PreparedPages pages = BuildMaterialsPages({rows, 4812.85, 15.9555, std::nullopt, {}}, ',');
     ASSERT_EQ(pages.size(), 1u);
     for (const TextBox& box : pages[0].boxes) {
         for (const char* price : {"777", "888", "4242", "5,4321"})
@@ -456,8 +484,8 @@ TEST(FilledPage, PricesIdsAndRowMassesAreNotPrinted) {
                 << box.name.toStdString() << ": " << box.text.toStdString();
     }
     // The total mass is the window's, whatever the rows hold.
-    const TextBox* weight = FindBox(pages[0], QStringLiteral("Memo14"));
-    ASSERT_NE(weight, nullptr);
+    const std::optional<TextBox> weight = FindBox(pages[0], QStringLiteral("Memo14"));
+    ASSERT_TRUE(weight);
     EXPECT_EQ(weight->text, QStringLiteral("15,956"));
 }
 
@@ -507,12 +535,12 @@ class Totals : public ::testing::TestWithParam<TotalsCase> {};
 TEST_P(Totals, ArePrintedWithFixedDecimals) {
     const TotalsCase& c = GetParam();
     const PreparedPages pages =
-        BuildSpecificationPages({FilledRows(), c.cost, c.weight, std::nullopt, {}}, c.separator);
+        BuildMaterialsPages({FilledRows(), c.cost, c.weight, std::nullopt, {}}, c.separator);
     ASSERT_EQ(pages.size(), 1u);
-    const TextBox* summa = FindBox(pages[0], QStringLiteral("Memo12"));
-    const TextBox* weight = FindBox(pages[0], QStringLiteral("Memo14"));
-    ASSERT_NE(summa, nullptr);
-    ASSERT_NE(weight, nullptr);
+    const std::optional<TextBox> summa = FindBox(pages[0], QStringLiteral("Memo12"));
+    const std::optional<TextBox> weight = FindBox(pages[0], QStringLiteral("Memo14"));
+    ASSERT_TRUE(summa);
+    ASSERT_TRUE(weight);
     EXPECT_EQ(summa->text.toStdString(), c.summa);
     EXPECT_EQ(weight->text.toStdString(), c.weight_text);
 }
@@ -546,8 +574,7 @@ class PageBreak : public ::testing::TestWithParam<BreakCase> {};
 
 TEST_P(PageBreak, RepeatsCaptionsTitleOnceTotalsAfterTheLastRow) {
     const BreakCase& c = GetParam();
-    const PreparedPages pages =
-        BuildSpecificationPages(testsupport::NumberedRows(c.rows, 1), ',', c.geometry);
+    const PreparedPages pages = BuildMaterialsPages(testsupport::NumberedRows(c.rows, 1), ',', c.geometry);
     ASSERT_EQ(pages.size(), c.rowsPerPage.size());
 
     int nextRow = 1;
@@ -561,8 +588,8 @@ TEST_P(PageBreak, RepeatsCaptionsTitleOnceTotalsAfterTheLastRow) {
         // The captions start the flow: after the title space on the first page, at the top margin after.
         const double captionTop = c.geometry.topMargin + (first ? 40 : 0);
         for (const char* caption : {"Memo1", "Memo3", "Memo5"}) {
-            const TextBox* box = FindBox(page, QString::fromLatin1(caption));
-            ASSERT_NE(box, nullptr) << caption;
+            const std::optional<TextBox> box = FindBox(page, QString::fromLatin1(caption));
+            ASSERT_TRUE(box) << caption;
             EXPECT_DOUBLE_EQ(box->y, captionTop) << caption;
             EXPECT_EQ(CountBoxes(page, QString::fromLatin1(caption)), 1) << caption;
         }
@@ -571,19 +598,19 @@ TEST_P(PageBreak, RepeatsCaptionsTitleOnceTotalsAfterTheLastRow) {
         ASSERT_EQ(CountBoxes(page, QStringLiteral("Memo2")), c.rowsPerPage[p]);
         double bottom = captionTop + 32;
         for (int i = 0; i < c.rowsPerPage[p]; ++i) {
-            const TextBox* name = FindBox(page, QStringLiteral("Memo2"), i);
-            EXPECT_EQ(name->text, QStringLiteral("Строка %1").arg(nextRow++));
-            EXPECT_DOUBLE_EQ(name->y, bottom);
+            const TextBox name = BoxOf(page, QStringLiteral("Memo2"), i);
+            EXPECT_EQ(name.text, QStringLiteral("Строка %1").arg(nextRow++));
+            EXPECT_DOUBLE_EQ(name.y, bottom);
             bottom += 20;
             EXPECT_LE(bottom, c.geometry.PrintableBottom());
         }
 
         EXPECT_EQ(CountBoxes(page, QStringLiteral("Memo12")), last ? 1 : 0);
         if (last) {
-            const TextBox* summa = FindBox(page, QStringLiteral("Memo12"));
-            EXPECT_DOUBLE_EQ(summa->y, bottom + 8);
+            const TextBox summa = BoxOf(page, QStringLiteral("Memo12"));
+            EXPECT_DOUBLE_EQ(summa.y, bottom + 8);
             EXPECT_LE(bottom + 32, c.geometry.PrintableBottom());
-            EXPECT_EQ(summa->text, QStringLiteral("%1,00").arg(c.rows));
+            EXPECT_EQ(summa.text, QStringLiteral("%1,00").arg(c.rows));
         }
     }
     EXPECT_EQ(nextRow, c.rows + 1);
@@ -640,8 +667,9 @@ TEST_F(SheetWalk, PostsTheRowInEditAndLeavesTheLastRowCurrent) {
         EXPECT_EQ(rows[i].Id, calc::MaterialCatalog[i].id) << "row " << i;
 
     // The page shows the posted sum.
-    const PreparedPages pages = BuildSpecificationPages({rows, 4812.85, 15.9555, std::nullopt, {}}, ',');
-    EXPECT_EQ(FindBox(pages[0], QStringLiteral("Memo6"), 4)->text, QStringLiteral("25"));
+    const PreparedPages pages = BuildMaterialsPages({rows, 4812.85, 15.9555, std::nullopt, {}}, ',');
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(BoxOf(pages[0], QStringLiteral("Memo6"), 4).text, QStringLiteral("25"));
 }
 
 TEST_F(SheetWalk, GivesTheViewSwitchBackAsItWas) {
@@ -676,16 +704,18 @@ class FindInPages : public ::testing::TestWithParam<FindCase> {};
 
 TEST_P(FindInPages, FindsTheNextBoxContainingTheText) {
     const FindCase& c = GetParam();
-    const PreparedPages pages = BuildSpecificationPages(FilledContents(), ',');
+    const PreparedPages pages = BuildMaterialsPages(FilledContents(), ',');
     const print::FoundText found = print::FindText(pages, c.text, c.after);
     if (c.box == nullptr) {
         EXPECT_EQ(found.page, -1);
         return;
     }
     ASSERT_EQ(found.page, 0);
-    const TextBox* expected = FindBox(pages[0], QString::fromLatin1(c.box), c.occurrence);
-    ASSERT_NE(expected, nullptr);
-    EXPECT_EQ(&pages[0].boxes[static_cast<std::size_t>(found.box)], expected);
+    const std::optional<TextBox> expected = FindBox(pages[0], QString::fromLatin1(c.box), c.occurrence);
+    ASSERT_TRUE(expected);
+    ASSERT_GE(found.box, 0);
+    ASSERT_LT(static_cast<std::size_t>(found.box), pages[0].boxes.size());
+    EXPECT_EQ(pages[0].boxes[static_cast<std::size_t>(found.box)], *expected);
 }
 
 // Box 6 is the first row's name, 11 the second row's; the totals label is box 96.

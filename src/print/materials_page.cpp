@@ -1,4 +1,4 @@
-#include "print/specification_page.h"
+#include "print/materials_page.h"
 
 #include <QLocale>
 #include <QStringList>
@@ -251,8 +251,8 @@ QString WeightTotalText(double total, char decimalSeparator) {
                : QString();
 }
 
-PreparedPages BuildSpecificationPages(const SheetContents& contents, char decimalSeparator,
-                                      const PageGeometry& geometry) {
+PreparedPages BuildMaterialsPages(const SheetContents& contents, char decimalSeparator,
+                                  const PageGeometry& geometry) {
     PreparedPages pages;
     PageFlow flow(pages, geometry);
     flow.StartPage(true);
@@ -364,10 +364,9 @@ SheetContents ContentsOf(model::MainFormModel& model) {
     return contents;
 }
 
-Specification SpecificationOf(model::MainFormModel& model, const PageGeometry& geometry) {
+MaterialsPage MaterialsPageOf(model::MainFormModel& model, const PageGeometry& geometry) {
     const SheetContents contents = ContentsOf(model);
-    return {BuildSpecificationPages(contents, model.DecimalSeparator(), geometry),
-            DocumentTitle(contents.quote)};
+    return {BuildMaterialsPages(contents, model.DecimalSeparator(), geometry), DocumentTitle(contents.quote)};
 }
 
 FoundText FindText(const PreparedPages& pages, const QString& text, FoundText after) {
