@@ -282,7 +282,7 @@ TEST_F(Desktop, StartedWithAQuoteTheStartWindowStandsWhereItStandsOtherwise) {
 // (Alt+F4, which the window manager turns into a close request) ends the program with exit code 0.
 TEST_F(Desktop, TheProgramStartsAndEndsOnX11) {
     const QString xdotool = FindProgram(QStringLiteral("xdotool"));
-    const QString program = QStringLiteral(RASCHET_BINARY_DIR "/src/shell/raschet");
+    const QString program = QStringLiteral(RASCHET_PROGRAM);
     if (!X11WithAWindowManagerInstalled() || xdotool.isEmpty())
         GTEST_SKIP() << "Xvfb, openbox, xprop or xdotool is not installed";
     ASSERT_TRUE(QFile::exists(program));
