@@ -3,7 +3,8 @@
 # STATES_DIR (settings files and quotes: cars with prices written with either decimal separator, an
 # empty file, a dimension that is no number, a damaged file), as JSON and as CSV, under a locale whose
 # decimal separator is a point and under one whose separator is a comma, both give the same standard
-# output byte for byte, the same messages and the same exit code.
+# output byte for byte, the same messages and the same exit code. A quote (*.raschet) is there to be
+# compared as a sheet: one the Linux program refuses is a failure, and so is a folder without quotes.
 #   sheet_test.sh WINE_RUN SHEET_EXE LINUX_SHEET STATES_DIR
 set -euo pipefail
 wine_run=$1
@@ -21,6 +22,7 @@ locale -a 2>/dev/null | grep -qi '^ru_RU\.utf-\?8$' && locales+=(ru_RU.UTF-8)
 
 failures=0
 cases=0
+quote_cases=0
 cd "$states"
 for file in *; do
   for locale in "${locales[@]}"; do
@@ -57,12 +59,23 @@ for file in *; do
         echo "FAIL: $what: the Linux program printed nothing" >&2
         failures=$((failures + 1))
       fi
+      case "$file" in
+        *.raschet)
+          quote_cases=$((quote_cases + 1))
+          if [ "$linux_code" != 0 ] || [ ! -s "$scratch/linux.out" ]; then
+            echo "FAIL: $what: the quote is refused (exit code $linux_code), no sheet to compare:" >&2
+            cat "$scratch/linux.err" >&2
+            failures=$((failures + 1))
+          fi
+          ;;
+      esac
     done
   done
 done
 [ "$cases" -gt 0 ] || { echo "FAIL: no stored states in $states" >&2; exit 1; }
+[ "$quote_cases" -gt 0 ] || { echo "FAIL: no quote (*.raschet) among the stored states in $states" >&2; exit 1; }
 if [ "$failures" -ne 0 ]; then
   echo "$failures of $cases cases differ" >&2
   exit 1
 fi
-echo "$cases cases: the same output, messages and exit codes"
+echo "$cases cases ($quote_cases of quotes): the same output, messages and exit codes"

@@ -83,6 +83,9 @@ class Watcher : public QObject {
     }
 
     QSize Content() const { return m_content; }
+    // Whether nothing is left to follow: the last look after the framing found the window where it
+    // was fitted to stand, or the window is no longer followed.
+    bool Settled() const { return !m_check.isActive() || m_settled; }
 
     // The next fit places the frame at `framePos` (a place the program chose) ...
     void WantFrame(QPoint framePos) {
@@ -126,6 +129,7 @@ class Watcher : public QObject {
         if (m_correct)
             PlaceClient(m_window, m_targetClient);
         m_corrections = 0;
+        m_settled = false;
         m_since.start();
         m_check.start();
     }
@@ -141,6 +145,10 @@ class Watcher : public QObject {
             m_shownAt = m_targetClient;
             m_shownOn = AvailableAreaFor(QRect(m_targetClient, m_window->size()));
         }
+        // Moved or resized while followed (by the window manager, the user, or a correction): looked
+        // at again before it counts as settled.
+        if (watched == m_window && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+            m_settled = false;
         if (watched == m_window && event->type() == QEvent::Show && m_shownAt.has_value()) {
             WantClient(*m_shownAt); // shown again, it stands where it stood
             m_again = AvailableAreaFor(QRect(*m_shownAt, m_window->size())) == m_shownOn;
@@ -204,16 +212,20 @@ class Watcher : public QObject {
             m_keep = false;
             m_targetMargins = QMargins();
         }
+        bool changed = false;
         if (margins != m_targetMargins && !m_keep) {
             const QPoint target = m_targetClient;
             Apply(target - QPoint(margins.left(), margins.top()), margins);
             m_correct = m_correct || m_targetClient != target;
+            changed = true;
         }
         if (m_correct && m_window->geometry().topLeft() != m_targetClient &&
             m_corrections < kMaxCorrections) {
             ++m_corrections;
             PlaceClient(m_window, m_targetClient);
+            changed = true;
         }
+        m_settled = !changed;
     }
 
     // Moves the window's child widgets, as they are, onto a surface of the designed size inside a
@@ -265,6 +277,7 @@ class Watcher : public QObject {
     bool m_correct = false;
     bool m_shown = false;
     int m_corrections = 0;
+    bool m_settled = false;
     QElapsedTimer m_since;
     QTimer m_check{this};
 };
@@ -415,6 +428,11 @@ void FitResizableWindow(QWidget* window, QPoint framePos) {
 QSize ContentSize(const QWidget* window) {
     const Watcher* watcher = Watcher::Find(window);
     return watcher != nullptr ? watcher->Content() : window->size();
+}
+
+bool PlacementSettled(const QWidget* window) {
+    const Watcher* watcher = Watcher::Find(window);
+    return watcher == nullptr || watcher->Settled();
 }
 
 namespace {

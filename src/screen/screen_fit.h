@@ -59,6 +59,12 @@ void FitResizableWindow(QWidget* window, QPoint framePos);
 // The designed client size of a window fitted by FitFixedWindow, however large the window now is.
 QSize ContentSize(const QWidget* window);
 
+// Whether the place of a window fitted above has settled since it was last shown, moved or resized:
+// the window manager's framing has been followed, and the last look found the window where it was
+// fitted to stand; or the window is no longer followed. True for a window that is not fitted. What
+// waits for a window's place (the tests) waits for this rather than for a time.
+bool PlacementSettled(const QWidget* window);
+
 // Where the frame of `window` stands centred over the frame of `over` (whose place counts even while it
 // is hidden), or over the primary screen's available area without `over`; none when neither is known.
 // For FitFixedWindow and FitResizableWindow, which keep it on the screen.

@@ -160,6 +160,22 @@ INSTANTIATE_TEST_SUITE_P(
             {{kDoors, QStringLiteral("шт."), 1150.5}, {QStringLiteral("Монтаж"), QStringLiteral("ч"), {}}},
             {},
             {}},
+        // The first line is a work, not a header, though it has no price.
+        ImportCase{
+            "NoHeaderTheFirstWorkWithoutAPrice",
+            "Монтаж;ч;\nШумоизоляция дверей;шт.;1150\n",
+            {{QStringLiteral("Монтаж"), QStringLiteral("ч"), {}}, {kDoors, QStringLiteral("шт."), 1150}},
+            {},
+            {}},
+        // A spreadsheet's own columns after the three: the header names them, and the works fill them.
+        ImportCase{
+            "AHeaderWithMoreColumns",
+            "Работа;Ед.;Цена;Примечание;Мастер\n"
+            "Монтаж;ч;950;по записи;Петров\n"
+            "Шумоизоляция дверей;шт.;;;\n",
+            {{QStringLiteral("Монтаж"), QStringLiteral("ч"), 950}, {kDoors, QStringLiteral("шт."), {}}},
+            {},
+            {}},
         ImportCase{
             "Windows1251CrLf",
             "\xD0\xE0\xE1\xEE\xF2\xE0;\xC5\xE4.;\xD6\xE5\xED\xE0\r\n\xCC\xEE\xED\xF2\xE0\xE6;\xF7;950\r\n",

@@ -170,6 +170,24 @@ class PrivateCupsServer {
         return m_lastOutput.trimmed();
     }
 
+    // The queue's jobs as the server tells them, those that have ended among them, and those printed.
+    struct Jobs {
+        int all = -1; // -1: the server did not answer
+        int ended = 0;
+        int printed = 0;
+    };
+    Jobs QueueJobs() const {
+        cups_job_t* jobs = nullptr;
+        Jobs counted;
+        counted.all = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, kQueue, 0, CUPS_WHICHJOBS_ALL);
+        for (int i = 0; i < counted.all; ++i) {
+            counted.ended += jobs[i].state >= IPP_JSTATE_CANCELED ? 1 : 0;
+            counted.printed += jobs[i].state == IPP_JSTATE_COMPLETED ? 1 : 0;
+        }
+        cupsFreeJobs(counted.all, jobs);
+        return counted;
+    }
+
     QString Output() const { return m_output; }
     QString Log() const {
         QFile file(m_dir.path() + QStringLiteral("/log/error_log"));
@@ -263,6 +281,23 @@ class PrintQueue : public ::testing::Test {
         });
         answer.start();
         preview.Print();
+    }
+
+    // Waits until the server tells that every job it took for the queue has ended (none, when it took
+    // none), and says whether none of them was printed and nothing came out.
+    ::testing::AssertionResult NothingPrinted() {
+        PrivateCupsServer::Jobs jobs;
+        if (!QTest::qWaitFor(
+                [&] {
+                    jobs = m_server.QueueJobs();
+                    return jobs.all >= 0 && jobs.ended == jobs.all;
+                },
+                20000))
+            return ::testing::AssertionFailure() << "the queue's jobs did not end (" << jobs.all << " jobs, "
+                                                 << jobs.ended << " ended): " << m_server.Log().toStdString();
+        if (jobs.printed != 0 || QFile::exists(m_server.Output()))
+            return ::testing::AssertionFailure() << jobs.printed << " of " << jobs.all << " jobs printed";
+        return ::testing::AssertionSuccess();
     }
 
     // Waits until `file` has been written and the queue holds no job.
@@ -411,8 +446,7 @@ TEST_F(PrintQueue, AQueueThatRefusesJobsIsReportedAndNothingIsPrinted) {
         m_message.startsWith(QStringLiteral("Не удалось напечатать страницы на принтере RaschetFile.")))
         << m_message.toStdString();
     EXPECT_TRUE(m_message.contains(QStringLiteral("не принимает задания"))) << m_message.toStdString();
-    QTest::qWait(500);
-    EXPECT_FALSE(QFile::exists(m_server.Output()));
+    EXPECT_TRUE(NothingPrinted());
 }
 
 TEST_F(PrintQueue, APausedQueueKeepsTheJobUntilItGoesOnAndTheUserIsTold) {
@@ -447,8 +481,7 @@ TEST_F(PrintQueueOfASmallServer, AJobTheServerRefusesIsReported) {
         << m_message.toStdString();
     EXPECT_TRUE(m_message.contains(QStringLiteral("Сервер печати не принял задание")))
         << m_message.toStdString();
-    QTest::qWait(500);
-    EXPECT_FALSE(QFile::exists(m_server.Output()));
+    EXPECT_TRUE(NothingPrinted());
 }
 
 TEST_F(PrintQueue, AQueueTheServerDoesNotKnowIsNoRefusal) {

@@ -502,3 +502,28 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+// A saved quote's header records the decimal separator its prices are written with, the user's,
+// whichever it is: the quote opens with its prices as they were.
+TEST(SessionSeparator, TheSavedHeaderRecordsTheUsersSeparator) {
+    for (const char separator : {',', '.'}) {
+        SCOPED_TRACE(std::string(1, separator));
+        QTemporaryDir cache;
+        const testsupport::ScopedEnv cacheHome("XDG_CACHE_HOME", cache.path().toUtf8());
+        QTemporaryDir folder;
+        model::MainFormModel model(separator);
+        testhelpers::OpenEmpty(model);
+        model.SetDimensionText(DimensionId::RoofL, "1500");
+        testhelpers::TypePrice(model, 1, calc::Field::PriceN, 149.5);
+        quotes::QuoteSession session(model, folder.path() + QStringLiteral("/Расчёты"));
+        storage::QuoteHeader details;
+        details.customer = QStringLiteral("Иванов");
+        session.Save(details);
+        ASSERT_TRUE(session.Quote().has_value());
+        const storage::Quote saved = storage::ReadQuote(session.Quote()->file);
+        EXPECT_EQ(saved.header.decimalSeparator, separator);
+        EXPECT_NE(saved.values.at("StStorePrice.Caption").find(std::string("149") + separator + "5"),
+                  std::string::npos)
+            << saved.values.at("StStorePrice.Caption");
+    }
+}

@@ -160,10 +160,11 @@ QRect Available() {
     return QGuiApplication::primaryScreen()->availableGeometry();
 }
 
+// The window shown, and its place checked again once it has been framed.
 void ShowAndSettle(QWidget& window) {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QTest::qWait(250); // the placement is checked again once the window is framed
+    ASSERT_TRUE(QTest::qWaitFor([&window] { return screen::PlacementSettled(&window); }, 10000));
 }
 
 TEST(FitFixedWindow, AWindowThatFitsStandsExactlyWhereItWasPlaced) {
@@ -228,7 +229,7 @@ TEST(FitFixedWindow, AWindowShownAgainStandsWhereItStood) {
     ASSERT_NE(frame.topLeft(), client.topLeft()) << "the test needs a frame around the client";
     for (int round = 0; round < 3; ++round) {
         window.hide();
-        QTest::qWait(10);
+        ASSERT_TRUE(QTest::qWaitFor([&window] { return !window.windowHandle()->isExposed(); }, 5000));
         ShowAndSettle(window);
         EXPECT_EQ(window.geometry(), client) << "round " << round;
         EXPECT_EQ(window.frameGeometry(), frame) << "round " << round;
@@ -240,7 +241,8 @@ TEST(FitFixedWindow, AMovedWindowShownAgainStandsWhereTheUserLeftIt) {
     window.move(307, 105);
     ShowAndSettle(window);
     window.move(500, 220);
-    QTest::qWait(250); // the placement is checked again once the window is framed
+    // The place is checked again after the move.
+    ASSERT_TRUE(QTest::qWaitFor([&window] { return screen::PlacementSettled(&window); }, 10000));
     const QRect client = window.geometry();
     window.hide();
     ShowAndSettle(window);

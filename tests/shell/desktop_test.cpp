@@ -17,7 +17,6 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 #include <QTimer>
 #include <QWindow>
 
@@ -282,7 +281,7 @@ TEST_F(Desktop, StartedWithAQuoteTheStartWindowStandsWhereItStandsOtherwise) {
 // (Alt+F4, which the window manager turns into a close request) ends the program with exit code 0.
 TEST_F(Desktop, TheProgramStartsAndEndsOnX11) {
     const QString xdotool = FindProgram(QStringLiteral("xdotool"));
-    const QString program = QStringLiteral(RASCHET_BINARY_DIR "/src/shell/raschet");
+    const QString program = QStringLiteral(RASCHET_PROGRAM);
     if (!X11WithAWindowManagerInstalled() || xdotool.isEmpty())
         GTEST_SKIP() << "Xvfb, openbox, xprop or xdotool is not installed";
     ASSERT_TRUE(QFile::exists(program));
@@ -311,7 +310,20 @@ TEST_F(Desktop, TheProgramStartsAndEndsOnX11) {
         },
         20000);
     ASSERT_TRUE(shown && !window.isEmpty()) << "no start window: " << raschet.readAll().toStdString();
-    QThread::msleep(300);
+    // Closed once the window manager has framed the window (it tells the frame it gave it), so that it
+    // is the window manager that turns the key into a close request.
+    const bool framed = QTest::qWaitFor(
+        [&] {
+            QProcess probe;
+            probe.setProcessEnvironment(m_environment);
+            probe.start(FindProgram(QStringLiteral("xprop")),
+                        {QStringLiteral("-id"), window, QStringLiteral("_NET_FRAME_EXTENTS")});
+            probe.waitForFinished(5000);
+            return probe.readAllStandardOutput().contains(" = ") || raschet.state() != QProcess::Running;
+        },
+        20000);
+    ASSERT_TRUE(framed && raschet.state() == QProcess::Running)
+        << "the start window was not framed: " << raschet.readAll().toStdString();
     QProcess close;
     close.setProcessEnvironment(m_environment);
     close.start(xdotool,

@@ -1127,8 +1127,7 @@ TEST_F(MainFormTest, TheHeadlessCommandPrintsTheSheetTheWindowShowedWhenItClosed
     Close();
 
     QProcess sheet;
-    sheet.start(QStringLiteral(RASCHET_BINARY_DIR "/src/tools/raschet-sheet"),
-                {"--settings", m_config.IniFile()});
+    sheet.start(QStringLiteral(RASCHET_SHEET_PROGRAM), {"--settings", m_config.IniFile()});
     ASSERT_TRUE(sheet.waitForFinished(10000));
     ASSERT_EQ(sheet.exitCode(), 0) << sheet.readAllStandardError().toStdString();
     const QStringList lines =

@@ -114,7 +114,7 @@ TEST(Program, TheStartWindowShowsWithoutThePrintServersLibrary) {
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.Path());
     program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(RASCHET_BINARY_DIR "/src/shell/raschet"), QStringList());
+    program.start(QStringLiteral(RASCHET_PROGRAM), QStringList());
     ASSERT_TRUE(program.waitForStarted(10000));
     QByteArray output;
     const bool shown = QTest::qWaitFor(

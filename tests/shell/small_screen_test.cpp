@@ -37,10 +37,11 @@ QRect Available() {
     return QGuiApplication::primaryScreen()->availableGeometry();
 }
 
+// The window shown, and its place checked again once it has been framed.
 void ShowAndSettle(QWidget* window) {
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    QTest::qWait(250); // the placement is checked again once the window is framed
+    ASSERT_TRUE(QTest::qWaitFor([window] { return screen::PlacementSettled(window); }, 10000));
 }
 
 std::string Describe(const QRect& r) {
@@ -159,7 +160,8 @@ TEST_F(SmallScreen, ThePreviewEveryTimeItIsOpened) {
         bool checked = false;
         QTimer::singleShot(0, [&] {
             EXPECT_TRUE(QTest::qWaitForWindowExposed(&preview));
-            QTest::qWait(250); // the placement is checked again once the window is framed
+            // The place is checked again once the window is framed.
+            EXPECT_TRUE(QTest::qWaitFor([&preview] { return screen::PlacementSettled(&preview); }, 10000));
             EXPECT_TRUE(Available().contains(preview.frameGeometry()))
                 << "round " << round << ": " << Describe(preview.frameGeometry()) << " on "
                 << Describe(Available());
@@ -191,7 +193,10 @@ TEST_F(SmallScreen, ThePrintDialogWithItsOptionsShown) {
                 return;
             }
             EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
-            QTest::qWait(100);
+            // Qt's dialog is fitted once its size has settled after it was shown.
+            EXPECT_TRUE(
+                QTest::qWaitFor([dialog] { return Available().contains(dialog->frameGeometry()); }, 5000))
+                << Describe(dialog->frameGeometry()) << " on " << Describe(Available());
             collapsed = dialog->frameGeometry();
             // The button that shows the options (ResetRole in the dialog's button box).
             auto* buttons = dialog->findChild<QDialogButtonBox*>();

@@ -40,7 +40,7 @@ TEST_P(VersionSuffix, FollowsTheBaseText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Examples, VersionSuffix,
-    ::testing::Values(SuffixCase{"ProgramVersion", 1, 2, 2, 4, " v 1.2 (Rel.-2 Bld.-4)"},
+    ::testing::Values(SuffixCase{"OneDigitEach", 1, 2, 2, 4, " v 1.2 (Rel.-2 Bld.-4)"},
                       SuffixCase{"LargestBuild", 10, 0, 300, 65535, " v 10.0 (Rel.-300 Bld.-65535)"},
                       SuffixCase{"MajorOfThreeDigits", 100, 7, 0, 0, " v 0.7 (Rel.-0 Bld.-0)"},
                       SuffixCase{"Unreadable", 0, 0, 0, 0, " v 0.0 (Rel.-0 Bld.-0)"},
@@ -82,25 +82,26 @@ struct FileVersion {
     quint16 major = 7, minor = 7, release = 7, build = 7; // not a version: shows that nothing was written
     bool Read(const QString& path) { return ReadFileVersion(path, major, minor, release, build); }
     bool Untouched() const { return major == 7 && minor == 7 && release == 7 && build == 7; }
+    QString Text() const {
+        return QStringLiteral("%1.%2.%3.%4").arg(major).arg(minor).arg(release).arg(build);
+    }
 };
 
 TEST(ReadFileVersion, ReadsTheRecordOfAProgramThatLinksTheShell) {
     FileVersion v;
     ASSERT_TRUE(v.Read(OwnProgram()));
-    EXPECT_EQ(v.major, 1);
-    EXPECT_EQ(v.minor, 2);
-    EXPECT_EQ(v.release, 2);
-    EXPECT_EQ(v.build, 4);
+    EXPECT_EQ(v.major, RASCHET_VERSION_MAJOR);
+    EXPECT_EQ(v.minor, RASCHET_VERSION_MINOR);
+    EXPECT_EQ(v.release, RASCHET_VERSION_RELEASE);
+    EXPECT_EQ(v.build, RASCHET_VERSION_BUILD);
 }
 
 TEST(ReadFileVersion, ReadsTheRecordOfTheProgramItself) {
-    const QString program = QStringLiteral(RASCHET_BINARY_DIR "/src/shell/raschet");
-    if (!QFile::exists(program))
-        GTEST_SKIP() << "raschet is not built in " << RASCHET_BINARY_DIR;
+    const QString program = QStringLiteral(RASCHET_PROGRAM);
+    ASSERT_TRUE(QFile::exists(program)) << "raschet is not built: " << program.toStdString();
     FileVersion v;
     ASSERT_TRUE(v.Read(program));
-    EXPECT_EQ(QStringLiteral("%1.%2.%3.%4").arg(v.major).arg(v.minor).arg(v.release).arg(v.build),
-              QStringLiteral("1.2.2.4"));
+    EXPECT_EQ(v.Text(), QStringLiteral(RASCHET_PROJECT_VERSION));
 }
 
 // Copies of this program, altered, in a private folder.
@@ -263,7 +264,7 @@ TEST_P(HandMadeElf, ReadsTheNumbersInTheFilesByteOrder) {
 }
 
 TEST_P(HandMadeElf, RefusesASectionTableThatRunsPastTheEnd) {
-    QByteArray file = Build(1, 2, 2, 4);
+    QByteArray file = Build(3, 1, 4, 1);
     file.chop(8);
     FileVersion v;
     EXPECT_FALSE(v.Read(Write(file)));
@@ -295,9 +296,15 @@ class VersionCaption : public ::testing::Test {
 };
 
 TEST_F(VersionCaption, NamesTheProgramsVersion) {
+    // The project's major and minor are below 100: the caption shows them as they are.
+    static_assert(RASCHET_VERSION_MAJOR < 100 && RASCHET_VERSION_MINOR < 100);
     EXPECT_EQ(
         BuildVersionCaption(OwnProgram(), m_base),
-        QStringLiteral("ООО 'ТОРМЕЛЬ' - Программа расчета стоимости материалов  v 1.2 (Rel.-2 Bld.-4)"));
+        QStringLiteral("ООО 'ТОРМЕЛЬ' - Программа расчета стоимости материалов  v %1.%2 (Rel.-%3 Bld.-%4)")
+            .arg(RASCHET_VERSION_MAJOR)
+            .arg(RASCHET_VERSION_MINOR)
+            .arg(RASCHET_VERSION_RELEASE)
+            .arg(RASCHET_VERSION_BUILD));
     EXPECT_TRUE(m_errors.isEmpty());
 }
 

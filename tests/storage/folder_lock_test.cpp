@@ -11,13 +11,18 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <thread>
 #ifndef Q_OS_WIN
 #include <sys/stat.h>
+#endif
+#ifdef Q_OS_LINUX
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 #endif
 
 #include "storage/folder_lock.h"
@@ -142,15 +147,37 @@ TEST(FolderLock, ABusyFolderNamesTheHolder) {
 TEST(FolderLock, TheSecondCopyWaitsForTheFirst) {
     QTemporaryDir dir;
     auto first = std::make_unique<storage::QuoteFolderLock>(dir.path());
-    std::thread release([&first] {
-        QThread::msleep(300);
-        first.reset();
+#ifdef Q_OS_LINUX
+    // The second copy finding the lock held reads who holds it: the lock file is opened.
+    const int opened = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(opened, 0);
+    ASSERT_GE(::inotify_add_watch(
+                  opened, QFile::encodeName(storage::QuoteFolderLock::LockFileName(dir.path())).constData(),
+                  IN_OPEN),
+              0);
+#endif
+    std::atomic<bool> released{false};
+    bool takenAfterTheRelease = false;
+    std::string error;
+    std::thread second([&] {
+        try {
+            const storage::QuoteFolderLock lock(dir.path());
+            takenAfterTheRelease = released.load();
+        } catch (const storage::StorageError& e) {
+            error = e.what();
+        }
     });
-    QElapsedTimer clock;
-    clock.start();
-    EXPECT_NO_THROW(storage::QuoteFolderLock second(dir.path()));
-    EXPECT_GE(clock.elapsed(), 250);
-    release.join();
+#ifdef Q_OS_LINUX
+    pollfd event{opened, POLLIN, 0};
+    const bool looked = ::poll(&event, 1, 10000) == 1;
+    ::close(opened);
+    EXPECT_TRUE(looked) << "the second copy did not find the lock held";
+#endif
+    released = true;
+    first.reset();
+    second.join();
+    EXPECT_EQ(error, "");
+    EXPECT_TRUE(takenAfterTheRelease) << "taken while the first copy held it";
 }
 
 // Something that can never be a lock in the lock file's place: reported within the wait, never a

@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <functional>
+#include <ios>
 #include <set>
 #include <string>
 #include <utility>
@@ -844,6 +845,55 @@ TEST_F(QuoteFile, SavingAgainWithOtherDetailsRenamesTheFile) {
     EXPECT_EQ(storage::ReadQuote(moved).header, h);
     EXPECT_EQ(ReadAll(folder + QStringLiteral("/2026-001 Сидоров - Нива.raschet")), "a copy made by hand");
 }
+
+// The old file cannot be removed to give the quote its new name (a folder with something in it
+// stands under the old name here; no right of the user stops root, who runs the tests): the save is
+// refused, and the file already made under the new name goes again, so that no number is left with
+// two files.
+TEST_F(QuoteFile, ARenameThatCannotRemoveTheOldFileLeavesNoSecondFile) {
+    const QString folder = Path("book");
+    QuoteHeader h = SomeHeader();
+    h.number = QStringLiteral("2026-001");
+    h.customer = QStringLiteral("Петров");
+    h.car = QStringLiteral("Нива");
+    const QString old = folder + QLatin1Char('/') + storage::QuoteFileName(h.number, h.customer, h.car);
+    ASSERT_TRUE(QDir().mkpath(old + QStringLiteral("/inside")));
+    h.customer = QStringLiteral("Сидоров");
+    try {
+        storage::SaveQuoteAgain(old, {h, SomeValues()});
+        ADD_FAILURE() << "saved";
+    } catch (const StorageError& e) {
+        EXPECT_EQ(e.Fault(), StorageFault::Inaccessible);
+        EXPECT_NE(std::string(e.what()).find("старый файл расчета не удается удалить"), std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(FilesIn(folder), QStringList()) << "a second file of the number";
+    EXPECT_TRUE(QFileInfo(old + QStringLiteral("/inside")).isDir());
+}
+
+#ifndef Q_OS_WIN
+// A quote the user keeps to himself (or shares with his group) stays so when it is saved again:
+// the file written aside takes the quote's permissions, not those a new file gets.
+TEST_F(QuoteFile, SavingAgainKeepsTheQuotesPermissions) {
+    const mode_t umask = ::umask(022); // a new file would be readable by everybody
+    const QuoteHeader h = SomeHeader();
+    const QString quote = Path("") + storage::QuoteFileName(h.number, h.customer, h.car); // keeps its name
+    for (const mode_t mode : {mode_t(0600), mode_t(0660)}) {
+        storage::WriteQuote(quote, {h, SomeValues()});
+        ASSERT_EQ(::chmod(QFile::encodeName(quote).constData(), mode), 0);
+        const auto modeNow = [&quote] {
+            struct stat info {};
+            EXPECT_EQ(::stat(QFile::encodeName(quote).constData(), &info), 0);
+            return info.st_mode & 07777;
+        };
+        storage::WriteQuote(quote, {h, SomeValues()});
+        EXPECT_EQ(modeNow(), mode) << "written again, mode " << std::oct << mode;
+        storage::SaveQuoteAgain(quote, {h, SomeValues()});
+        EXPECT_EQ(modeNow(), mode) << "saved again, mode " << std::oct << mode;
+    }
+    ::umask(umask);
+}
+#endif
 
 // ---------------------------------------------------------------------------------------------------
 // Links and temporary files.

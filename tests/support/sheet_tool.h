@@ -15,7 +15,7 @@
 namespace testsupport {
 
 inline QString SheetToolPath() {
-    return QStringLiteral(RASCHET_BINARY_DIR "/src/tools/raschet-sheet");
+    return QStringLiteral(RASCHET_SHEET_PROGRAM);
 }
 
 struct SheetRun {

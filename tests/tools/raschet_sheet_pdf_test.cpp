@@ -31,7 +31,7 @@ namespace {
 using testsupport::PrintTo;
 
 QString SheetTool() {
-    return QStringLiteral(RASCHET_BINARY_DIR "/src/tools/raschet-sheet");
+    return QStringLiteral(RASCHET_SHEET_PROGRAM);
 }
 
 struct ToolRun {

@@ -612,4 +612,24 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"EmptyFileName", {QStringLiteral("")}, "пустое имя файла"}),
     testsupport::CaseName{});
 
+// The stored states the Windows build's raschet-sheet is compared with, byte for byte, on this one's:
+// each quote among them opens as a sheet, with the totals its header records, so that the comparison
+// compares a quote and not two refusals.
+TEST_F(SheetToolQuote, EachQuoteOfTheComparedStatesOpensAsASheet) {
+    const QDir states(QStringLiteral(RASCHET_SHEET_STATES));
+    const QStringList quotes = states.entryList({QStringLiteral("*.raschet")}, QDir::Files, QDir::Name);
+    ASSERT_FALSE(quotes.isEmpty()) << states.path().toStdString();
+    for (const QString& name : quotes) {
+        const ToolRun run = Run({QStringLiteral("--json"), states.filePath(name)});
+        EXPECT_EQ(run.exitCode, 0) << name.toStdString() << ": " << run.err.toStdString();
+        const QJsonObject sheet = QJsonDocument::fromJson(run.out).object();
+        const QJsonObject header = sheet.value(QStringLiteral("quote")).toObject();
+        EXPECT_FALSE(header.isEmpty()) << name.toStdString();
+        EXPECT_EQ(header.value(QStringLiteral("TotalCost")), sheet.value(QStringLiteral("StSumma")))
+            << name.toStdString();
+        EXPECT_EQ(header.value(QStringLiteral("TotalWeight")), sheet.value(QStringLiteral("StAllWeight")))
+            << name.toStdString();
+    }
+}
+
 } // namespace

@@ -219,7 +219,6 @@ TEST_F(RaschetSheet, VersionIsTheProjectVersion) {
     const SheetRun run = RunSheet({QStringLiteral("--version")}, config.Path());
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out, "raschet-sheet " RASCHET_PROJECT_VERSION "\n");
-    EXPECT_EQ(std::string(RASCHET_PROJECT_VERSION), "1.2.2.4");
     EXPECT_EQ(run.err, "");
 }
 

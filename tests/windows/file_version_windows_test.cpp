@@ -22,8 +22,18 @@ QString OwnProgram() {
     return QCoreApplication::applicationFilePath();
 }
 
-QString BuiltProgram(const char* path) {
-    return QStringLiteral(RASCHET_BINARY_DIR "/") + QString::fromLatin1(path);
+// The programs as the build makes them.
+const QString kProgram = QStringLiteral(RASCHET_PROGRAM);
+const QString kSheetProgram = QStringLiteral(RASCHET_SHEET_PROGRAM);
+
+// What the caption shows for the project's version (its major and minor are below 100: as they are).
+QString ProjectCaptionSuffix() {
+    static_assert(RASCHET_VERSION_MAJOR < 100 && RASCHET_VERSION_MINOR < 100);
+    return QStringLiteral(" v %1.%2 (Rel.-%3 Bld.-%4)")
+        .arg(RASCHET_VERSION_MAJOR)
+        .arg(RASCHET_VERSION_MINOR)
+        .arg(RASCHET_VERSION_RELEASE)
+        .arg(RASCHET_VERSION_BUILD);
 }
 
 struct FileVersion {
@@ -42,16 +52,16 @@ TEST(ReadFileVersion, ReadsTheResourceOfAProgramThatLinksTheShell) {
 }
 
 TEST(ReadFileVersion, ReadsTheResourceOfTheProgramItself) {
-    const QString program = BuiltProgram("src/shell/raschet.exe");
+    const QString program = kProgram;
     ASSERT_TRUE(QFile::exists(program)) << program.toStdString();
     FileVersion v;
     ASSERT_TRUE(v.Read(program));
-    EXPECT_EQ(v.Text(), QStringLiteral("1.2.2.4"));
+    EXPECT_EQ(v.Text(), QStringLiteral(RASCHET_PROJECT_VERSION));
 }
 
 TEST(ReadFileVersion, AProgramWithoutTheResourceIsUnreadable) {
     // The headless command does not link the shell and carries no version record.
-    const QString program = BuiltProgram("src/tools/raschet-sheet.exe");
+    const QString program = kSheetProgram;
     ASSERT_TRUE(QFile::exists(program)) << program.toStdString();
     FileVersion v;
     EXPECT_FALSE(v.Read(program));
@@ -63,9 +73,9 @@ TEST(BuildVersionCaption, ShowsTheVersionOfTheProgramFile) {
     const shell::ErrorPresenter previous =
         shell::SetErrorPresenter([&](const QString&, const QString& text) { error = text; });
     EXPECT_EQ(BuildVersionCaption(OwnProgram(), QStringLiteral("Base ")),
-              QStringLiteral("Base  v 1.2 (Rel.-2 Bld.-4)"));
+              QStringLiteral("Base ") + ProjectCaptionSuffix());
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();
-    EXPECT_EQ(BuildVersionCaption(BuiltProgram("src/tools/raschet-sheet.exe"), QStringLiteral("Base ")),
+    EXPECT_EQ(BuildVersionCaption(kSheetProgram, QStringLiteral("Base ")),
               QStringLiteral("Base  v 0.0 (Rel.-0 Bld.-0)"));
     EXPECT_EQ(error, QStringLiteral("Ошибка: Невозможно получить информацию о версии модуля."));
     shell::SetErrorPresenter(previous);
@@ -100,11 +110,13 @@ TEST_F(VersionResource, HoldsTheFileAndProductVersions) {
     UINT size = 0;
     ASSERT_TRUE(::VerQueryValueW(m_info.data(), L"\\", &fixed, &size));
     const auto* record = static_cast<const VS_FIXEDFILEINFO*>(fixed);
-    EXPECT_EQ(record->dwFileVersionMS, DWORD(0x00010002));
-    EXPECT_EQ(record->dwFileVersionLS, DWORD(0x00020004));
-    EXPECT_EQ(record->dwProductVersionMS, DWORD(0x00010002));
-    EXPECT_EQ(record->dwProductVersionLS, DWORD(0x00020004));
-    EXPECT_EQ(Text(L"FileVersion"), QStringLiteral("1.2.2.4"));
+    const DWORD high = DWORD(RASCHET_VERSION_MAJOR) << 16 | DWORD(RASCHET_VERSION_MINOR);
+    const DWORD low = DWORD(RASCHET_VERSION_RELEASE) << 16 | DWORD(RASCHET_VERSION_BUILD);
+    EXPECT_EQ(record->dwFileVersionMS, high);
+    EXPECT_EQ(record->dwFileVersionLS, low);
+    EXPECT_EQ(record->dwProductVersionMS, high);
+    EXPECT_EQ(record->dwProductVersionLS, low);
+    EXPECT_EQ(Text(L"FileVersion"), QStringLiteral(RASCHET_PROJECT_VERSION));
     EXPECT_EQ(Text(L"ProductVersion"), QStringLiteral("1.0.0.0"));
 }
 
@@ -148,7 +160,7 @@ class DamagedProgram : public ::testing::Test {
 TEST_F(DamagedProgram, ACopyStillCarriesTheRecord) {
     FileVersion v;
     EXPECT_TRUE(v.Read(Write(QStringLiteral("copy.exe"), Original())));
-    EXPECT_EQ(v.Text(), QStringLiteral("1.2.2.4"));
+    EXPECT_EQ(v.Text(), QStringLiteral(RASCHET_PROJECT_VERSION));
 }
 
 TEST_F(DamagedProgram, ARecordWithoutItsSignatureIsRefused) {
@@ -196,7 +208,7 @@ TEST_F(DamagedProgram, ACopyInACyrillicFolderIsRead) {
     ASSERT_TRUE(QFile::copy(OwnProgram(), path));
     FileVersion v;
     EXPECT_TRUE(v.Read(path));
-    EXPECT_EQ(v.Text(), QStringLiteral("1.2.2.4"));
+    EXPECT_EQ(v.Text(), QStringLiteral(RASCHET_PROJECT_VERSION));
 }
 
 } // namespace

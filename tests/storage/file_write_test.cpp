@@ -1,0 +1,54 @@
+// Creating a file only while its name is free, as two savers do at once without any lock between them:
+// exactly one of them creates it, whole, and the other is told that the name is taken.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <latch>
+#include <string>
+#include <thread>
+
+#include "storage/file_write.h"
+#include "storage/form_storage.h"
+#include "support/files.h"
+
+namespace {
+
+// Each round, two threads wait for each other and then create the same new file with bytes of their
+// own. Without the folder's lock nothing but the creation itself keeps them apart.
+TEST(CreateNewFile, OfTwoCreatorsAtOnceExactlyOneCreatesTheFile) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    constexpr int kRounds = 100;
+    const QByteArray bytes[2] = {QByteArray(4096, 'a'), QByteArray(4096, 'b')};
+    for (int round = 0; round < kRounds; ++round) {
+        const QString name =
+            dir.filePath(QStringLiteral("2026-%1 Иванов.raschet").arg(round + 1, 3, 10, QChar(u'0')));
+        std::latch start(2);
+        bool created[2] = {false, false};
+        std::string error[2];
+        const auto create = [&](int who) {
+            start.arrive_and_wait();
+            try {
+                created[who] = storage::CreateNewFile(name, bytes[who]);
+            } catch (const storage::StorageError& e) {
+                error[who] = e.what();
+            }
+        };
+        std::thread other(create, 1);
+        create(0);
+        other.join();
+        ASSERT_EQ(error[0] + error[1], "") << "round " << round;
+        ASSERT_NE(created[0], created[1])
+            << "round " << round << ": " << (created[0] ? "both created the file" : "neither did");
+        EXPECT_EQ(testsupport::ReadAll(name), bytes[created[0] ? 0 : 1]) << "round " << round;
+    }
+    // Nothing is left beside the files: no temporary file of the creator that lost.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(),
+              kRounds);
+}
+
+} // namespace
