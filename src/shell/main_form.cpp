@@ -13,22 +13,22 @@
 
 #include <utility>
 
+#include "artwork/artwork.h"
 #include "model/calculation_works.h"
 #include "prices/decimal_separator.h"
 #include "print/fprint_form.h"
+#include "quotebook/quote_book.h"
+#include "quotebook/quote_commands.h"
 #include "quotes/quote_session.h"
 #include "screen/screen_fit.h"
-#include "shell/artwork.h"
-#include "shell/common.h"
 #include "shell/help_form.h"
 #include "shell/main_form_widgets.h"
-#include "shell/mes_form.h"
-#include "shell/quotebook/quote_book.h"
-#include "shell/quotebook/quote_commands.h"
 #include "shell/sheet_table_model.h"
-#include "shell/stdbuilder.h"
-#include "shell/ui_style.h"
 #include "typefaces/typefaces.h"
+#include "widgets/common.h"
+#include "widgets/mes_form.h"
+#include "widgets/stdbuilder.h"
+#include "widgets/ui_style.h"
 
 using calc::DimensionId;
 using calc::OptionId;

@@ -13,8 +13,8 @@
 
 #include <windows.h>
 
-#include "shell/common.h"
-#include "shell/stdbuilder.h"
+#include "widgets/common.h"
+#include "widgets/stdbuilder.h"
 
 namespace {
 
