@@ -2,7 +2,8 @@
 // The four numbers of the version record that the build writes into the program file, read back from
 // the file: on Linux a section of the ELF file (version_record.cpp.in, file_version_elf.cpp), on
 // Windows the fixed part of the file's VERSIONINFO resource (version_record.rc.in,
-// file_version_windows.cpp). ReadFileVersion (common.h) is the caller; this is the part that differs.
+// file_version_windows.cpp). ReadFileVersion is what the programs call; ReadVersionRecord is the part
+// that differs.
 
 #include <QString>
 #include <QtGlobal>
@@ -23,3 +24,9 @@ struct FileVersionNumbers {
 std::optional<FileVersionNumbers> ReadVersionRecord(const QString& fullName);
 
 } // namespace shell
+
+// Reads the four numbers of the version record of the program file `module` (on Linux the ELF section
+// ".raschet_version", on Windows the fixed file version of the VERSIONINFO resource). True when read;
+// false, with the numbers untouched, for a missing or unreadable file, a file without a record, or a
+// full file name longer than 255 characters.
+bool ReadFileVersion(const QString& module, quint16& major, quint16& minor, quint16& release, quint16& build);

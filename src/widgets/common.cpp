@@ -1,7 +1,6 @@
 #include "widgets/common.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QMessageBox>
 #include <QWidget>
 
@@ -11,13 +10,9 @@
 #include <vector>
 
 #include "screen/screen_fit.h"
-#include "version/file_version.h"
 #include "widgets/mes_form.h"
 
 namespace {
-
-// The Windows limit of a module's full name, which the version record has always been read under.
-constexpr int kMaxModulePath = 255;
 
 QString FormatText(const char* format, va_list args) {
     va_list measure;
@@ -109,19 +104,4 @@ void shell::ShowExceptionBox(const QString& message) noexcept {
     } catch (...) {
         // Nothing is left to show it with; the event loop must still go on.
     }
-}
-
-bool ReadFileVersion(const QString& module, quint16& major, quint16& minor, quint16& release,
-                     quint16& build) {
-    const QString fullName = QFileInfo(module).absoluteFilePath();
-    if (module.isEmpty() || fullName.size() > kMaxModulePath)
-        return false;
-    const std::optional<shell::FileVersionNumbers> version = shell::ReadVersionRecord(fullName);
-    if (!version)
-        return false;
-    major = version->major;
-    minor = version->minor;
-    release = version->release;
-    build = version->build;
-    return true;
 }

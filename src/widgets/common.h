@@ -1,8 +1,7 @@
 #pragma once
 // Unit Common: what every window uses to talk to the user — questions in the message window
-// (MesDialog), errors in a standard box after a beep (ShowError), the guard that keeps exceptions out of
-// Qt's event loop — and ReadFileVersion, which reads the version record the build writes into the
-// program file.
+// (MesDialog), errors in a standard box after a beep (ShowError), and the guard that keeps exceptions
+// out of Qt's event loop.
 //
 // Texts: the QString overloads show their text as it is; the const char* overloads are printf formats
 // (UTF-8), checked by the compiler. A text that came from the user must go through a QString overload,
@@ -62,9 +61,3 @@ template <typename Body> void RunGuarded(Body&& body) noexcept {
 }
 
 } // namespace shell
-
-// Reads the four numbers of the version record of the program file `module` (on Linux the ELF section
-// ".raschet_version", on Windows the fixed file version of the VERSIONINFO resource). True when read;
-// false, with the numbers untouched, for a missing or unreadable file, a file without a record, or a
-// full file name longer than 255 characters.
-bool ReadFileVersion(const QString& module, quint16& major, quint16& minor, quint16& release, quint16& build);

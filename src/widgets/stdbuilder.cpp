@@ -1,5 +1,6 @@
 #include "widgets/stdbuilder.h"
 
+#include "version/file_version.h"
 #include "widgets/common.h"
 
 namespace {

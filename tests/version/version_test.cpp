@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -16,6 +17,7 @@
 
 #include "support/cases.h"
 #include "version/elf_section.h"
+#include "version/file_version.h"
 #include "widgets/common.h"
 #include "widgets/stdbuilder.h"
 
@@ -73,7 +75,7 @@ TEST(VersionWord, EveryMajorAndMinorShowsModulo100) {
 
 // --- reading the record ---
 
-// This test program links the shell, so it carries the record as the program does.
+// This test program links the version record, so it carries the record as the program does.
 QString OwnProgram() {
     return QCoreApplication::applicationFilePath();
 }
@@ -170,6 +172,42 @@ TEST_F(DamagedProgram, AFullNameLongerThan255CharactersIsRefused) {
     FileVersion v;
     EXPECT_FALSE(v.Read(path));
     EXPECT_TRUE(v.Untouched());
+}
+
+// --- the headless command ---
+
+// raschet-sheet --version says the version its own program file carries: a copy whose record was
+// given other numbers says those.
+TEST(HeadlessCommandVersion, IsTheRecordOfItsProgramFile) {
+    QFile program(QStringLiteral(RASCHET_BINARY_DIR "/src/tools/raschet-sheet"));
+    ASSERT_TRUE(program.open(QIODevice::ReadOnly)) << "build the raschet-sheet target first";
+    QByteArray bytes = program.readAll();
+    const auto numbers = [](const QList<quint16>& values) {
+        QByteArray packed;
+        for (const quint16 value : values) // the file's byte order, which is this machine's
+            packed.append(reinterpret_cast<const char*>(&value), sizeof value);
+        return packed;
+    };
+    QList<quint16> project;
+    for (const QString& part : QStringLiteral(RASCHET_PROJECT_VERSION).split(QLatin1Char('.')))
+        project.append(part.toUShort());
+    ASSERT_EQ(project.size(), 4);
+    const QByteArray record = QByteArray("RASCHETV") + numbers(project);
+    const qsizetype at = bytes.indexOf(record);
+    ASSERT_GE(at, 0) << "the program file carries no version record";
+    bytes.replace(at + 8, 8, numbers({9, 8, 7, 6}));
+
+    QTemporaryDir dir;
+    QFile copy(dir.filePath(QStringLiteral("raschet-sheet")));
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    ASSERT_EQ(copy.write(bytes), bytes.size());
+    copy.close();
+    ASSERT_TRUE(copy.setPermissions(copy.permissions() | QFileDevice::ExeOwner));
+    QProcess run;
+    run.start(copy.fileName(), {QStringLiteral("--version")});
+    ASSERT_TRUE(run.waitForFinished(60000));
+    EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+    EXPECT_EQ(run.readAllStandardOutput().toStdString(), "raschet-sheet 9.8.7.6\n");
 }
 
 // --- the record in files of the other ELF kinds, built by hand ---
