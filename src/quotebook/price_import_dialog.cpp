@@ -56,6 +56,64 @@ QListWidget* LineList(const char* name, const std::vector<prices::PriceListNote>
     return list;
 }
 
+// The file's name, with its encoding and field separator when it could be read.
+QString FileCaption(const QString& fileName, const prices::PriceListImport& import) {
+    const QString name = QStringLiteral("«%1»").arg(QFileInfo(fileName).fileName());
+    return import.refusal.isEmpty() ? QStringLiteral("Прайс-лист %1: %2, поля через «%3»")
+                                          .arg(name, import.encoding, QString(QLatin1Char(import.separator)))
+                                    : QStringLiteral("Прайс-лист %1").arg(name);
+}
+
+// What the import would do, or why it cannot.
+QString SummaryText(const prices::PriceListImport& import, const prices::PriceListPreview& preview) {
+    if (!import.refusal.isEmpty())
+        return QStringLiteral("Файл нельзя загрузить: %1.").arg(import.refusal);
+    if (import.lines.empty())
+        return QStringLiteral("В файле нет ни одной строки, которую можно использовать.");
+    if (preview.changes.empty())
+        return QStringLiteral("Цены не изменятся: в файле те же цены (%1). Не указаны в файле: %2.")
+            .arg(preview.unchanged)
+            .arg(preview.notInFile);
+    return QStringLiteral("Изменятся цены: %1. Без изменений: %2. Не указаны в файле (цены "
+                          "прежние): %3.")
+        .arg(preview.changes.size())
+        .arg(preview.unchanged)
+        .arg(preview.notInFile);
+}
+
+// The changed prices, material by material, the new price in bold; hidden when none changes.
+QTableWidget* ChangesTable(const prices::PriceListPreview& preview, char decimalSeparator, QWidget* parent) {
+    auto* changes =
+        new QTableWidget(static_cast<int>(preview.changes.size()), PriceImportDialog::ColumnCount, parent);
+    changes->setObjectName(QStringLiteral("PriceChanges"));
+    for (int c = 0; c < PriceImportDialog::ColumnCount; ++c)
+        changes->setHorizontalHeaderItem(c, new QTableWidgetItem(QString::fromUtf8(kTitles[c])));
+    QFont bold = parent->font();
+    bold.setBold(true);
+    for (int row = 0; row < changes->rowCount(); ++row) {
+        const prices::PriceChange& change = preview.changes[static_cast<std::size_t>(row)];
+        const calc::MaterialRecord& material = calc::MaterialCatalog[change.material];
+        changes->setItem(row, PriceImportDialog::ColName, Item(Text(material.name)));
+        changes->setItem(row, PriceImportDialog::ColSize, Item(Text(material.sizeText)));
+        changes->setItem(row, PriceImportDialog::ColBefore,
+                         Item(prices::PricesText(change.before, decimalSeparator)));
+        QTableWidgetItem* after = Item(prices::PricesText(change.after, decimalSeparator));
+        after->setFont(bold);
+        changes->setItem(row, PriceImportDialog::ColAfter, after);
+    }
+    changes->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    changes->setSelectionBehavior(QAbstractItemView::SelectRows);
+    changes->setSelectionMode(QAbstractItemView::SingleSelection);
+    changes->setTabKeyNavigation(false);
+    changes->verticalHeader()->hide();
+    changes->horizontalHeader()->setSectionResizeMode(PriceImportDialog::ColName, QHeaderView::Stretch);
+    changes->setColumnWidth(PriceImportDialog::ColSize, 120);
+    changes->setColumnWidth(PriceImportDialog::ColBefore, 150);
+    changes->setColumnWidth(PriceImportDialog::ColAfter, 150);
+    changes->setVisible(!preview.changes.empty());
+    return changes;
+}
+
 } // namespace
 
 PriceImportDialog::PriceImportDialog(const QString& fileName, const prices::PriceListImport& import,
@@ -75,95 +133,62 @@ PriceImportDialog::PriceImportDialog(const QString& fileName, const prices::Pric
         p.setColor(QPalette::WindowText, kNavy);
         file->setPalette(p);
     }
-    const QString name = QStringLiteral("«%1»").arg(QFileInfo(fileName).fileName());
-    file->setText(import.refusal.isEmpty()
-                      ? QStringLiteral("Прайс-лист %1: %2, поля через «%3»")
-                            .arg(name, import.encoding, QString(QLatin1Char(import.separator)))
-                      : QStringLiteral("Прайс-лист %1").arg(name));
+    file->setText(FileCaption(fileName, import));
     file->setToolTip(fileName);
 
     m_summary = new QLabel(this);
     m_summary->setObjectName(QStringLiteral("PriceImportSummary"));
     m_summary->setWordWrap(true);
-    const bool usable = import.refusal.isEmpty() && !import.lines.empty();
-    if (!import.refusal.isEmpty())
-        m_summary->setText(QStringLiteral("Файл нельзя загрузить: %1.").arg(import.refusal));
-    else if (!usable)
-        m_summary->setText(QStringLiteral("В файле нет ни одной строки, которую можно использовать."));
-    else if (preview.changes.empty())
-        m_summary->setText(
-            QStringLiteral("Цены не изменятся: в файле те же цены (%1). Не указаны в файле: %2.")
-                .arg(preview.unchanged)
-                .arg(preview.notInFile));
-    else
-        m_summary->setText(QStringLiteral("Изменятся цены: %1. Без изменений: %2. Не указаны в файле (цены "
-                                          "прежние): %3.")
-                               .arg(preview.changes.size())
-                               .arg(preview.unchanged)
-                               .arg(preview.notInFile));
+    m_summary->setText(SummaryText(import, preview));
 
-    m_changes = new QTableWidget(static_cast<int>(preview.changes.size()), ColumnCount, this);
-    m_changes->setObjectName(QStringLiteral("PriceChanges"));
-    for (int c = 0; c < ColumnCount; ++c)
-        m_changes->setHorizontalHeaderItem(c, new QTableWidgetItem(QString::fromUtf8(kTitles[c])));
-    QFont bold = font();
-    bold.setBold(true);
-    for (int row = 0; row < m_changes->rowCount(); ++row) {
-        const prices::PriceChange& change = preview.changes[static_cast<std::size_t>(row)];
-        const calc::MaterialRecord& material = calc::MaterialCatalog[change.material];
-        m_changes->setItem(row, ColName, Item(Text(material.name)));
-        m_changes->setItem(row, ColSize, Item(Text(material.sizeText)));
-        m_changes->setItem(row, ColBefore, Item(prices::PricesText(change.before, decimalSeparator)));
-        QTableWidgetItem* after = Item(prices::PricesText(change.after, decimalSeparator));
-        after->setFont(bold);
-        m_changes->setItem(row, ColAfter, after);
-    }
-    m_changes->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_changes->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_changes->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_changes->setTabKeyNavigation(false);
-    m_changes->verticalHeader()->hide();
-    m_changes->horizontalHeader()->setSectionResizeMode(ColName, QHeaderView::Stretch);
-    m_changes->setColumnWidth(ColSize, 120);
-    m_changes->setColumnWidth(ColBefore, 150);
-    m_changes->setColumnWidth(ColAfter, 150);
-    m_changes->setVisible(!preview.changes.empty());
+    m_changes = ChangesTable(preview, decimalSeparator, this);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(file);
     layout->addWidget(m_summary);
     layout->addWidget(m_changes, 1);
 
-    m_problems = LineList("PriceImportProblems", import.problems, kRed, this);
-    QLabel* problemsHeading =
-        Heading(QStringLiteral("Строки, которые нельзя использовать (при загрузке пропускаются):"), this);
-    layout->addWidget(problemsHeading);
-    layout->addWidget(m_problems);
-    problemsHeading->setVisible(!import.problems.empty());
-    m_problems->setVisible(!import.problems.empty());
-
-    m_notes = LineList("PriceImportNotes", import.notes, kBlack, this);
-    QLabel* notesHeading = Heading(QStringLiteral("Замечания:"), this);
-    layout->addWidget(notesHeading);
-    layout->addWidget(m_notes);
-    notesHeading->setVisible(!import.notes.empty());
-    m_notes->setVisible(!import.notes.empty());
+    // The lines the import skips and the notes on those it takes, each list under its heading and
+    // shown only when it has lines.
+    const struct {
+        QListWidget** list;
+        const char* name;
+        const std::vector<prices::PriceListNote>& lines;
+        QColor colour;
+        QString heading;
+    } lists[] = {
+        {&m_problems, "PriceImportProblems", import.problems, kRed,
+         QStringLiteral("Строки, которые нельзя использовать (при загрузке пропускаются):")},
+        {&m_notes, "PriceImportNotes", import.notes, kBlack, QStringLiteral("Замечания:")},
+    };
+    for (const auto& l : lists) {
+        *l.list = LineList(l.name, l.lines, l.colour, this);
+        QLabel* heading = Heading(l.heading, this);
+        layout->addWidget(heading);
+        layout->addWidget(*l.list);
+        heading->setVisible(!l.lines.empty());
+        (*l.list)->setVisible(!l.lines.empty());
+    }
     if (preview.changes.empty())
         layout->addStretch(1);
 
+    const bool usable = import.refusal.isEmpty() && !import.lines.empty();
+    layout->addWidget(AnswerButtons(usable && !preview.changes.empty()));
+}
+
+QDialogButtonBox* PriceImportDialog::AnswerButtons(bool anything) {
     auto* buttons = new QDialogButtonBox(this);
     m_apply = buttons->addButton(QStringLiteral("Применить"), QDialogButtonBox::AcceptRole);
     m_apply->setObjectName(QStringLiteral("BuApplyPrices"));
     QPushButton* cancel = buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QStringLiteral("BuCancelPrices"));
-    const bool anything = usable && !preview.changes.empty();
     m_apply->setEnabled(anything);
     QPushButton* defaultButton = anything ? m_apply : cancel;
     defaultButton->setDefault(true);
     defaultButton->setFocus(); // not the list's first cell, which would look chosen
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    return buttons;
 }
 
 std::optional<prices::PriceTable> PriceImportDialog::Ask(QWidget* parent, const QString& fileName,

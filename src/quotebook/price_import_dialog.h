@@ -15,6 +15,7 @@
 
 #include "prices/price_list_csv.h"
 
+class QDialogButtonBox;
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -46,6 +47,9 @@ class PriceImportDialog : public QDialog {
     QPushButton* ApplyButton() const { return m_apply; }
 
   private:
+    // «Применить» and «Отмена»; the default is «Применить» when there is `anything` to apply.
+    QDialogButtonBox* AnswerButtons(bool anything);
+
     QLabel* m_summary = nullptr;
     QTableWidget* m_changes = nullptr;
     QListWidget* m_problems = nullptr;

@@ -20,6 +20,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <functional>
+
 #include "calc/number_format.h"
 #include "quotebook/quote_commands.h"
 #include "quotebook/quote_list.h"
@@ -61,6 +63,25 @@ QuoteBook::QuoteBook(quotes::QuoteSession& session, QWidget* calculation, const 
     m_reading = new QLabel(this);
     m_reading->setObjectName(QStringLiteral("QuoteReading"));
 
+    QLabel* filterLabel = BuildFilter();
+    BuildList();
+    QHBoxLayout* buttons = CommandRow();
+    AddShortcuts();
+    LayOut(filterLabel, buttons);
+    FollowTheBook();
+
+    m_folderChanged.setSingleShot(true);
+    m_folderChanged.setInterval(kFolderSettleMs);
+    connect(&m_folderChanged, &QTimer::timeout, this, [this] { m_session.Index().Refresh(); });
+    WatchFolder();
+    m_session.Index().Refresh();
+    ShowState();
+    if (m_session.Quote())
+        Select(m_session.Quote()->file);
+    UpdateButtons();
+}
+
+QLabel* QuoteBook::BuildFilter() {
     m_filter = new QLineEdit(this);
     m_filter->setObjectName(QStringLiteral("QuoteFilter"));
     m_filter->setPlaceholderText(
@@ -74,7 +95,10 @@ QuoteBook::QuoteBook(quotes::QuoteSession& session, QWidget* calculation, const 
     m_sorted = new QuoteListFilter(this);
     m_sorted->setSourceModel(m_items);
     connect(m_filter, &QLineEdit::textChanged, m_sorted, &QuoteListFilter::SetText);
+    return filterLabel;
+}
 
+void QuoteBook::BuildList() {
     m_list = new QTableView(this);
     m_list->setObjectName(QStringLiteral("QuoteList"));
     m_list->setModel(m_sorted);
@@ -95,60 +119,77 @@ QuoteBook::QuoteBook(quotes::QuoteSession& session, QWidget* calculation, const 
     connect(m_list, &QAbstractItemView::doubleClicked, this, [this] { Open(); });
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) { ListMenu(at); });
+}
 
-    auto makeButton = [this](const char* name, const QString& caption, const QString& tip = {}) {
-        auto* button = new QPushButton(caption, this);
-        button->setObjectName(QString::fromLatin1(name));
-        button->setAutoDefault(false);
-        if (!tip.isEmpty())
-            button->setToolTip(tip);
-        return button;
+QHBoxLayout* QuoteBook::CommandRow() {
+    // Left to right under the list; those the selection turns on and off are kept.
+    const struct {
+        QPushButton** keep;
+        const char* name;
+        QString caption;
+        QString tip;
+        std::function<void()> action;
+    } commands[] = {
+        {nullptr, "BuNewQuote", QStringLiteral("Новый"),
+         QStringLiteral("Новый расчет: пустой автомобиль, цены для новых расчетов"),
+         [this] { StartNewCalculation(m_session, this); }},
+        {&m_buNewLike, "BuNewLikeQuote", QStringLiteral("Новый по образцу"),
+         QStringLiteral("Новый расчет того же автомобиля: его размеры, материалы и опции, цены для новых "
+                        "расчетов, без заказчика (Ctrl+Shift+N)"),
+         [this] { NewLike(); }},
+        {nullptr, "BuSaveQuote", QStringLiteral("Сохранить"),
+         QStringLiteral("Сохранить показанный расчет (Ctrl+S)"), [this] { SaveShownQuote(m_session, this); }},
+        {nullptr, "BuSaveQuoteAsNew", QStringLiteral("Сохранить как новый"),
+         QStringLiteral("Тот же автомобиль под новым номером, для другого заказчика (Ctrl+Shift+S)"),
+         [this] { SaveShownAsNew(m_session, this); }},
+        {&m_buOpen, "BuOpenQuote", QStringLiteral("Открыть"), QStringLiteral("Открыть расчет (Enter)"),
+         [this] { Open(); }},
+        {&m_buPdf, "BuQuotePdf", QStringLiteral("PDF..."), QString(), [this] { ExportPdf(); }},
+        {&m_buDelete, "BuDeleteQuote", QStringLiteral("Удалить"),
+         QStringLiteral("Переместить расчет в корзину (Delete)"), [this] { Delete(); }},
     };
-    QPushButton* buNew =
-        makeButton("BuNewQuote", QStringLiteral("Новый"),
-                   QStringLiteral("Новый расчет: пустой автомобиль, цены для новых расчетов"));
-    m_buNewLike = makeButton(
-        "BuNewLikeQuote", QStringLiteral("Новый по образцу"),
-        QStringLiteral("Новый расчет того же автомобиля: его размеры, материалы и опции, цены для новых "
-                       "расчетов, без заказчика (Ctrl+Shift+N)"));
-    QPushButton* buSave = makeButton("BuSaveQuote", QStringLiteral("Сохранить"),
-                                     QStringLiteral("Сохранить показанный расчет (Ctrl+S)"));
-    QPushButton* buSaveAsNew = makeButton(
-        "BuSaveQuoteAsNew", QStringLiteral("Сохранить как новый"),
-        QStringLiteral("Тот же автомобиль под новым номером, для другого заказчика (Ctrl+Shift+S)"));
-    m_buOpen = makeButton("BuOpenQuote", QStringLiteral("Открыть"), QStringLiteral("Открыть расчет (Enter)"));
-    m_buPdf = makeButton("BuQuotePdf", QStringLiteral("PDF..."));
-    m_buDelete = makeButton("BuDeleteQuote", QStringLiteral("Удалить"),
-                            QStringLiteral("Переместить расчет в корзину (Delete)"));
-    connect(buNew, &QPushButton::clicked, this, [this] { StartNewCalculation(m_session, this); });
-    connect(m_buNewLike, &QPushButton::clicked, this, [this] { NewLike(); });
-    connect(buSave, &QPushButton::clicked, this, [this] { SaveShownQuote(m_session, this); });
-    connect(buSaveAsNew, &QPushButton::clicked, this, [this] { SaveShownAsNew(m_session, this); });
-    connect(m_buOpen, &QPushButton::clicked, this, [this] { Open(); });
-    connect(m_buPdf, &QPushButton::clicked, this, [this] { ExportPdf(); });
-    connect(m_buDelete, &QPushButton::clicked, this, [this] { Delete(); });
+    auto* row = new QHBoxLayout;
+    for (const auto& command : commands) {
+        auto* button = new QPushButton(command.caption, this);
+        button->setObjectName(QString::fromLatin1(command.name));
+        button->setAutoDefault(false);
+        if (!command.tip.isEmpty())
+            button->setToolTip(command.tip);
+        connect(button, &QPushButton::clicked, this, command.action);
+        if (command.keep != nullptr)
+            *command.keep = button;
+        row->addWidget(button);
+    }
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { UpdateButtons(); });
+    return row;
+}
 
-    auto addKey = [this](QKeySequence key, auto action) {
-        auto* shortcut = new QShortcut(key, this);
-        connect(shortcut, &QShortcut::activated, this, action);
+void QuoteBook::AddShortcuts() {
+    const struct {
+        QKeySequence key;
+        std::function<void()> action;
+    } keys[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_S), [this] { SaveShownQuote(m_session, this); }},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [this] { SaveShownAsNew(m_session, this); }},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N), [this] { NewLike(); }},
+        {QKeySequence(Qt::CTRL | Qt::Key_F),
+         [this] {
+             m_filter->setFocus(Qt::ShortcutFocusReason);
+             m_filter->selectAll();
+         }},
+        {QKeySequence(Qt::Key_Escape), [this] { close(); }},
     };
-    addKey(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { SaveShownQuote(m_session, this); });
-    addKey(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [this] { SaveShownAsNew(m_session, this); });
-    addKey(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N), [this] { NewLike(); });
-    addKey(QKeySequence(Qt::CTRL | Qt::Key_F), [this] {
-        m_filter->setFocus(Qt::ShortcutFocusReason);
-        m_filter->selectAll();
-    });
-    addKey(QKeySequence(Qt::Key_Escape), [this] { close(); });
+    for (const auto& k : keys) {
+        auto* shortcut = new QShortcut(k.key, this);
+        connect(shortcut, &QShortcut::activated, this, k.action);
+    }
+}
 
+void QuoteBook::LayOut(QLabel* filterLabel, QHBoxLayout* buttons) {
     auto* filterRow = new QHBoxLayout;
     filterRow->addWidget(filterLabel);
     filterRow->addWidget(m_filter, 1);
-    auto* buttons = new QHBoxLayout;
-    for (QPushButton* button : {buNew, m_buNewLike, buSave, buSaveAsNew, m_buOpen, m_buPdf, m_buDelete})
-        buttons->addWidget(button);
     buttons->addStretch(1);
     buttons->addWidget(MakePricesButton());
     auto* statusRow = new QHBoxLayout;
@@ -172,7 +213,9 @@ QuoteBook::QuoteBook(quotes::QuoteSession& session, QWidget* calculation, const 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(statusRow);
     layout->addWidget(split, 1);
+}
 
+void QuoteBook::FollowTheBook() {
     // The selection stays on its quote while the list is rebuilt (another copy saved, a file was read).
     connect(m_sorted, &QAbstractItemModel::modelAboutToBeReset, this,
             [this] { m_keepSelected = SelectedFile(); });
@@ -192,16 +235,6 @@ QuoteBook::QuoteBook(quotes::QuoteSession& session, QWidget* calculation, const 
     // The total to pay in the status follows the works and the materials.
     connect(&m_session, &quotes::QuoteSession::worksChanged, this, [this] { ShowState(); });
     connect(&m_session, &quotes::QuoteSession::materialsMayHaveChanged, this, [this] { ShowState(); });
-
-    m_folderChanged.setSingleShot(true);
-    m_folderChanged.setInterval(kFolderSettleMs);
-    connect(&m_folderChanged, &QTimer::timeout, this, [this] { m_session.Index().Refresh(); });
-    WatchFolder();
-    m_session.Index().Refresh();
-    ShowState();
-    if (m_session.Quote())
-        Select(m_session.Quote()->file);
-    UpdateButtons();
 }
 
 QuoteBook::~QuoteBook() = default;

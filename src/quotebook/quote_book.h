@@ -18,6 +18,7 @@
 #include <QWidget>
 
 class QFileSystemWatcher;
+class QHBoxLayout;
 class QLabel;
 class QAction;
 class QLineEdit;
@@ -67,6 +68,14 @@ class QuoteBook : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // The parts of the window, built in the order the keys move through them.
+    QLabel* BuildFilter(); // gives the filter's label
+    void BuildList();
+    QHBoxLayout* CommandRow();
+    void AddShortcuts();
+    void LayOut(QLabel* filterLabel, QHBoxLayout* buttons);
+    // The list and the status follow the book's folder and the quote shown.
+    void FollowTheBook();
     void ShowState();
     void Open();
     void ExportPdf();

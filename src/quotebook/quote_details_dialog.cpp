@@ -28,48 +28,92 @@ QuoteDetailsDialog::QuoteDetailsDialog(const storage::QuoteHeader& details, Purp
     : QDialog(parent), m_details(details), m_memory(std::move(memory)) {
     setObjectName(QStringLiteral("QuoteDetails"));
     setFont(typefaces::WindowFont(13));
-    QString intro;
+    auto* introLabel = new QLabel(Introduce(purpose), this);
+    introLabel->setObjectName(QStringLiteral("QuoteDetailsIntro"));
+
+    // The fields in the order they are shown, under their captions.
+    const struct {
+        const char* caption;
+        QLineEdit** edit;
+        const char* name;
+        const QString& text;
+    } fields[] = {
+        {"&Заказчик:", &m_customer, "EdCustomer", m_details.customer},
+        {"&Телефон:", &m_phone, "EdPhone", m_details.phone},
+        {"&Автомобиль:", &m_car, "EdCar", m_details.car},
+        {"&Госномер или VIN:", &m_plate, "EdPlate", m_details.plate},
+    };
+    for (const auto& field : fields) {
+        auto* edit = new QLineEdit(field.text.left(kFieldLength), this);
+        edit->setObjectName(QString::fromLatin1(field.name));
+        edit->setMaxLength(kFieldLength);
+        edit->setMinimumWidth(320);
+        *field.edit = edit;
+    }
+    BuildNote();
+    OfferCompletions();
+
+    auto* form = new QFormLayout;
+    for (const auto& field : fields)
+        form->addRow(QString::fromUtf8(field.caption), *field.edit);
+    form->addRow(QStringLiteral("&Примечание:"), m_note);
+
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* save = buttons->addButton(QStringLiteral("Сохранить"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
+    save->setDefault(true);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    m_notice = new QLabel(this);
+    m_notice->setObjectName(QStringLiteral("QuoteDetailsNotice"));
+    m_notice->setWordWrap(true);
+    {
+        QPalette p = m_notice->palette();
+        p.setColor(QPalette::WindowText, Qt::darkRed);
+        m_notice->setPalette(p);
+    }
+    m_notice->hide();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(introLabel);
+    layout->addLayout(form);
+    layout->addWidget(m_notice);
+    layout->addWidget(buttons);
+    m_customer->setFocus();
+}
+
+QString QuoteDetailsDialog::Introduce(Purpose purpose) {
     switch (purpose) {
     case Purpose::New:
         setWindowTitle(QStringLiteral("Сохранить расчет"));
-        intro = QStringLiteral("Расчет будет сохранен в журнале под следующим номером.");
-        break;
+        return QStringLiteral("Расчет будет сохранен в журнале под следующим номером.");
     case Purpose::Again: {
-        setWindowTitle(QStringLiteral("Сохранить расчет № %1").arg(details.number));
+        setWindowTitle(QStringLiteral("Сохранить расчет № %1").arg(m_details.number));
         QString whose =
-            details.customer.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(details.customer);
-        intro = QStringLiteral("Изменения будут сохранены в расчете № %1%2.\nРасчет для другого заказчика "
-                               "сохраните как новый (Ctrl+Shift+S).")
-                    .arg(details.number, whose);
-        break;
+            m_details.customer.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(m_details.customer);
+        return QStringLiteral("Изменения будут сохранены в расчете № %1%2.\nРасчет для другого заказчика "
+                              "сохраните как новый (Ctrl+Shift+S).")
+            .arg(m_details.number, whose);
     }
-    case Purpose::AsNew:
+    case Purpose::AsNew: {
         setWindowTitle(QStringLiteral("Сохранить как новый расчет"));
-        intro =
+        const QString intro =
             QStringLiteral("Расчет будет сохранен в журнале под следующим номером;\n%1 останется как был.")
-                .arg(details.number.isEmpty() ? QStringLiteral("открытый расчет")
-                                              : QStringLiteral("расчет № %1").arg(details.number));
+                .arg(m_details.number.isEmpty() ? QStringLiteral("открытый расчет")
+                                                : QStringLiteral("расчет № %1").arg(m_details.number));
         // The same car for another customer.
         m_details.customer.clear();
         m_details.phone.clear();
         m_details.plate.clear();
         m_details.note.clear();
-        break;
+        return intro;
     }
-    auto* introLabel = new QLabel(intro, this);
-    introLabel->setObjectName(QStringLiteral("QuoteDetailsIntro"));
+    }
+    return {};
+}
 
-    auto makeEdit = [this](const char* name, const QString& text) {
-        auto* edit = new QLineEdit(text.left(kFieldLength), this);
-        edit->setObjectName(QString::fromLatin1(name));
-        edit->setMaxLength(kFieldLength);
-        edit->setMinimumWidth(320);
-        return edit;
-    };
-    m_customer = makeEdit("EdCustomer", m_details.customer);
-    m_phone = makeEdit("EdPhone", m_details.phone);
-    m_car = makeEdit("EdCar", m_details.car);
-    m_plate = makeEdit("EdPlate", m_details.plate);
+void QuoteDetailsDialog::BuildNote() {
     m_note = new QPlainTextEdit(m_details.note.left(kNoteLength), this);
     m_note->setObjectName(QStringLiteral("EdNote"));
     m_note->setTabChangesFocus(true);
@@ -82,7 +126,9 @@ QuoteDetailsDialog::QuoteDetailsDialog(const storage::QuoteHeader& details, Purp
             m_note->setTextCursor(cursor);
         }
     });
+}
 
+void QuoteDetailsDialog::OfferCompletions() {
     // Completion from the book, kept up to date while the book is read.
     auto completer = [this](const char* name, QLineEdit* edit) {
         auto* completer = new QCompleter(new QStringListModel(this), this);
@@ -115,37 +161,6 @@ QuoteDetailsDialog::QuoteDetailsDialog(const storage::QuoteHeader& details, Purp
     if (m_memory.index != nullptr)
         connect(m_memory.index, &quotes::QuoteIndex::entriesChanged, this, [this] { Learn(); });
     Learn();
-
-    auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("&Заказчик:"), m_customer);
-    form->addRow(QStringLiteral("&Телефон:"), m_phone);
-    form->addRow(QStringLiteral("&Автомобиль:"), m_car);
-    form->addRow(QStringLiteral("&Госномер или VIN:"), m_plate);
-    form->addRow(QStringLiteral("&Примечание:"), m_note);
-
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* save = buttons->addButton(QStringLiteral("Сохранить"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
-    save->setDefault(true);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-
-    m_notice = new QLabel(this);
-    m_notice->setObjectName(QStringLiteral("QuoteDetailsNotice"));
-    m_notice->setWordWrap(true);
-    {
-        QPalette p = m_notice->palette();
-        p.setColor(QPalette::WindowText, Qt::darkRed);
-        m_notice->setPalette(p);
-    }
-    m_notice->hide();
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(introLabel);
-    layout->addLayout(form);
-    layout->addWidget(m_notice);
-    layout->addWidget(buttons);
-    m_customer->setFocus();
 }
 
 void QuoteDetailsDialog::Learn() {

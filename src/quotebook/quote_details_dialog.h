@@ -57,6 +57,12 @@ class QuoteDetailsDialog : public QDialog {
     void ShowNotice(const QString& text);
 
   private:
+    // Captions the window for `purpose` and gives the text above the fields; saving as new clears the
+    // customer's fields.
+    QString Introduce(Purpose purpose);
+    void BuildNote();
+    // The car's and the customer's completions from the book.
+    void OfferCompletions();
     void Learn();
     void CarChosen(const QString& name);
     void CustomerChosen(const QString& name);

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "calc/number_format.h"
@@ -46,6 +47,33 @@ ShopWorksDialog::ShopWorksDialog(char decimalSeparator, QWidget* parent)
     }
     m_problem->hide();
 
+    BuildTable();
+    QPushButton* add = nullptr;
+    QVBoxLayout* side = SideButtons(&add);
+
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    m_ok = box->button(QDialogButtonBox::Ok);
+    m_ok->setText(QStringLiteral("ОК"));
+    box->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
+    connect(box, &QDialogButtonBox::accepted, this, &ShopWorksDialog::accept);
+    connect(box, &QDialogButtonBox::rejected, this, &ShopWorksDialog::reject);
+
+    auto* middle = new QHBoxLayout;
+    middle->addWidget(m_table, 1);
+    middle->addLayout(side);
+    QLabel* limitNote = LimitNote(add);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(intro);
+    layout->addWidget(m_problem);
+    layout->addWidget(limitNote);
+    layout->addLayout(middle, 1);
+    layout->addWidget(box);
+
+    ReadStoredList();
+}
+
+void ShopWorksDialog::BuildTable() {
     m_table = new QTableWidget(0, ColumnCount, this);
     m_table->setObjectName(QStringLiteral("ShopWorksTable"));
     m_table->setHorizontalHeaderLabels(
@@ -57,66 +85,68 @@ ShopWorksDialog::ShopWorksDialog(char decimalSeparator, QWidget* parent)
     m_table->horizontalHeader()->setSectionResizeMode(ColName, QHeaderView::Stretch);
     m_table->setColumnWidth(ColUnit, 70);
     m_table->setColumnWidth(ColPrice, 130);
+}
 
-    auto makeButton = [this](const char* name, const QString& caption) {
-        auto* button = new QPushButton(caption, this);
-        button->setObjectName(QString::fromLatin1(name));
-        button->setAutoDefault(false);
-        return button;
-    };
-    QPushButton* add = makeButton("BuAddShopWork", QStringLiteral("Добавить"));
-    QPushButton* remove = makeButton("BuRemoveShopWork", QStringLiteral("Удалить"));
-    QPushButton* up = makeButton("BuShopWorkUp", QStringLiteral("Выше"));
-    QPushButton* down = makeButton("BuShopWorkDown", QStringLiteral("Ниже"));
-    QPushButton* exportCsv = makeButton("BuExportShopWorks", QStringLiteral("Экспорт CSV..."));
-    QPushButton* importCsv = makeButton("BuImportShopWorks", QStringLiteral("Импорт CSV..."));
-    connect(add, &QPushButton::clicked, this, [this] {
-        const int row = m_table->rowCount();
-        if (row >= prices::kMaxShopWorks)
-            return;
-        m_table->insertRow(row);
-        SetRow(row, {});
-        m_table->setCurrentCell(row, ColName);
-        m_table->editItem(m_table->item(row, ColName));
-    });
-    connect(remove, &QPushButton::clicked, this, [this] {
-        if (m_table->currentRow() >= 0)
-            m_table->removeRow(m_table->currentRow());
-    });
-    connect(up, &QPushButton::clicked, this, [this] { Move(-1); });
-    connect(down, &QPushButton::clicked, this, [this] { Move(1); });
+QVBoxLayout* ShopWorksDialog::SideButtons(QPushButton** add) {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    connect(exportCsv, &QPushButton::clicked, this, [this, documents] {
-        const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Экспорт списка работ"),
-                                                          documents + QStringLiteral("/работы.csv"),
-                                                          QStringLiteral("CSV (*.csv)"));
-        if (!file.isEmpty())
-            ExportTo(file);
-    });
-    connect(importCsv, &QPushButton::clicked, this, [this, documents] {
-        const QString file =
-            QFileDialog::getOpenFileName(this, QStringLiteral("Импорт списка работ"), documents,
-                                         QStringLiteral("CSV (*.csv *.txt);;Все файлы (*)"));
-        if (!file.isEmpty())
-            ImportFrom(file);
-    });
-
-    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    m_ok = box->button(QDialogButtonBox::Ok);
-    m_ok->setText(QStringLiteral("ОК"));
-    box->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
-    connect(box, &QDialogButtonBox::accepted, this, &ShopWorksDialog::accept);
-    connect(box, &QDialogButtonBox::rejected, this, &ShopWorksDialog::reject);
-
+    // The list's own commands, then, below a gap, the file's.
+    const struct {
+        const char* name;
+        QString caption;
+        std::function<void()> action;
+    } commands[] = {
+        {"BuAddShopWork", QStringLiteral("Добавить"), [this] { AddRow(); }},
+        {"BuRemoveShopWork", QStringLiteral("Удалить"),
+         [this] {
+             if (m_table->currentRow() >= 0)
+                 m_table->removeRow(m_table->currentRow());
+         }},
+        {"BuShopWorkUp", QStringLiteral("Выше"), [this] { Move(-1); }},
+        {"BuShopWorkDown", QStringLiteral("Ниже"), [this] { Move(1); }},
+        {"BuExportShopWorks", QStringLiteral("Экспорт CSV..."),
+         [this, documents] {
+             const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Экспорт списка работ"),
+                                                               documents + QStringLiteral("/работы.csv"),
+                                                               QStringLiteral("CSV (*.csv)"));
+             if (!file.isEmpty())
+                 ExportTo(file);
+         }},
+        {"BuImportShopWorks", QStringLiteral("Импорт CSV..."),
+         [this, documents] {
+             const QString file =
+                 QFileDialog::getOpenFileName(this, QStringLiteral("Импорт списка работ"), documents,
+                                              QStringLiteral("CSV (*.csv *.txt);;Все файлы (*)"));
+             if (!file.isEmpty())
+                 ImportFrom(file);
+         }},
+    };
+    constexpr std::size_t kListCommands = 4;
     auto* side = new QVBoxLayout;
-    for (QPushButton* button : {add, remove, up, down})
+    for (std::size_t i = 0; i < std::size(commands); ++i) {
+        auto* button = new QPushButton(commands[i].caption, this);
+        button->setObjectName(QString::fromLatin1(commands[i].name));
+        button->setAutoDefault(false);
+        connect(button, &QPushButton::clicked, this, commands[i].action);
+        if (i == kListCommands)
+            side->addStretch(1);
         side->addWidget(button);
-    side->addStretch(1);
-    side->addWidget(exportCsv);
-    side->addWidget(importCsv);
-    auto* middle = new QHBoxLayout;
-    middle->addWidget(m_table, 1);
-    middle->addLayout(side);
+        if (i == 0)
+            *add = button;
+    }
+    return side;
+}
+
+void ShopWorksDialog::AddRow() {
+    const int row = m_table->rowCount();
+    if (row >= prices::kMaxShopWorks)
+        return;
+    m_table->insertRow(row);
+    SetRow(row, {});
+    m_table->setCurrentCell(row, ColName);
+    m_table->editItem(m_table->item(row, ColName));
+}
+
+QLabel* ShopWorksDialog::LimitNote(QPushButton* add) {
     // A list holds at most prices::kMaxShopWorks works (a longer one would be read as damaged): at the
     // limit «Добавить» is off and a note says why.
     auto* limitNote = new QLabel(QStringLiteral("В списке %1 работ - больше в нем не бывает. Чтобы добавить "
@@ -134,14 +164,10 @@ ShopWorksDialog::ShopWorksDialog(char decimalSeparator, QWidget* parent)
     connect(m_table->model(), &QAbstractItemModel::rowsInserted, this, showLimit);
     connect(m_table->model(), &QAbstractItemModel::rowsRemoved, this, showLimit);
     connect(m_table->model(), &QAbstractItemModel::modelReset, this, showLimit);
+    return limitNote;
+}
 
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(intro);
-    layout->addWidget(m_problem);
-    layout->addWidget(limitNote);
-    layout->addLayout(middle, 1);
-    layout->addWidget(box);
-
+void ShopWorksDialog::ReadStoredList() {
     try {
         storage::FormStorage seat;
         const model::ShopLists lists(storage::QuoteBookFolder(), seat);

@@ -11,6 +11,7 @@
 class QLabel;
 class QPushButton;
 class QTableWidget;
+class QVBoxLayout;
 
 namespace shell {
 
@@ -36,6 +37,14 @@ class ShopWorksDialog : public QDialog {
     void accept() override;
 
   private:
+    void BuildTable();
+    // The buttons beside the table, in a column; `add` is «Добавить».
+    QVBoxLayout* SideButtons(QPushButton** add);
+    // The note shown, with «Добавить» off, while the list is full.
+    QLabel* LimitNote(QPushButton* add);
+    // Shows the stored list, or says why it cannot be read or written.
+    void ReadStoredList();
+    void AddRow();
     void Move(int by);
     void SetRow(int row, const prices::ShopWork& work);
 

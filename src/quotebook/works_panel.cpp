@@ -71,73 +71,9 @@ QString TotalsText(const calc::QuoteWorks& works, const calc::QuoteTotals& total
 QuoteWorksPanel::QuoteWorksPanel(quotes::QuoteSession& session, QWidget* parent)
     : QWidget(parent), m_session(session), m_separator(session.Model().DecimalSeparator()) {
     setObjectName(QStringLiteral("QuoteWorks"));
-
-    m_table = new QTableWidget(0, ColumnCount, this);
-    m_table->setObjectName(QStringLiteral("WorksTable"));
-    m_table->setHorizontalHeaderLabels({QStringLiteral("Работа"), QStringLiteral("Кол-во"),
-                                        QStringLiteral("Ед."), QStringLiteral("Цена"),
-                                        QStringLiteral("Сумма")});
-    m_table->verticalHeader()->hide();
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_table->setTabKeyNavigation(false);
-    m_table->horizontalHeader()->setSectionResizeMode(ColName, QHeaderView::Stretch);
-    m_table->setColumnWidth(ColQuantity, 80);
-    m_table->setColumnWidth(ColUnit, 60);
-    m_table->setColumnWidth(ColPrice, 100);
-    m_table->setColumnWidth(ColSum, 100);
-    auto* numbers = new NumberDelegate(m_table);
-    m_table->setItemDelegateForColumn(ColQuantity, numbers);
-    m_table->setItemDelegateForColumn(ColPrice, numbers);
-    connect(m_table, &QTableWidget::itemChanged, this, [this] {
-        if (!m_loading)
-            Commit();
-    });
-
-    m_add = new QPushButton(QStringLiteral("Добавить работу"), this);
-    m_add->setObjectName(QStringLiteral("BuAddWork"));
-    m_add->setAutoDefault(false);
-    auto* menu = new QMenu(m_add);
-    menu->setObjectName(QStringLiteral("AddWorkMenu"));
-    m_add->setMenu(menu);
-    connect(menu, &QMenu::aboutToShow, this, [this] { FillAddMenu(); });
-    m_remove = new QPushButton(QStringLiteral("Удалить работу"), this);
-    m_remove->setObjectName(QStringLiteral("BuRemoveWork"));
-    m_remove->setAutoDefault(false);
-    connect(m_remove, &QPushButton::clicked, this, [this] {
-        const int row = m_table->currentRow();
-        if (row < 0)
-            return;
-        m_table->removeRow(row);
-        Commit();
-    });
-    auto* shopWorks = new QPushButton(QStringLiteral("Список работ..."), this);
-    shopWorks->setObjectName(QStringLiteral("BuShopWorks"));
-    shopWorks->setAutoDefault(false);
-    shopWorks->setToolTip(QStringLiteral("Работы мастерской с ценами, из которых выбираются работы расчета"));
-    connect(shopWorks, &QPushButton::clicked, this, [this] { EditShopWorks(); });
-
-    m_percent = new QDoubleSpinBox(this);
-    m_percent->setObjectName(QStringLiteral("EdDiscount"));
-    m_percent->setRange(0, calc::kMaxDiscountPercent);
-    m_percent->setDecimals(2);
-    m_percent->setSuffix(QStringLiteral(" %"));
-    m_percent->setKeyboardTracking(false);
-    m_base = new QComboBox(this);
-    m_base->setObjectName(QStringLiteral("CbDiscountBase"));
-    m_base->addItem(QStringLiteral("на материалы"), static_cast<int>(calc::DiscountBase::Materials));
-    m_base->addItem(QStringLiteral("на работы"), static_cast<int>(calc::DiscountBase::Works));
-    m_base->addItem(QStringLiteral("на материалы и работы"), static_cast<int>(calc::DiscountBase::Both));
-    connect(m_percent, &QDoubleSpinBox::valueChanged, this, [this] {
-        if (!m_loading)
-            Commit();
-    });
-    connect(m_base, &QComboBox::currentIndexChanged, this, [this] {
-        if (!m_loading)
-            Commit();
-    });
-    auto* discountLabel = new QLabel(QStringLiteral("С&кидка:"), this);
-    discountLabel->setBuddy(m_percent);
+    BuildTable();
+    QPushButton* shopWorks = BuildButtons();
+    QLabel* discountLabel = BuildDiscount();
 
     m_totals = new QLabel(this);
     m_totals->setObjectName(QStringLiteral("WorksTotals"));
@@ -174,6 +110,87 @@ QuoteWorksPanel::QuoteWorksPanel(quotes::QuoteSession& session, QWidget* parent)
     connect(&m_session, &quotes::QuoteSession::stateChanged, this, [this] { Load(); });
     connect(&m_session, &quotes::QuoteSession::materialsMayHaveChanged, this, [this] { ShowTotals(); });
     Load();
+}
+
+void QuoteWorksPanel::BuildTable() {
+    m_table = new QTableWidget(0, ColumnCount, this);
+    m_table->setObjectName(QStringLiteral("WorksTable"));
+    m_table->setHorizontalHeaderLabels({QStringLiteral("Работа"), QStringLiteral("Кол-во"),
+                                        QStringLiteral("Ед."), QStringLiteral("Цена"),
+                                        QStringLiteral("Сумма")});
+    m_table->verticalHeader()->hide();
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setTabKeyNavigation(false);
+    m_table->horizontalHeader()->setSectionResizeMode(ColName, QHeaderView::Stretch);
+    m_table->setColumnWidth(ColQuantity, 80);
+    m_table->setColumnWidth(ColUnit, 60);
+    m_table->setColumnWidth(ColPrice, 100);
+    m_table->setColumnWidth(ColSum, 100);
+    auto* numbers = new NumberDelegate(m_table);
+    m_table->setItemDelegateForColumn(ColQuantity, numbers);
+    m_table->setItemDelegateForColumn(ColPrice, numbers);
+    connect(m_table, &QTableWidget::itemChanged, this, [this] {
+        if (!m_loading)
+            Commit();
+    });
+}
+
+QPushButton* QuoteWorksPanel::BuildButtons() {
+    const auto makeButton = [this](const char* name, const QString& caption) {
+        auto* button = new QPushButton(caption, this);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setAutoDefault(false);
+        return button;
+    };
+    m_add = makeButton("BuAddWork", QStringLiteral("Добавить работу"));
+    auto* menu = new QMenu(m_add);
+    menu->setObjectName(QStringLiteral("AddWorkMenu"));
+    m_add->setMenu(menu);
+    connect(menu, &QMenu::aboutToShow, this, [this] { FillAddMenu(); });
+    m_remove = makeButton("BuRemoveWork", QStringLiteral("Удалить работу"));
+    connect(m_remove, &QPushButton::clicked, this, [this] {
+        const int row = m_table->currentRow();
+        if (row < 0)
+            return;
+        m_table->removeRow(row);
+        Commit();
+    });
+    QPushButton* shopWorks = makeButton("BuShopWorks", QStringLiteral("Список работ..."));
+    shopWorks->setToolTip(QStringLiteral("Работы мастерской с ценами, из которых выбираются работы расчета"));
+    connect(shopWorks, &QPushButton::clicked, this, [this] { EditShopWorks(); });
+    return shopWorks;
+}
+
+QLabel* QuoteWorksPanel::BuildDiscount() {
+    m_percent = new QDoubleSpinBox(this);
+    m_percent->setObjectName(QStringLiteral("EdDiscount"));
+    m_percent->setRange(0, calc::kMaxDiscountPercent);
+    m_percent->setDecimals(2);
+    m_percent->setSuffix(QStringLiteral(" %"));
+    m_percent->setKeyboardTracking(false);
+    m_base = new QComboBox(this);
+    m_base->setObjectName(QStringLiteral("CbDiscountBase"));
+    // What the discount is taken off.
+    const struct {
+        const char* text;
+        calc::DiscountBase base;
+    } bases[] = {{"на материалы", calc::DiscountBase::Materials},
+                 {"на работы", calc::DiscountBase::Works},
+                 {"на материалы и работы", calc::DiscountBase::Both}};
+    for (const auto& b : bases)
+        m_base->addItem(QString::fromUtf8(b.text), static_cast<int>(b.base));
+    connect(m_percent, &QDoubleSpinBox::valueChanged, this, [this] {
+        if (!m_loading)
+            Commit();
+    });
+    connect(m_base, &QComboBox::currentIndexChanged, this, [this] {
+        if (!m_loading)
+            Commit();
+    });
+    auto* discountLabel = new QLabel(QStringLiteral("С&кидка:"), this);
+    discountLabel->setBuddy(m_percent);
+    return discountLabel;
 }
 
 QString QuoteWorksPanel::Number(double value, int decimals) const {

@@ -42,6 +42,11 @@ class QuoteWorksPanel : public QWidget {
     void EditShopWorks();
 
   private:
+    void BuildTable();
+    // «Добавить работу», «Удалить работу» and «Список работ...», which it gives.
+    QPushButton* BuildButtons();
+    // The discount's percent and base, and their label, which it gives.
+    QLabel* BuildDiscount();
     void Load();
     void Commit();
     void ShowTotals();
