@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "model/main_form_model.h"
+#include "quotebook/quote_book.h"
 #include "quotes/quote_session.h"
-#include "shell/quotebook/quote_book.h"
 #include "storage/quote_file.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // (offscreen, on one virtual screen of a desktop's size, 1920 x 1200 unless --screen says otherwise:
 // Qt's own offscreen screen of 800 x 600 is smaller than the start window with its frame, which would
 // time its scrolling instead) with RASCHET_TIMING=1, and report the end of their first paint
-// (shell/first_show.h); the harness takes the time just before starting each, alternates them over N runs
+// (widgets/first_show.h); the harness takes the time just before starting each, alternates them over N runs
 // after a warm-up, and prints the medians and their ratio (target: at most 1.3). Beside the wall-clock
 // figures it prints the processor time each process had used by then (its threads and the loading of its
 // libraries included): on a machine busy with other work that is the steadier figure.
@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "screen/virtual_screen.h"
-#include "shell/first_show.h"
+#include "widgets/first_show.h"
 
 namespace {
 

@@ -5,14 +5,15 @@
 #include <QPainter>
 #include <QScopeGuard>
 
+#include "artwork/artwork.h"
+#include "artwork/jpeg_picture.h"
 #include "screen/screen_fit.h"
-#include "shell/artwork.h"
-#include "shell/common.h"
 #include "shell/help_form.h"
-#include "shell/jpeg_picture.h"
 #include "shell/main_form.h"
-#include "shell/picture_button.h"
 #include "typefaces/typefaces.h"
+#include "widgets/common.h"
+#include "widgets/mes_form.h"
+#include "widgets/picture_button.h"
 
 QPointer<TBeginForm> BeginForm;
 
@@ -74,8 +75,10 @@ TBeginForm::TBeginForm(QWidget* owner, const QString& backgroundJpeg)
     connect(m_buSpr, &QAbstractButton::clicked, this, &TBeginForm::BuSprClick);
     connect(m_buCalc, &QAbstractButton::clicked, this, &TBeginForm::BuCalcClick);
 
-    if (!BeginForm)
+    if (!BeginForm) {
         BeginForm = this;
+        SetMesCentreWindow(this);
+    }
 }
 
 TBeginForm::~TBeginForm() = default;

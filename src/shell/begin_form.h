@@ -9,7 +9,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "shell/jpeg_picture.h"
+#include "artwork/jpeg_picture.h"
 
 namespace shell {
 class PictureButton;

@@ -5,8 +5,8 @@
 #include <QPainter>
 #include <QTextDocument>
 
+#include "artwork/artwork.h"
 #include "screen/screen_fit.h"
-#include "shell/artwork.h"
 #include "typefaces/typefaces.h"
 
 namespace {

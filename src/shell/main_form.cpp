@@ -13,22 +13,22 @@
 
 #include <utility>
 
+#include "artwork/artwork.h"
 #include "model/calculation_works.h"
 #include "prices/decimal_separator.h"
 #include "print/fprint_form.h"
+#include "quotebook/quote_book.h"
+#include "quotebook/quote_commands.h"
 #include "quotes/quote_session.h"
 #include "screen/screen_fit.h"
-#include "shell/artwork.h"
-#include "shell/common.h"
 #include "shell/help_form.h"
 #include "shell/main_form_widgets.h"
-#include "shell/mes_form.h"
-#include "shell/quotebook/quote_book.h"
-#include "shell/quotebook/quote_commands.h"
 #include "shell/sheet_table_model.h"
-#include "shell/stdbuilder.h"
-#include "shell/ui_style.h"
 #include "typefaces/typefaces.h"
+#include "widgets/common.h"
+#include "widgets/mes_form.h"
+#include "widgets/stdbuilder.h"
+#include "widgets/ui_style.h"
 
 using calc::DimensionId;
 using calc::OptionId;
@@ -41,53 +41,6 @@ using shell::PriceDelegate;
 using shell::SelectorBox;
 using shell::SheetGrid;
 using shell::SheetTableModel;
-
-namespace {
-
-QLabel* MakeLabel(QWidget* parent, const QString& text, int x, int y, const QFont& font,
-                  const QColor& color) {
-    auto* label = new QLabel(text, parent);
-    label->setFont(font);
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, color);
-    label->setPalette(p);
-    label->move(x, y);
-    label->adjustSize();
-    return label;
-}
-
-QFrame* MakePanel(QWidget* parent, const QRect& place, bool raised) {
-    auto* panel = new QFrame(parent);
-    panel->setGeometry(place);
-    if (raised) {
-        panel->setFrameShape(QFrame::Panel);
-        panel->setFrameShadow(QFrame::Raised);
-        panel->setLineWidth(1);
-    }
-    return panel;
-}
-
-// Group boxes on the input side: their places, and which body part or input they hold.
-struct GroupPlace {
-    const char* name;
-    const char* caption;
-    int top;
-};
-constexpr GroupPlace kHoodGroup{"GroupBox2", "Капот", 8};
-constexpr GroupPlace kRoofGroup{"GroupBox1", "Крыша", 80};
-constexpr GroupPlace kTailGateGroup{"GroupBox3", "Крышка багажника", 152};
-constexpr GroupPlace kFloorGroup{"GroupBox4", "Пол и арки", 224};
-constexpr GroupPlace kDoorGroup{"GroupBox6", "Двери", 296};
-constexpr GroupPlace kOptionGroup{"GroupBox5", "Дополнительные опции", 368};
-
-const QString kNoteOptions =
-    QStringLiteral("В расчет берется шумоизоляционный и виброизоляционный материалы");
-const QString kNoteSeal = QStringLiteral(
-    "Рузелин (тканевая самоклейка 100% синтетика). Применяется для крепления проводки к кузову авто,обмотка "
-    "проводки,уплотнение и обклейка стыков пластиковых панелей и элементов отделки. Расчет ~ 0,2 м2 на "
-    "машину.");
-
-} // namespace
 
 TMainForm::TMainForm(QWidget* owner)
     : QDialog(owner), m_model(prices::UserDecimalSeparator()),
@@ -117,249 +70,6 @@ TMainForm::TMainForm(QWidget* owner)
 TMainForm::~TMainForm() {
     qApp->removeEventFilter(this);
     delete m_quoteBook.data(); // before the session it shows
-}
-
-void TMainForm::BuildLayout() {
-    setFont(typefaces::WindowFont(11));
-    setFixedSize(1201, 559);
-    move(49, 97);
-    m_content.setObjectName(QStringLiteral("Content"));
-    m_content.setGeometry(0, 0, 1201, 559);
-
-    // Title band.
-    auto* title = new QLabel(&m_content);
-    title->setObjectName(QStringLiteral("Panel1"));
-    title->setGeometry(0, 0, 1201, 41);
-    title->setFrameShape(QFrame::Panel);
-    title->setFrameShadow(QFrame::Raised);
-    title->setAlignment(Qt::AlignCenter);
-    title->setAutoFillBackground(true);
-    title->setFont(typefaces::WindowFont(19, true));
-    {
-        QPalette p = title->palette();
-        p.setColor(QPalette::Window, shell::kLightCyan);
-        p.setColor(QPalette::WindowText, shell::kNavy);
-        title->setPalette(p);
-    }
-    title->setText(QStringLiteral("РАСЧЕТ СТОИМОСТИ И РАСХОДА МАТЕРИАЛОВ  \"ТОРМЕЛЬ\" НА ВАШ АВТОМОБИЛЬ"));
-
-    QFrame* inputSide = MakePanel(&m_content, {0, 41, 553, 518}, true);
-    inputSide->setObjectName(QStringLiteral("Panel2"));
-    auto* resultSide = new QWidget(&m_content);
-    resultSide->setObjectName(QStringLiteral("Panel3"));
-    resultSide->setGeometry(553, 41, 648, 518);
-
-    auto makeGroup = [inputSide](const GroupPlace& place) {
-        auto* group = new GroupFrame(QString::fromUtf8(place.caption), inputSide);
-        group->setObjectName(QString::fromLatin1(place.name));
-        group->setGeometry(8, place.top, 537, 65);
-        group->setFont(typefaces::WindowFont(13, true));
-        QPalette p = group->palette();
-        p.setColor(QPalette::WindowText, shell::kNavy);
-        group->setPalette(p);
-        return group;
-    };
-    const QFont labelFont = typefaces::WindowFont(11, true);
-    const QFont inputFont = typefaces::WindowFont(13);
-    const QColor windowText = palette().color(QPalette::WindowText);
-
-    auto makeSelector = [this, &inputFont](QWidget* group, SelectorId id, int x, int y, int w) {
-        auto* box = new SelectorBox(group);
-        box->setObjectName(QString::fromLatin1(calc::SelectorName(id)));
-        box->setGeometry(x, y, w, 24);
-        box->setFont(inputFont);
-        for (const calc::SelectorItem& item : m_model.Inputs().Selector(id).items)
-            box->addItem(QString::fromStdString(item.text));
-        box->ShowChoice(-1, QString());
-        m_selectors[static_cast<std::size_t>(id)] = box;
-    };
-    auto makeLayerLabels = [&](QWidget* group) {
-        MakeLabel(group, QStringLiteral("Виброизоляция"), 176, 16, labelFont, windowText);
-        MakeLabel(group, QStringLiteral("Шумоизоляция"), 304, 16, labelFont, windowText);
-        MakeLabel(group, QStringLiteral("Теплоизоляция"), 424, 16, labelFont, windowText);
-    };
-    auto makeDimensionGroup = [&](const GroupPlace& place, DimensionId length, DimensionId width,
-                                  SelectorId vibro, SelectorId noise, SelectorId heat) {
-        QGroupBox* group = makeGroup(place);
-        MakeLabel(group, QStringLiteral("Длина (мм)"), 8, 16, labelFont, windowText);
-        MakeLabel(group, QStringLiteral("Ширина (мм)"), 88, 16, labelFont, windowText);
-        makeLayerLabels(group);
-        for (auto [id, x] : {std::pair{length, 8}, std::pair{width, 88}}) {
-            auto* edit = new DimensionEdit(group);
-            edit->setObjectName(QString::fromLatin1(calc::DimensionName(id)));
-            edit->setGeometry(x, 32, 49, 24);
-            edit->setFont(inputFont);
-            m_edits[static_cast<std::size_t>(id)] = edit;
-        }
-        makeSelector(group, vibro, 176, 32, 105);
-        makeSelector(group, noise, 304, 32, 97);
-        makeSelector(group, heat, 424, 33, 97);
-    };
-    makeDimensionGroup(kHoodGroup, DimensionId::HoodL, DimensionId::HoodW, SelectorId::HoodVibro,
-                       SelectorId::HoodNoise, SelectorId::HoodHeat);
-    makeDimensionGroup(kRoofGroup, DimensionId::RoofL, DimensionId::RoofW, SelectorId::RoofVibro,
-                       SelectorId::RoofNoise, SelectorId::RoofHeat);
-    makeDimensionGroup(kTailGateGroup, DimensionId::TailGateL, DimensionId::TailGateW,
-                       SelectorId::TailGateVibro, SelectorId::TailGateNoise, SelectorId::TailGateHeat);
-    makeDimensionGroup(kFloorGroup, DimensionId::FloorL, DimensionId::FloorW, SelectorId::FloorVibro,
-                       SelectorId::FloorNoise, SelectorId::FloorHeat);
-
-    QGroupBox* doors = makeGroup(kDoorGroup);
-    MakeLabel(doors, QStringLiteral("Количество"), 16, 32, labelFont, windowText)->setObjectName("Label23");
-    m_doors = new DoorCounter(doors);
-    m_doors->setObjectName(QStringLiteral("SpNumDoors"));
-    m_doors->setGeometry(96, 24, 41, 30);
-    m_doors->setRange(calc::kMinDoors, calc::kMaxDoors);
-    m_doors->setSingleStep(1);
-    m_doors->setFont(typefaces::WindowFont(16, true));
-    {
-        QPalette p = m_doors->palette();
-        p.setColor(QPalette::Text, shell::kBlack);
-        m_doors->setPalette(p);
-    }
-    makeLayerLabels(doors);
-    makeSelector(doors, SelectorId::DoorVibro, 176, 32, 105);
-    makeSelector(doors, SelectorId::DoorNoise, 304, 32, 97);
-    makeSelector(doors, SelectorId::DoorHeat, 424, 33, 97);
-
-    QGroupBox* options = makeGroup(kOptionGroup);
-    struct OptionPlace {
-        OptionId id;
-        const char* caption;
-        int left;
-        int width;
-    };
-    for (const OptionPlace& o : {OptionPlace{OptionId::Torpeda, "Торпедо", 8, 177},
-                                 OptionPlace{OptionId::ParcelShelf, "Задняя полка", 120, 217},
-                                 OptionPlace{OptionId::Seal, "Уплотнитель", 264, 217}}) {
-        auto* box = new QCheckBox(QString::fromUtf8(o.caption), options);
-        box->setObjectName(QString::fromLatin1(calc::OptionName(o.id)));
-        box->setGeometry(o.left, 32, o.width, 17);
-        box->setFont(typefaces::WindowFont(13, true));
-        QPalette p = box->palette();
-        p.setColor(QPalette::WindowText, shell::kBlack);
-        box->setPalette(p);
-        m_options[static_cast<std::size_t>(o.id)] = box;
-    }
-    // The option boxes overlap in width; the later ones lie on top, as placed.
-
-    auto makeButton = [inputSide](const char* name, const QString& caption, int left, int width) {
-        auto* button = new CommandButton(caption, inputSide);
-        button->setObjectName(QString::fromLatin1(name));
-        button->setGeometry(left, 464, width, 41);
-        button->setFont(typefaces::WindowFont(19, true));
-        button->setAutoDefault(false);
-        button->setDefault(false);
-        button->setIconSize(QSize(16, 16));
-        QPalette p = button->palette();
-        p.setColor(QPalette::ButtonText, shell::kDarkBlue);
-        button->setPalette(p);
-        return button;
-    };
-    m_buHelp = makeButton("BuHelp", QStringLiteral("Справка"), 16, 113);
-    m_buHelp->setIcon(shell::HelpButtonIcon());
-    m_buClear = makeButton("BuClear", QStringLiteral("Очистить"), 208, 137);
-    m_buClear->setIcon(shell::ClearButtonIcon());
-    m_buPrint = makeButton("BuPrint", QStringLiteral("Печать "), 416, 113);
-    m_buPrint->setIcon(shell::PrintButtonIcon());
-
-    // Result side: the grid area, the totals and the notes.
-    auto* gridArea = new QWidget(resultSide);
-    gridArea->setGeometry(0, 0, 648, 324);
-    m_grid = new SheetGrid(gridArea);
-    m_grid->setObjectName(QStringLiteral("GrMain"));
-    m_grid->setGeometry(0, 0, 648, 324);
-    m_grid->setFrameShape(QFrame::NoFrame);
-    m_table = new SheetTableModel(m_model, m_model.DecimalSeparator(), &m_content);
-    m_grid->setModel(m_table);
-    m_delegate = new PriceDelegate(m_model.DecimalSeparator(), &m_content);
-    m_grid->setItemDelegate(m_delegate);
-    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
-    m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                            QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
-    m_grid->setTabKeyNavigation(true);
-    m_grid->setWordWrap(false);
-    m_grid->setTextElideMode(Qt::ElideNone); // a long size text is cut at the column's edge, not shortened
-    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    m_grid->horizontalHeader()->setHighlightSections(false);
-    m_grid->horizontalHeader()->setFixedHeight(19);
-    for (int c = 0; c < SheetTableModel::ColumnCount; ++c)
-        m_grid->setColumnWidth(c, SheetTableModel::ColumnWidth(c));
-    m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_grid->verticalHeader()->setDefaultSectionSize(16);
-    m_grid->verticalHeader()->setMinimumSectionSize(16);
-    m_grid->verticalHeader()->setFixedWidth(12);
-    m_grid->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
-
-    QFrame* totals = MakePanel(resultSide, {0, 324, 648, 41}, true);
-    totals->setObjectName(QStringLiteral("Panel4"));
-    const QFont totalCaption = typefaces::WindowFont(19, true);
-    const QFont totalValue = typefaces::WindowFont(16, true);
-    MakeLabel(totals, QStringLiteral("Итого: Вес (кг.) - "), 16, 8, totalCaption, shell::kBlue)
-        ->setObjectName("StaticText1");
-    m_stAllWeight =
-        MakeLabel(totals, QString::fromStdString(m_model.WeightTotalText()), 188, 8, totalValue, shell::kRed);
-    m_stAllWeight->setObjectName(QStringLiteral("StAllWeight"));
-    MakeLabel(totals, QStringLiteral("Стоимость - "), 296, 5, totalCaption, shell::kBlue)
-        ->setObjectName("StaticText2");
-    m_stSumma =
-        MakeLabel(totals, QString::fromStdString(m_model.CostTotalText()), 428, 8, totalValue, shell::kRed);
-    m_stSumma->setObjectName(QStringLiteral("StSumma"));
-    WireQuoteCommands(title, totals);
-
-    QFrame* notes = MakePanel(resultSide, {0, 365, 648, 153}, true);
-    notes->setObjectName(QStringLiteral("Panel5"));
-    const QFont noteTitleFont = typefaces::WindowFont(13, true);
-    const QFont noteFont = typefaces::WindowFont(13);
-    auto makeNoteTitle = [&](const char* name, const QString& text, int top) {
-        QLabel* label = MakeLabel(notes, text, 8, top, noteTitleFont, shell::kBlue);
-        label->setObjectName(QString::fromLatin1(name));
-        label->setFrameShape(QFrame::Box);
-        label->setLineWidth(1);
-        label->setFixedSize(122, 24);
-        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        label->setIndent(2);
-    };
-    makeNoteTitle("StaticText4", QStringLiteral("ЗАДНЯЯ ПОЛКА"), 16);
-    MakeLabel(notes, kNoteOptions, 132, 21, noteFont, shell::kBlue)->setObjectName("StaticText7");
-    makeNoteTitle("StaticText3", QStringLiteral("ТОРПЕДО"), 49);
-    MakeLabel(notes, kNoteOptions, 132, 53, noteFont, shell::kBlue)->setObjectName("StaticText6");
-    makeNoteTitle("StaticText5", QStringLiteral("УПЛОТНИТЕЛЬ"), 81);
-    QLabel* seal = MakeLabel(notes, kNoteSeal, 134, 80, noteFont, shell::kBlue);
-    seal->setObjectName(QStringLiteral("StaticText8"));
-    seal->setWordWrap(true);
-    seal->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    seal->setFixedSize(427, 73);
-
-    // Tab order: the roof before the hood although the hood is shown first; focus starts in EdRoofL.
-    std::vector<QWidget*> order;
-    auto addPart = [&](DimensionId l, DimensionId w, SelectorId v, SelectorId n, SelectorId h) {
-        for (DimensionId d : {l, w})
-            order.push_back(m_edits[static_cast<std::size_t>(d)]);
-        for (SelectorId s : {v, n, h})
-            order.push_back(m_selectors[static_cast<std::size_t>(s)]);
-    };
-    addPart(DimensionId::RoofL, DimensionId::RoofW, SelectorId::RoofVibro, SelectorId::RoofNoise,
-            SelectorId::RoofHeat);
-    addPart(DimensionId::HoodL, DimensionId::HoodW, SelectorId::HoodVibro, SelectorId::HoodNoise,
-            SelectorId::HoodHeat);
-    addPart(DimensionId::TailGateL, DimensionId::TailGateW, SelectorId::TailGateVibro,
-            SelectorId::TailGateNoise, SelectorId::TailGateHeat);
-    addPart(DimensionId::FloorL, DimensionId::FloorW, SelectorId::FloorVibro, SelectorId::FloorNoise,
-            SelectorId::FloorHeat);
-    for (SelectorId s : {SelectorId::DoorVibro, SelectorId::DoorNoise, SelectorId::DoorHeat})
-        order.push_back(m_selectors[static_cast<std::size_t>(s)]);
-    order.push_back(m_doors);
-    for (QCheckBox* box : m_options)
-        order.push_back(box);
-    order.push_back(m_buPrint);
-    order.push_back(m_buHelp);
-    order.push_back(m_buClear);
-    order.push_back(m_grid);
-    for (std::size_t i = 1; i < order.size(); ++i)
-        setTabOrder(order[i - 1], order[i]);
-    m_edits[static_cast<std::size_t>(DimensionId::RoofL)]->setFocus(Qt::OtherFocusReason);
 }
 
 void TMainForm::WireInputs() {

@@ -16,6 +16,7 @@
 #include "shell/help_form.h"
 
 class QCheckBox;
+class QFrame;
 class QLabel;
 class QPushButton;
 namespace quotes {
@@ -70,6 +71,19 @@ class TMainForm : public QDialog {
 
   private:
     void BuildLayout();
+    // The parts of the layout, in the order the widgets are stacked (main_form_layout.cpp).
+    QLabel* BuildTitle();
+    void BuildPartGroup(QWidget* group, calc::DimensionId length, calc::DimensionId width,
+                        const calc::SelectorId (&layers)[3]);
+    void BuildDoorGroup(QWidget* group);
+    void BuildOptionGroup(QWidget* group);
+    void BuildLayerSelectors(QWidget* group, const calc::SelectorId (&layers)[3]);
+    void BuildSelector(QWidget* group, calc::SelectorId id, int x, int y, int width);
+    void BuildCommandButtons(QWidget* inputSide);
+    void BuildGrid(QWidget* resultSide);
+    QFrame* BuildTotals(QWidget* resultSide);
+    void BuildNotes(QWidget* resultSide);
+    void SetTabOrder();
     void WireInputs();
     void Timer1Timer();
     bool FormCloseQuery();

@@ -12,14 +12,14 @@
 #include <QTimer>
 
 #include "model/stored_properties.h"
+#include "quotebook/quote_book.h"
+#include "quotebook/quote_commands.h"
 #include "quotes/quote_session.h"
-#include "shell/common.h"
 #include "shell/main_form.h"
 #include "shell/main_form_widgets.h"
-#include "shell/quotebook/quote_book.h"
-#include "shell/quotebook/quote_commands.h"
 #include "storage/form_storage.h"
 #include "typefaces/typefaces.h"
+#include "widgets/common.h"
 
 shell::QuoteBook* TMainForm::QuoteBookWindow() const {
     return m_quoteBook.data();

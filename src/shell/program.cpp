@@ -4,14 +4,14 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include "artwork/artwork.h"
 #include "print/fprint_form.h"
 #include "screen/screen_fit.h"
-#include "shell/artwork.h"
 #include "shell/begin_form.h"
-#include "shell/common.h"
-#include "shell/first_show.h"
-#include "shell/qt_translations.h"
 #include "typefaces/typefaces.h"
+#include "widgets/common.h"
+#include "widgets/first_show.h"
+#include "widgets/qt_translations.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <QPalette>
 
 #include "calc/number_format.h"
-#include "shell/common.h"
-#include "shell/ui_style.h"
 #include "typefaces/typefaces.h"
+#include "widgets/common.h"
+#include "widgets/ui_style.h"
 
 namespace shell {
 

@@ -67,6 +67,7 @@
 #include "tools/command_output.h"
 #include "tools/price_commands.h"
 #include "tools/sheet_platform.h"
+#include "version/file_version.h"
 
 namespace {
 
@@ -459,6 +460,14 @@ int ShowHelp(const QCommandLineParser& parser) {
     return WriteStandardOutput(help.toUtf8()) ? kExitDone : kExitOutput;
 }
 
+// The version of the record written into this program file, read as the calculation window reads it
+// for its caption: "1.2.2.4"; "0.0.0.0" when the file carries none.
+QString ProgramVersion() {
+    quint16 major = 0, minor = 0, release = 0, build = 0;
+    ReadFileVersion(QCoreApplication::applicationFilePath(), major, minor, release, build);
+    return QStringLiteral("%1.%2.%3.%4").arg(major).arg(minor).arg(release).arg(build);
+}
+
 int ShowVersion() {
     return WriteStandardOutput(
                QStringLiteral("raschet-sheet %1\n").arg(QCoreApplication::applicationVersion()).toUtf8())
@@ -583,7 +592,7 @@ int main(int argc, char** argv) {
     tools::ChooseWindowlessPlatform();
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("raschet-sheet"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(RASCHET_VERSION));
+    QCoreApplication::setApplicationVersion(ProgramVersion());
     CommandLineTexts texts;
     QCoreApplication::installTranslator(&texts);
 

@@ -36,27 +36,27 @@
 #include <cstdio>
 #include <memory>
 
+#include "artwork/artwork.h"
 #include "prices/decimal_separator.h"
 #include "prices/price_list_csv.h"
 #include "print/fprint_form.h"
+#include "quotebook/price_import_dialog.h"
+#include "quotebook/quote_book.h"
+#include "quotebook/quote_commands.h"
+#include "quotebook/quote_details_dialog.h"
+#include "quotebook/works_panel.h"
 #include "quotes/quote_session.h"
 #include "screen/virtual_screen.h"
-#include "shell/artwork.h"
 #include "shell/begin_form.h"
-#include "shell/common.h"
 #include "shell/help_form.h"
 #include "shell/main_form.h"
 #include "shell/main_form_widgets.h"
-#include "shell/mes_form.h"
-#include "shell/price_import_dialog.h"
-#include "shell/qt_translations.h"
-#include "shell/quotebook/quote_book.h"
-#include "shell/quotebook/quote_commands.h"
-#include "shell/quotebook/quote_details_dialog.h"
-#include "shell/quotebook/works_panel.h"
 #include "shell/sheet_table_model.h"
 #include "storage/quote_file.h"
 #include "typefaces/typefaces.h"
+#include "widgets/common.h"
+#include "widgets/mes_form.h"
+#include "widgets/qt_translations.h"
 
 namespace {
 

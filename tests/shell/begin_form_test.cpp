@@ -9,9 +9,9 @@
 #include "shell/begin_form.h"
 #include "shell/help_form.h"
 #include "shell/main_form.h"
-#include "shell/picture_button.h"
 #include "support/config_dir.h"
 #include "support/modal.h"
+#include "widgets/picture_button.h"
 
 namespace {
 

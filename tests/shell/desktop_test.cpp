@@ -30,11 +30,11 @@
 #include "print/fprint_form.h"
 #include "shell/begin_form.h"
 #include "shell/main_form.h"
-#include "shell/mes_form.h"
-#include "shell/picture_button.h"
 #include "shell/program.h"
 #include "support/config_dir.h"
 #include "support/programs.h"
+#include "widgets/mes_form.h"
+#include "widgets/picture_button.h"
 
 namespace {
 

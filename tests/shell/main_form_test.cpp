@@ -38,14 +38,14 @@
 #include <sys/stat.h>
 
 #include "print/fprint_form.h"
-#include "shell/common.h"
 #include "shell/main_form.h"
 #include "shell/main_form_widgets.h"
-#include "shell/mes_form.h"
 #include "shell/sheet_table_model.h"
 #include "support/cases.h"
 #include "support/config_dir.h"
 #include "support/qt_print.h"
+#include "widgets/common.h"
+#include "widgets/mes_form.h"
 
 namespace {
 

@@ -10,13 +10,13 @@
 
 #include "print/fprint_form.h"
 #include "shell/begin_form.h"
-#include "shell/first_show.h"
 #include "shell/main_form.h"
-#include "shell/picture_button.h"
 #include "shell/program.h"
 #include "storage/quote_file.h"
 #include "support/config_dir.h"
 #include "support/modal.h"
+#include "widgets/first_show.h"
+#include "widgets/picture_button.h"
 
 namespace {
 

@@ -23,13 +23,13 @@
 #include "print/materials_page.h"
 #include "screen/screen_fit.h"
 #include "shell/begin_form.h"
-#include "shell/common.h"
 #include "shell/help_form.h"
 #include "shell/main_form.h"
 #include "shell/main_form_widgets.h"
-#include "shell/mes_form.h"
 #include "storage/form_storage.h"
 #include "support/config_dir.h"
+#include "widgets/common.h"
+#include "widgets/mes_form.h"
 
 namespace {
 

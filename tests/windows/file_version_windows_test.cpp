@@ -1,5 +1,5 @@
 // The version record of the Windows program file: the VERSIONINFO resource that the build writes into
-// every program linking the shell, read back by ReadFileVersion and shown in the caption; its texts
+// every program linking the version record, read back by ReadFileVersion and shown in the caption; its texts
 // and translation as the program file keeps them; and the files that carry no readable record.
 #include <QCoreApplication>
 #include <QDir>
@@ -13,8 +13,9 @@
 
 #include <windows.h>
 
-#include "shell/common.h"
-#include "shell/stdbuilder.h"
+#include "version/file_version.h"
+#include "widgets/common.h"
+#include "widgets/stdbuilder.h"
 
 namespace {
 
@@ -59,9 +60,17 @@ TEST(ReadFileVersion, ReadsTheResourceOfTheProgramItself) {
     EXPECT_EQ(v.Text(), QStringLiteral(RASCHET_PROJECT_VERSION));
 }
 
-TEST(ReadFileVersion, AProgramWithoutTheResourceIsUnreadable) {
-    // The headless command does not link the shell and carries no version record.
+TEST(ReadFileVersion, ReadsTheResourceOfTheHeadlessCommand) {
     const QString program = kSheetProgram;
+    ASSERT_TRUE(QFile::exists(program)) << program.toStdString();
+    FileVersion v;
+    ASSERT_TRUE(v.Read(program));
+    EXPECT_EQ(v.Text(), QStringLiteral(RASCHET_PROJECT_VERSION));
+}
+
+TEST(ReadFileVersion, AProgramWithoutTheResourceIsUnreadable) {
+    // The tests' helper that saves quotes links the storage alone and carries no version record.
+    const QString program = QStringLiteral(QUOTE_SAVER);
     ASSERT_TRUE(QFile::exists(program)) << program.toStdString();
     FileVersion v;
     EXPECT_FALSE(v.Read(program));
@@ -75,7 +84,7 @@ TEST(BuildVersionCaption, ShowsTheVersionOfTheProgramFile) {
     EXPECT_EQ(BuildVersionCaption(OwnProgram(), QStringLiteral("Base ")),
               QStringLiteral("Base ") + ProjectCaptionSuffix());
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();
-    EXPECT_EQ(BuildVersionCaption(kSheetProgram, QStringLiteral("Base ")),
+    EXPECT_EQ(BuildVersionCaption(QStringLiteral(QUOTE_SAVER), QStringLiteral("Base ")),
               QStringLiteral("Base  v 0.0 (Rel.-0 Bld.-0)"));
     EXPECT_EQ(error, QStringLiteral("Ошибка: Невозможно получить информацию о версии модуля."));
     shell::SetErrorPresenter(previous);

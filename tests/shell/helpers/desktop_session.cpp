@@ -30,13 +30,13 @@
 #include <vector>
 
 #include "print/fprint_form.h"
+#include "quotebook/quote_book.h"
 #include "screen/virtual_screen.h"
 #include "shell/begin_form.h"
 #include "shell/main_form.h"
-#include "shell/mes_form.h"
 #include "shell/program.h"
-#include "shell/quotebook/quote_book.h"
 #include "support/config_dir.h"
+#include "widgets/mes_form.h"
 
 namespace {
 
