@@ -23,16 +23,16 @@
 
 #include <memory>
 
+#include "quotebook/quote_book.h"
+#include "quotebook/quote_details_dialog.h"
 #include "quotes/quote_session.h"
-#include "shell/common.h"
 #include "shell/main_form.h"
 #include "shell/main_form_widgets.h"
-#include "shell/quotebook/quote_book.h"
-#include "shell/quotebook/quote_details_dialog.h"
 #include "storage/quote_file.h"
 #include "support/config_dir.h"
 #include "support/modal.h"
 #include "support/scoped_env.h"
+#include "widgets/common.h"
 
 namespace testsupport {
 
