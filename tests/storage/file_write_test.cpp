@@ -7,7 +7,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
-#include <latch>
+#include <atomic>
 #include <string>
 #include <thread>
 
@@ -27,11 +27,14 @@ TEST(CreateNewFile, OfTwoCreatorsAtOnceExactlyOneCreatesTheFile) {
     for (int round = 0; round < kRounds; ++round) {
         const QString name =
             dir.filePath(QStringLiteral("2026-%1 Иванов.raschet").arg(round + 1, 3, 10, QChar(u'0')));
-        std::latch start(2);
+        // Both start together (a spin rather than std::latch, whose wait hangs under Wine).
+        std::atomic<int> ready{0};
         bool created[2] = {false, false};
         std::string error[2];
         const auto create = [&](int who) {
-            start.arrive_and_wait();
+            ready.fetch_add(1);
+            while (ready.load() < 2)
+                std::this_thread::yield();
             try {
                 created[who] = storage::CreateNewFile(name, bytes[who]);
             } catch (const storage::StorageError& e) {
