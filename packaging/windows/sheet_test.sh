@@ -36,6 +36,15 @@ for file in *; do
       LC_ALL="$locale" LANG="$locale" "$wine_run" "$sheet_exe" "$format" "$file" \
         >"$scratch/windows.out" 2>"$scratch/windows.err"
       windows_code=$?
+      # The program never fails without a word (every exit code has its message): a run that ended
+      # with a code and nothing written is Wine's, not the program's, and is run once more. Seen once,
+      # at the start of a new prefix's session; the note stays in the log.
+      if [ "$windows_code" != 0 ] && [ ! -s "$scratch/windows.out" ] && [ ! -s "$scratch/windows.err" ]; then
+        echo "note: $file $format ($locale): exit code $windows_code under Wine with nothing written; run again" >&2
+        LC_ALL="$locale" LANG="$locale" "$wine_run" "$sheet_exe" "$format" "$file" \
+          >"$scratch/windows.out" 2>"$scratch/windows.err"
+        windows_code=$?
+      fi
       set -e
       what="$file $format ($locale)"
       if [ "$linux_code" != "$windows_code" ]; then
