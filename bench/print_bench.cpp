@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "model/main_form_model.h"
@@ -57,6 +59,27 @@ void BM_RenderPdf(benchmark::State& state) {
     state.counters["pdf_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_RenderPdf)->Unit(benchmark::kMillisecond);
+
+// What raschet-sheet --pdf-dir does with a folder of quotes: each one's materials page into a PDF of
+// its own (here in memory), one after another in one process.
+void BM_RenderManyQuotePdfs(benchmark::State& state) {
+    const auto quotes = static_cast<std::size_t>(state.range(0));
+    const print::PreparedPages pages = print::BuildMaterialsPages(testsupport::FilledContents(), ',');
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < quotes; ++i) {
+            QBuffer buffer;
+            buffer.open(QIODevice::WriteOnly);
+            QString error;
+            if (!print::WritePreparedPagesPdf(pages, buffer, &error)) {
+                state.SkipWithError(error.toStdString().c_str());
+                return;
+            }
+            benchmark::DoNotOptimize(buffer.size());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(quotes));
+}
+BENCHMARK(BM_RenderManyQuotePdfs)->Arg(50)->Unit(benchmark::kMillisecond);
 
 // One page drawn by the renderer on a 96 dpi image: what the preview does at 100 %.
 void BM_RenderPageOnScreenImage(benchmark::State& state) {
