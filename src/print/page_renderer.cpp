@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QHash>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace print {
 
@@ -71,7 +73,13 @@ double PixelsPerUnit(const QPaintDevice& device) {
 }
 
 QString RenderFamily(const QString& templateFamily) {
-    return typefaces::InstalledFamily(templateFamily);
+    static std::mutex mutex;
+    static QHash<QString, QString> resolved; // the family asked for, the family drawn with
+    const std::lock_guard lock(mutex);
+    auto found = resolved.constFind(templateFamily);
+    if (found == resolved.constEnd())
+        found = resolved.insert(templateFamily, typefaces::InstalledFamily(templateFamily));
+    return found.value();
 }
 
 QFont RenderFont(const BoxFont& style) {

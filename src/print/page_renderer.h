@@ -22,7 +22,9 @@ namespace print {
 double PixelsPerUnit(const QPaintDevice& device);
 
 // The installed family that a template family is drawn with: "Times New Roman" is drawn with its
-// metric-compatible substitute when it is not installed itself.
+// metric-compatible substitute when it is not installed itself. Looked up once per family for the
+// run (from any thread): the font database asks fontconfig again on every look-up of a family that is
+// not installed, and every text box of every page asks.
 QString RenderFamily(const QString& templateFamily);
 QFont RenderFont(const BoxFont& style);
 

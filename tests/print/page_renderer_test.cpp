@@ -26,6 +26,7 @@
 #include "support/cases.h"
 #include "support/poppler.h"
 #include "support/sheet_fixtures.h"
+#include "typefaces/typefaces.h"
 
 namespace {
 
@@ -105,6 +106,21 @@ TEST_F(PdfOutput, UsesTheSerifSubstituteRegularAndBold) {
     const QFontInfo resolved(print::RenderFont({QStringLiteral("Times New Roman"), 10, false}));
     EXPECT_EQ(resolved.family(), QStringLiteral("Liberation Serif"));
     EXPECT_EQ(resolved.pointSize(), 10);
+}
+
+// The renderer keeps the families it resolved for the run: each one asked for, in any order and again,
+// is drawn with what the font database gives for it, never with another family's answer. Families
+// differing in letter case alone are asked for apart (an unknown one is kept as it was written).
+TEST(RenderFamily, IsTheInstalledFamilyOfEachFamilyAskedForAgainAndAgain) {
+    const QStringList families = {QStringLiteral("Times New Roman"), QStringLiteral("Arial"),
+                                  QStringLiteral("MS Sans Serif"),   QStringLiteral("Liberation Serif"),
+                                  QStringLiteral("times new roman"), QStringLiteral("No Such Family"),
+                                  QStringLiteral("no such family")};
+    for (int round = 0; round < 2; ++round)
+        for (const QString& family : families)
+            EXPECT_EQ(print::RenderFamily(family).toStdString(),
+                      typefaces::InstalledFamily(family).toStdString())
+                << family.toStdString() << ", round " << round;
 }
 
 constexpr double kPointsPerUnit = 72.0 / print::kUnitsPerInch;
