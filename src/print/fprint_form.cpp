@@ -9,6 +9,7 @@
 TFPrintForm* FPrintForm = nullptr;
 
 namespace {
+RunPreview* TheRunPreview = nullptr;
 // The client area as designed (870 x 597 with the frame of the desktop it was drawn on).
 constexpr QSize kClientSize(862, 563);
 } // namespace
@@ -74,6 +75,22 @@ void TFPrintForm::ShowModal(QWidget* openedFrom) {
     screen::StandAbove(this, openedFrom != nullptr ? openedFrom : QApplication::activeWindow());
     CentreOnStartWindow();
     exec();
+}
+
+RunPreview::RunPreview(QWidget* startWindow) : m_startWindow(startWindow) {
+    if (TheRunPreview == nullptr)
+        TheRunPreview = this;
+}
+
+RunPreview::~RunPreview() {
+    if (TheRunPreview == this)
+        TheRunPreview = nullptr;
+}
+
+TFPrintForm* PreviewWindow() {
+    if (FPrintForm == nullptr && TheRunPreview != nullptr && TheRunPreview->m_window == nullptr)
+        TheRunPreview->m_window = std::make_unique<TFPrintForm>(TheRunPreview->m_startWindow);
+    return FPrintForm;
 }
 
 void print::PreviewMaterialsPage(model::MainFormModel& model, TFPrintForm& preview, QWidget* openedFrom) {

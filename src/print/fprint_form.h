@@ -1,13 +1,15 @@
 #pragma once
 // The print preview window TFPrintForm (unit Fprinff): one instance for the whole run, created hidden at
-// start and reused for every preview. Its only control is the preview frPreview. Closing the window
-// hides it; it is shown modally.
+// the first preview (RunPreview) and reused for every preview after it. Its only control is the preview
+// frPreview. Closing the window hides it; it is shown modally.
 //
 // PreviewMaterialsPage is what the calculation window's print button does: build the pages from the
 // sheet as it is now and show them in the preview.
 
 #include <QDialog>
 #include <QPointer>
+
+#include <memory>
 
 #include "calc/sheet.h"
 #include "prices/decimal_separator.h"
@@ -49,6 +51,25 @@ class TFPrintForm : public QDialog {
 
 // The preview window of the run.
 extern TFPrintForm* FPrintForm;
+
+// The run's preview window, made when a preview is first needed rather than at start: building it (the
+// preview control and the icons of its tool bar) took a tenth of the start-up. It owns the window it
+// made, centred on `startWindow` as TFPrintForm is; one lives at a time, for the whole run.
+class RunPreview {
+  public:
+    explicit RunPreview(QWidget* startWindow);
+    ~RunPreview();
+    RunPreview(const RunPreview&) = delete;
+    RunPreview& operator=(const RunPreview&) = delete;
+
+  private:
+    friend TFPrintForm* PreviewWindow();
+    QPointer<QWidget> m_startWindow;
+    std::unique_ptr<TFPrintForm> m_window;
+};
+
+// FPrintForm, made now by the living RunPreview when there is none yet; null when there is neither.
+TFPrintForm* PreviewWindow();
 
 // The print button's work, in order: posts a row still in edit, builds the pages from the sheet's rows
 // as they are now (which leaves the sheet's current row on its last row), hands them to `preview` from

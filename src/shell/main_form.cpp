@@ -321,9 +321,10 @@ void TMainForm::BuPrintClick() {
     shell::RunGuarded([this] {
         // A price typed but not yet confirmed goes onto the page.
         m_delegate->CommitOpenEditor();
-        if (FPrintForm == nullptr)
+        TFPrintForm* preview = PreviewWindow();
+        if (preview == nullptr)
             throw std::logic_error("Окно предварительного просмотра не создано");
-        print::PreviewMaterialsPage(m_model, *FPrintForm, this);
+        print::PreviewMaterialsPage(m_model, *preview, this);
     });
     ShowTotals();
 }

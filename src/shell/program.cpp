@@ -28,8 +28,9 @@ void RunWindows(const QString& quote) {
     // The windows of the whole run, in the order they are created; each is destroyed at the end.
     TBeginForm beginForm; // the first: the application's main form
     QObject::connect(&beginForm, &TBeginForm::Closed, qApp, &QCoreApplication::quit);
-    // Hidden; every preview of the run reuses it, centred on the start window.
-    TFPrintForm printForm(&beginForm);
+    // Made at the first preview, hidden between previews; every preview of the run reuses it, centred
+    // on the start window.
+    RunPreview printForm(&beginForm);
 
     shell::ReportFirstShowWhenTimed(&beginForm);
     beginForm.show();

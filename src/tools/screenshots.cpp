@@ -411,7 +411,7 @@ int main(int argc, char** argv) {
     }
 
     TBeginForm begin;
-    TFPrintForm preview(&begin);
+    RunPreview preview(&begin); // made, as in the program, by the print button
     ok &= Save(&begin, out, "start_window.png");
 
     {
@@ -441,7 +441,12 @@ int main(int argc, char** argv) {
 
         // The print button shows the preview modally: picture it from inside its loop.
         QTimer::singleShot(300, [&] {
-            ok &= Save(&preview, out, "preview.png");
+            if (FPrintForm == nullptr) {
+                std::fprintf(stderr, "warning: the preview did not come\n");
+                ok = false;
+                return;
+            }
+            ok &= Save(FPrintForm, out, "preview.png");
             // Its print dialog, modal over it: with no printer installed, the PDF file is the only choice.
             QTimer::singleShot(300, [&] {
                 if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
@@ -452,8 +457,8 @@ int main(int argc, char** argv) {
                     ok = false;
                 }
             });
-            preview.frPreview()->PrintAction()->trigger();
-            preview.close();
+            FPrintForm->frPreview()->PrintAction()->trigger();
+            FPrintForm->close();
         });
         if (auto* print = Control<QPushButton>(calculation, "BuPrint"))
             print->click();

@@ -3,10 +3,13 @@
 #include <QApplication>
 #include <QFile>
 #include <QProcess>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "print/fprint_form.h"
 #include "shell/begin_form.h"
@@ -37,13 +40,13 @@ void OnceStarted(std::function<void()> step) {
 
 TEST(Program, RunsUntilTheStartWindowClosesThroughACalculationVisit) {
     testsupport::ScopedConfigDir config;
-    bool previewHidden = false;
+    bool noPreviewYet = false;
     bool startBackAfterCalculation = false;
     bool calculationOpened = false;
     QPointer<TBeginForm> start;
     OnceStarted([&] {
         start = BeginForm;
-        previewHidden = FPrintForm != nullptr && !FPrintForm->isVisible();
+        noPreviewYet = FPrintForm == nullptr;
         testsupport::ModalAnswer answer([&](QWidget* window) {
             calculationOpened = QByteArray(window->metaObject()->className()) == "TMainForm";
             window->close();
@@ -58,11 +61,50 @@ TEST(Program, RunsUntilTheStartWindowClosesThroughACalculationVisit) {
 
     EXPECT_EQ(RunProgram(), 0);
     EXPECT_EQ(QApplication::applicationName(), QStringLiteral("Расчет материалов"));
-    EXPECT_TRUE(previewHidden) << "the preview window is created at start and stays hidden";
-    EXPECT_EQ(FPrintForm, nullptr) << "the preview window is destroyed at the end of the run";
+    EXPECT_TRUE(noPreviewYet) << "the preview window is made at the first preview, not at start";
     EXPECT_TRUE(calculationOpened);
     EXPECT_TRUE(startBackAfterCalculation);
     EXPECT_TRUE(start.isNull()) << "the start window is destroyed at the end of the run";
+}
+
+// The print button of the run's calculation window makes the preview window at the first preview and
+// shows that same window at every preview after it, standing above the calculation window; the end of
+// the run destroys it.
+TEST(Program, MakesThePreviewAtTheFirstPrintAndShowsItAtEveryPrint) {
+    testsupport::ScopedConfigDir config;
+    std::vector<QPointer<TFPrintForm>> previews; // the window each print showed
+    int standingAbove = 0;
+    bool sameWindowTwice = false;
+    OnceStarted([&] {
+        testsupport::ModalAnswer calculation([&](QWidget* window) {
+            auto* print = window->findChild<QPushButton*>(QStringLiteral("BuPrint"));
+            ASSERT_NE(print, nullptr);
+            for (int i = 0; i < 2; ++i) {
+                testsupport::ModalAnswer preview([&](QWidget* shown) {
+                    previews.push_back(qobject_cast<TFPrintForm*>(shown));
+                    if (shown->windowHandle()->transientParent() == window->windowHandle())
+                        ++standingAbove;
+                    shown->close();
+                });
+                print->click();
+                EXPECT_TRUE(preview.Answered()) << "print " << i << " showed no window";
+            }
+            sameWindowTwice = previews.size() == 2 && previews[0] && previews[0] == previews[1];
+            window->close();
+        });
+        QTest::mouseClick(BeginForm->findChild<PictureButton*>(QStringLiteral("BuCalc")), Qt::LeftButton);
+        QTimer::singleShot(50, [] {
+            if (BeginForm)
+                BeginForm->close();
+        });
+    });
+
+    EXPECT_EQ(RunProgram(), 0);
+    ASSERT_EQ(previews.size(), 2U);
+    EXPECT_TRUE(sameWindowTwice) << "every print shows the one preview window of the run";
+    EXPECT_TRUE(previews[0].isNull()) << "the preview window is destroyed at the end of the run";
+    EXPECT_EQ(FPrintForm, nullptr);
+    EXPECT_EQ(standingAbove, 2);
 }
 
 TEST(Program, AQuoteOnTheCommandLineOpensInTheCalculationWindow) {
