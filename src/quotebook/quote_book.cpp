@@ -73,7 +73,9 @@ QuoteBook::QuoteBook(quotes::QuoteSession& session, QWidget* calculation, const 
 
     m_folderChanged.setSingleShot(true);
     m_folderChanged.setInterval(kFolderSettleMs);
-    connect(&m_folderChanged, &QTimer::timeout, this, [this] { m_session.Index().Refresh(); });
+    // A reported change may be a file written in place, which moves no time of the folder.
+    connect(&m_folderChanged, &QTimer::timeout, this,
+            [this] { m_session.Index().Refresh(quotes::QuoteIndex::Look::Always); });
     WatchFolder();
     m_session.Index().Refresh();
     ShowState();

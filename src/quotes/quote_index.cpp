@@ -46,6 +46,10 @@ constexpr qint64 kCacheSlack = 64 * 1024;
 // Temporary files older than this beside the cache were left by a program killed while writing it.
 constexpr std::chrono::seconds kLeftTemporaryAge{60};
 
+// The coarsest clock a folder's times may keep (FAT and some shares: 2 s), with a margin: a folder
+// whose time is closer than this to the start of a scan may change again without its time moving.
+constexpr qint64 kCoarseClockMs = 3000;
+
 // Results go to the book in batches: at most this many, or after this long.
 constexpr int kBatchSize = 200;
 constexpr int kBatchMs = 100;
@@ -455,7 +459,9 @@ void QuoteIndex::MarkDuplicates() {
     }
 }
 
-void QuoteIndex::Refresh() {
+void QuoteIndex::Refresh(Look look) {
+    if (look == Look::Always)
+        m_scanned.reset();
     switch (m_cache) {
     case CacheState::NotRead:
         // The worker reads the cache first; TakeCache looks at the folder when its entries have come.
@@ -474,6 +480,20 @@ void QuoteIndex::Refresh() {
 }
 
 void QuoteIndex::LookAtFolder(bool changed) {
+    // The folder's time before its files are listed: a change made while they are listed moves it past
+    // what is kept, and the next look lists the files again. A time close to now, or ahead of this
+    // seat's clock (a share's clock may be), is kept as none: the next look lists the files whatever.
+    const qint64 scanStart = QDateTime::currentMSecsSinceEpoch();
+    const QFileInfo folder(m_folder);
+    std::optional<qint64> modified;
+    if (folder.isDir())
+        modified = folder.lastModified().toMSecsSinceEpoch();
+    if (!changed && modified && m_scanned == modified)
+        return;
+    m_scanned.reset();
+    if (modified && *modified < scanStart - kCoarseClockMs)
+        m_scanned = modified;
+    ++m_folderScans;
     std::unordered_set<QString> listed;
     QStringList toRead;
     QDirIterator it(m_folder, {QStringLiteral("*") + QLatin1String(storage::kQuoteSuffix)},

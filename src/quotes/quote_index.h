@@ -4,8 +4,13 @@
 // list follows the folder: Refresh() looks at it again (the book does so when the folder reports a
 // change and when its window is activated, since a network share reports none) and reads only the
 // files added or changed since, told apart by their size and times; a file the program has just
-// written is read at once (Update). Reading happens on a worker thread, so a book of many quotes opens
-// at once and fills in as they are read.
+// written is read at once (Update). Every write into the folder (a save renamed into place, a rename,
+// a deletion, by this seat or another) moves the folder's own modification time, so a look at a
+// folder whose time has not moved since the last scan lists nothing at all: activating the book costs
+// one look at the folder, however many quotes it holds. A folder whose time was within a coarse
+// clock's tick of the scan is scanned again at the next look (a share that keeps times to 2 s would
+// not move it for a save made in the same tick). Reading happens on a worker thread, so a book of many quotes
+// opens at once and fills in as they are read.
 //
 // What was read is kept in the user's cache between runs (by folder), so that opening the book reads
 // only what changed meanwhile, even with thousands of quotes. The cache is read on the worker thread
@@ -23,6 +28,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -87,12 +93,17 @@ class QuoteIndex : public QObject {
     int Pending() const { return m_pending; }
     // How many files were read since the index was made (each read counts).
     int FilesRead() const { return m_filesRead; }
+    // How many times the folder's files were listed since the index was made.
+    int FolderScans() const { return m_folderScans; }
 
     // Looks at the folder again: entries of files gone are dropped, files added or changed are read
     // (on the worker thread; entriesChanged() comes as they are read). The first call reads the cache
     // of earlier runs on the worker thread and returns at once; the folder is looked at when the
-    // cache's entries have come (a call meanwhile waits for them).
-    void Refresh();
+    // cache's entries have come (a call meanwhile waits for them). `look`: whether the files are listed
+    // only when the folder's time moved since the last scan (activation), or in any case (the folder
+    // reported a change: a file may have been written in place, which moves no time of the folder).
+    enum class Look { WhenFolderMoved, Always };
+    void Refresh(Look look = Look::WhenFolderMoved);
     // The quote `file` was written or renamed by this program (from `previous`, when given): its entry
     // is read now.
     void Update(const QString& file, const QString& previous = {});
@@ -139,6 +150,10 @@ class QuoteIndex : public QObject {
     std::vector<QuoteEntry> m_entries;
     std::unordered_map<QString, std::size_t> m_byFile; // index into m_entries
     std::unordered_set<QString> m_listed;              // the files the folder held when last looked at
+    // The folder's modification time as seen at the start of the last scan; none before one, and none
+    // when a change in the same tick of a coarse clock could have left it as it was.
+    std::optional<qint64> m_scanned;
+    int m_folderScans = 0;
     std::unique_ptr<Worker> m_worker;
     int m_pending = 0;
     int m_filesRead = 0;

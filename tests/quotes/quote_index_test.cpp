@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -288,6 +290,108 @@ INSTANTIATE_TEST_SUITE_P(Cases, GoneWhileBeingRead,
                                            GoneWhileRead{"RenamedByThisProgram", RenamedByThisProgram},
                                            GoneWhileRead{"DeletedByAnotherSeat", DeletedByAnotherSeat}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Sets the folder's modification time, as another clock (or a coarse one) would have left it; false
+// where the system does not let it be set.
+bool SetFolderTime(const QString& folder, qint64 msecs) {
+    using namespace std::chrono;
+    std::error_code error;
+    std::filesystem::last_write_time(std::filesystem::path(folder.toStdU16String()),
+                                     file_clock::from_sys(sys_time<milliseconds>(milliseconds(msecs))),
+                                     error);
+    return !error && QFileInfo(folder).lastModified().toMSecsSinceEpoch() == msecs;
+}
+
+// A look at a folder whose time has not moved since its last scan lists no file; a save by another
+// seat moves it, and the next look finds the quote; a change the folder reported is looked for in any
+// case.
+TEST_F(Index, AFolderWhoseTimeHasNotMovedIsNotListed) {
+    for (int n = 1; n <= 3; ++n)
+        WriteSampleQuote(Folder(), Car(n));
+    if (!SetFolderTime(Folder(), QDateTime::currentMSecsSinceEpoch() - 3600 * 1000))
+        GTEST_SKIP() << "the folder's time cannot be set here";
+    QuoteIndex index(Folder());
+    index.Refresh();
+    index.WaitUntilRead();
+    ASSERT_EQ(index.Entries().size(), 3u);
+    const int scans = index.FolderScans();
+    EXPECT_EQ(scans, 1);
+    index.Refresh();
+    index.Refresh();
+    index.WaitUntilRead();
+    EXPECT_EQ(index.FolderScans(), scans) << "nothing changed, yet the files were listed";
+    EXPECT_EQ(index.FilesRead(), 3);
+
+    const QString added = WriteSampleQuote(Folder(), Car(4)); // another seat's save
+    index.Refresh();
+    index.WaitUntilRead();
+    EXPECT_EQ(index.FolderScans(), scans + 1);
+    EXPECT_NE(index.Find(added), nullptr);
+
+    index.Refresh(QuoteIndex::Look::Always);
+    EXPECT_EQ(index.FolderScans(), scans + 2);
+}
+
+// Another seat's change made in the same tick of a coarse clock as the last scan leaves the folder's
+// time as it was (a share that keeps times to 2 s): the next look still finds it.
+struct SameTickChange {
+    const char* name;
+    // Makes the change among `files`; the file it concerns.
+    std::function<QString(const QString& folder, const std::vector<QString>& files)> make;
+    bool listed; // whether the file is listed after it
+    friend void PrintTo(const SameTickChange& c, std::ostream* out) { *out << c.name; }
+};
+
+class ChangeInTheSameTick : public Index, public ::testing::WithParamInterface<SameTickChange> {};
+
+TEST_P(ChangeInTheSameTick, IsSeenOnTheNextLook) {
+    std::vector<QString> files;
+    for (int n = 1; n <= 3; ++n)
+        files.push_back(WriteSampleQuote(Folder(), Car(n)));
+    const qint64 tick = QDateTime::currentMSecsSinceEpoch() / 2000 * 2000;
+    if (!SetFolderTime(Folder(), tick))
+        GTEST_SKIP() << "the folder's time cannot be set here";
+    QuoteIndex index(Folder());
+    index.Refresh();
+    index.WaitUntilRead();
+    ASSERT_EQ(index.Entries().size(), 3u);
+
+    const QString file = GetParam().make(Folder(), files);
+    ASSERT_TRUE(SetFolderTime(Folder(), tick)) << "the coarse clock has not moved";
+    index.Refresh();
+    index.WaitUntilRead();
+    EXPECT_EQ(index.Find(file) != nullptr, GetParam().listed);
+    if (GetParam().listed) {
+        EXPECT_EQ(EntryOf(index, file).header.customer, QStringLiteral("Сидоров"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChangeInTheSameTick,
+    ::testing::Values(SameTickChange{"Saved",
+                                     [](const QString& folder, const std::vector<QString>&) {
+                                         SampleCar car;
+                                         car.number = QStringLiteral("2026-004");
+                                         car.customer = QStringLiteral("Сидоров");
+                                         return WriteSampleQuote(folder, car);
+                                     },
+                                     true},
+                      SameTickChange{"Changed",
+                                     [](const QString&, const std::vector<QString>& files) {
+                                         SampleCar car;
+                                         car.number = QStringLiteral("2026-002");
+                                         car.customer = QStringLiteral("Сидоров");
+                                         storage::WriteQuote(files[1], testsupport::SampleQuote(car));
+                                         return files[1];
+                                     },
+                                     true},
+                      SameTickChange{"Deleted",
+                                     [](const QString&, const std::vector<QString>& files) {
+                                         EXPECT_TRUE(QFile::remove(files[2]));
+                                         return files[2];
+                                     },
+                                     false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Index, AFileTheProgramWroteIsListedAtOnceUnderItsNewName) {
     const QString file = WriteSampleQuote(Folder(), Car(1));
