@@ -158,8 +158,12 @@ void QuoteDetailsDialog::OfferCompletions() {
     });
     connect(m_car, &QLineEdit::editingFinished, this, [this] { CarChosen(m_car->text()); });
     connect(m_customer, &QLineEdit::editingFinished, this, [this] { CustomerChosen(m_customer->text()); });
-    if (m_memory.index != nullptr)
-        connect(m_memory.index, &quotes::QuoteIndex::entriesChanged, this, [this] { Learn(); });
+    if (m_memory.index != nullptr) {
+        // The book is learnt once; then each change of it, entry by entry, as its list tells them.
+        const quotes::QuoteIndex* index = m_memory.index;
+        quotes::Follow(*index, m_known, this);
+        connect(index, &quotes::QuoteIndex::entriesChanged, this, [this] { Offer(); });
+    }
     Learn();
 }
 
@@ -167,6 +171,10 @@ void QuoteDetailsDialog::Learn() {
     if (m_memory.index == nullptr)
         return;
     m_known = quotes::KnownDetails(*m_memory.index);
+    Offer();
+}
+
+void QuoteDetailsDialog::Offer() {
     static_cast<QStringListModel*>(m_car->completer()->model())
         ->setStringList(m_known.CarCompletions(m_car->text(), m_customer->text()));
     static_cast<QStringListModel*>(m_customer->completer()->model())

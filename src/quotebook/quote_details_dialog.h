@@ -64,6 +64,8 @@ class QuoteDetailsDialog : public QDialog {
     // The car's and the customer's completions from the book.
     void OfferCompletions();
     void Learn();
+    // Offers the completions of what is known for the texts typed.
+    void Offer();
     void CarChosen(const QString& name);
     void CustomerChosen(const QString& name);
     void FillPlate();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <tuple>
 #include <vector>
@@ -12,11 +13,6 @@
 namespace quotes {
 
 namespace {
-
-// The order of quotes in time: by number (year, count), then by date.
-auto Age(const QuoteEntry& entry) {
-    return std::make_tuple(entry.numberKey, entry.header.date);
-}
 
 QStringList Sorted(QStringList names) {
     QCollator collator{QLocale(QLocale::Russian, QLocale::Russia)};
@@ -28,10 +24,10 @@ QStringList Sorted(QStringList names) {
 
 // A quote's weight in the ranking: 1 on the day of the book's newest quote (`newest`), halving every
 // kHalfLifeDays before it; none for a quote without a date.
-double WeightOf(const QuoteEntry& entry, const QDate& newest) {
-    if (!entry.header.date.isValid() || !newest.isValid())
+double WeightOf(const QDate& date, const QDate& newest) {
+    if (!date.isValid() || !newest.isValid())
         return 0;
-    const double days = std::max<qint64>(0, entry.header.date.daysTo(newest));
+    const double days = std::max<qint64>(0, date.daysTo(newest));
     return std::exp2(-days / KnownDetails::kHalfLifeDays);
 }
 
@@ -89,47 +85,141 @@ QString KnownDetails::Key(const QString& name) {
 }
 
 KnownDetails::KnownDetails(const QuoteIndex& index) {
-    // Oldest first, so that a later quote's spelling, phone and plate win.
-    std::vector<const QuoteEntry*> entries;
+    std::set<QString> cars;
+    std::set<QString> customers;
     for (const QuoteEntry& entry : index.Entries())
-        if (entry.Trusted() && entry.header.present)
-            entries.push_back(&entry);
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const QuoteEntry* a, const QuoteEntry* b) { return Age(*a) < Age(*b); });
-    QDate newest;
-    for (const QuoteEntry* entry : entries)
-        if (entry->header.date.isValid() && (!newest.isValid() || entry->header.date > newest))
-            newest = entry->header.date;
-    std::size_t place = 0;
-    for (const QuoteEntry* entry : entries) {
-        const storage::QuoteHeader& h = entry->header;
-        const double weight = WeightOf(*entry, newest);
-        ++place;
-        const QString car = Key(h.car);
-        const QString customer = Key(h.customer);
-        if (!car.isEmpty()) {
-            Car& known = m_cars[car];
-            known.name = h.car.simplified();
-            known.latestFile = entry->file;
-            known.latestNumber = h.number;
-            known.weight += weight;
-            known.latest = place;
-            if (!customer.isEmpty())
-                known.customers.insert(customer);
-        }
-        if (customer.isEmpty())
-            continue;
-        Customer& known = m_customers[customer];
-        known.name = h.customer.simplified();
-        known.weight += weight;
-        known.latest = place;
-        if (!car.isEmpty())
-            known.cars.insert(car);
-        if (!h.phone.trimmed().isEmpty())
-            known.phone = h.phone.trimmed();
-        if (!car.isEmpty() && !h.plate.trimmed().isEmpty())
-            known.plates[car] = h.plate.trimmed();
+        Take(entry, m_nextSequence++, cars, customers);
+    m_newest = m_dates.empty() ? QDate() : *m_dates.rbegin();
+    for (const auto& [key, told] : m_carQuotes)
+        SettleCar(key);
+    for (const auto& [key, told] : m_customerQuotes)
+        SettleCustomer(key);
+}
+
+void KnownDetails::Take(const QuoteEntry& entry, std::uint64_t sequence, std::set<QString>& cars,
+                        std::set<QString>& customers) {
+    m_sequence[entry.file] = sequence;
+    if (!entry.Trusted() || !entry.header.present)
+        return;
+    const storage::QuoteHeader& h = entry.header;
+    const Place place{entry.numberKey, h.date, sequence};
+    const Told told{
+        entry.file,        h.number, h.car.simplified(), h.customer.simplified(), h.phone.trimmed(),
+        h.plate.trimmed(), h.date};
+    Entry known{place, Key(h.car), Key(h.customer)};
+    if (!known.car.isEmpty()) {
+        m_carQuotes[known.car].emplace(place, told);
+        cars.insert(known.car);
     }
+    if (!known.customer.isEmpty()) {
+        m_customerQuotes[known.customer].emplace(place, told);
+        customers.insert(known.customer);
+    }
+    if (h.date.isValid())
+        m_dates.insert(h.date);
+    m_entries.emplace(entry.file, std::move(known));
+}
+
+void KnownDetails::Drop(const QString& file, std::set<QString>& cars, std::set<QString>& customers) {
+    const auto it = m_entries.find(file);
+    if (it == m_entries.end())
+        return;
+    const Entry& known = it->second;
+    for (auto [quotes, key, keys] : {std::tuple{&m_carQuotes, &known.car, &cars},
+                                     std::tuple{&m_customerQuotes, &known.customer, &customers}}) {
+        if (key->isEmpty())
+            continue;
+        const auto of = quotes->find(*key);
+        if (of == quotes->end())
+            continue;
+        of->second.erase(known.place);
+        keys->insert(*key);
+    }
+    if (const QDate date = std::get<QDate>(known.place); date.isValid())
+        if (const auto at = m_dates.find(date); at != m_dates.end())
+            m_dates.erase(at);
+    m_entries.erase(it);
+}
+
+void KnownDetails::Learn(const QuoteEntry& entry) {
+    std::set<QString> cars;
+    std::set<QString> customers;
+    const auto known = m_sequence.find(entry.file);
+    const std::uint64_t sequence = known == m_sequence.end() ? m_nextSequence++ : known->second;
+    Drop(entry.file, cars, customers);
+    Take(entry, sequence, cars, customers);
+    Settle(cars, customers);
+}
+
+void KnownDetails::Forget(const QString& file) {
+    std::set<QString> cars;
+    std::set<QString> customers;
+    Drop(file, cars, customers);
+    m_sequence.erase(file);
+    Settle(cars, customers);
+}
+
+void KnownDetails::Settle(const std::set<QString>& cars, const std::set<QString>& customers) {
+    const QDate newest = m_dates.empty() ? QDate() : *m_dates.rbegin();
+    if (newest != m_newest) {
+        // Every weight counts from the newest quote.
+        m_newest = newest;
+        for (const auto& [key, told] : m_carQuotes)
+            SettleCar(key);
+        for (const auto& [key, told] : m_customerQuotes)
+            SettleCustomer(key);
+    } else {
+        for (const QString& key : cars)
+            SettleCar(key);
+        for (const QString& key : customers)
+            SettleCustomer(key);
+    }
+    std::erase_if(m_carQuotes, [](const auto& item) { return item.second.empty(); });
+    std::erase_if(m_customerQuotes, [](const auto& item) { return item.second.empty(); });
+}
+
+// A car's and a customer's details as its quotes give them, oldest first, so that a later quote's
+// spelling, phone and plate win.
+void KnownDetails::SettleCar(const QString& key) {
+    const auto quotes = m_carQuotes.find(key);
+    if (quotes == m_carQuotes.end() || quotes->second.empty()) {
+        m_cars.erase(key);
+        return;
+    }
+    Car car;
+    for (const auto& [place, told] : quotes->second) {
+        car.name = told.car;
+        car.latestFile = told.file;
+        car.latestNumber = told.number;
+        car.weight += WeightOf(told.date, m_newest);
+        car.latest = place;
+        const QString customer = Key(told.customer);
+        if (!customer.isEmpty())
+            car.customers.insert(customer);
+    }
+    m_cars[key] = std::move(car);
+}
+
+void KnownDetails::SettleCustomer(const QString& key) {
+    const auto quotes = m_customerQuotes.find(key);
+    if (quotes == m_customerQuotes.end() || quotes->second.empty()) {
+        m_customers.erase(key);
+        return;
+    }
+    Customer customer;
+    for (const auto& [place, told] : quotes->second) {
+        customer.name = told.customer;
+        customer.weight += WeightOf(told.date, m_newest);
+        customer.latest = place;
+        const QString car = Key(told.car);
+        if (!car.isEmpty())
+            customer.cars.insert(car);
+        if (!told.phone.isEmpty())
+            customer.phone = told.phone;
+        if (!car.isEmpty() && !told.plate.isEmpty())
+            customer.plates[car] = told.plate;
+    }
+    m_customers[key] = std::move(customer);
 }
 
 QStringList KnownDetails::CarNames() const {
@@ -175,6 +265,26 @@ QString KnownDetails::PlateOf(const QString& customer, const QString& car) const
         return {};
     const auto it = known->plates.find(Key(car));
     return it == known->plates.end() ? QString() : it->second;
+}
+
+void Follow(const QuoteIndex& index, KnownDetails& known, QObject* context) {
+    const auto adding = std::make_shared<std::pair<int, int>>(0, -1); // the entries being added
+    QObject::connect(&index, &QuoteIndex::entriesAboutToBeAdded, context, [adding](int first, int last) {
+        *adding = {first, last};
+    });
+    QObject::connect(&index, &QuoteIndex::entriesAdded, context, [adding, &index, &known] {
+        for (int i = adding->first; i <= adding->second; ++i)
+            known.Learn(index.Entries()[static_cast<std::size_t>(i)]);
+        *adding = {0, -1};
+    });
+    QObject::connect(&index, &QuoteIndex::entriesAboutToBeRemoved, context,
+                     [&index, &known](int first, int last) {
+                         for (int i = first; i <= last; ++i)
+                             known.Forget(index.Entries()[static_cast<std::size_t>(i)].file);
+                     });
+    QObject::connect(&index, &QuoteIndex::entryChanged, context, [&index, &known](int at) {
+        known.Learn(index.Entries()[static_cast<std::size_t>(at)]);
+    });
 }
 
 } // namespace quotes

@@ -11,12 +11,23 @@
 // quoted more often and more recently. How often and how recently weigh together: each quote counts
 // by its age, halving every kHalfLifeDays, counted back from the book's newest quote (not from today,
 // so that a book read again, or a test, ranks the same).
+//
+// What is known follows the book entry by entry (Learn, Forget), as its list tells each change: only
+// the cars and customers of the entry changed are worked out again, from their own quotes, just as
+// reading the whole book would (all of them when the book's newest date moved, since every weight
+// counts from it).
 
 #include <QString>
 #include <QStringList>
 
+#include <QDate>
+
+#include <cstdint>
 #include <map>
 #include <set>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
 
 #include "quotes/quote_index.h"
 
@@ -26,6 +37,8 @@ class KnownDetails {
   public:
     // A quote's age counted in halves of its weight for the ranking.
     static constexpr double kHalfLifeDays = 90;
+    // A quote's place in time: by number (year, count), then by date, then in the book's order.
+    using Place = std::tuple<std::pair<int, qint64>, QDate, std::uint64_t>;
 
     struct Car {
         QString name;       // as its latest quote spells it
@@ -33,7 +46,7 @@ class KnownDetails {
         QString latestNumber;
         std::set<QString> customers; // the customers who had it (by Key)
         double weight = 0;           // its quotes, each by its age
-        std::size_t latest = 0;      // the place of its latest quote in time (higher: later)
+        Place latest{};              // the place of its latest quote in time (higher: later)
     };
     struct Customer {
         QString name;                      // as the latest quote spells it
@@ -41,12 +54,17 @@ class KnownDetails {
         std::map<QString, QString> plates; // the latest plate per car (by Key)
         std::set<QString> cars;            // the cars the customer had (by Key)
         double weight = 0;
-        std::size_t latest = 0;
+        Place latest{};
     };
 
     KnownDetails() = default;
     // What the entries of `index` tell.
     explicit KnownDetails(const QuoteIndex& index);
+
+    // `entry` was added to the book (at its end) or changed in its place.
+    void Learn(const QuoteEntry& entry);
+    // The quote `file` left the book.
+    void Forget(const QString& file);
 
     // The names, in Russian order, for completion.
     QStringList CarNames() const;
@@ -64,8 +82,46 @@ class KnownDetails {
     static QString Key(const QString& name);
 
   private:
+    // What a trusted quote tells, by its place in time.
+    struct Told {
+        QString file;
+        QString number;
+        QString car;
+        QString customer;
+        QString phone;
+        QString plate;
+        QDate date;
+    };
+    struct Entry {
+        Place place;
+        QString car;      // Key of its car
+        QString customer; // Key of its customer
+    };
+    // Takes `entry` in at `sequence` in the book's order, without working anything out yet; the keys
+    // whose names it touches are added to `cars` and `customers`.
+    void Take(const QuoteEntry& entry, std::uint64_t sequence, std::set<QString>& cars,
+              std::set<QString>& customers);
+    // Drops the quote `file`, noting the keys it touched.
+    void Drop(const QString& file, std::set<QString>& cars, std::set<QString>& customers);
+    // Works out again the cars and customers of `cars` and `customers` (all of them when the newest
+    // date moved since they were worked out).
+    void Settle(const std::set<QString>& cars, const std::set<QString>& customers);
+    void SettleCar(const QString& key);
+    void SettleCustomer(const QString& key);
+
+    std::unordered_map<QString, Entry> m_entries;          // the trusted quotes by file
+    std::unordered_map<QString, std::uint64_t> m_sequence; // every entry's place in the book's order
+    std::uint64_t m_nextSequence = 0;
+    std::map<QString, std::map<Place, Told>> m_carQuotes;      // by Key of the car
+    std::map<QString, std::map<Place, Told>> m_customerQuotes; // by Key of the customer
+    std::multiset<QDate> m_dates;                              // of the quotes that have one
+    QDate m_newest;                                            // as the weights were worked out
     std::map<QString, Car> m_cars;
     std::map<QString, Customer> m_customers;
 };
+
+// Keeps `known` (learnt from `index`) following the entries of `index`, change by change, for as long
+// as `context` lives.
+void Follow(const QuoteIndex& index, KnownDetails& known, QObject* context);
 
 } // namespace quotes

@@ -4,16 +4,23 @@
 // the one quoted more often and more recently.
 
 #include <QDate>
+#include <QFile>
+#include <QObject>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "quotes/known_details.h"
 #include "quotes/quote_index.h"
+#include "storage/file_write.h"
+#include "storage/quote_file.h"
 #include "support/sample_quote.h"
+#include "support/scoped_env.h"
 
 namespace {
 
@@ -54,6 +61,8 @@ class KnownDetailsTest : public ::testing::Test {
         m_known = quotes::KnownDetails(m_index);
     }
 
+    QTemporaryDir m_cache; // the index's cache between runs
+    testsupport::ScopedEnv m_cacheHome{"XDG_CACHE_HOME", m_cache.path().toUtf8()};
     QTemporaryDir m_folder;
     quotes::QuoteIndex m_index{m_folder.path()};
     quotes::KnownDetails m_known;
@@ -122,5 +131,113 @@ TEST_F(KnownDetailsTest, CarsComeLikeliestFirst) {
                   Texts(c.expected))
             << c.name;
 }
+
+// Everything `known` offers: each name's details and every ranking, with any name in the other field.
+QString Offered(const quotes::KnownDetails& known) {
+    QStringList lines;
+    const QStringList cars = known.CarNames();
+    const QStringList customers = known.CustomerNames();
+    for (const QString& name : cars) {
+        const quotes::KnownDetails::Car* car = known.FindCar(name);
+        lines << QStringLiteral("car %1 %2 %3 %4")
+                     .arg(car->name, car->latestFile, car->latestNumber)
+                     .arg(car->weight, 0, 'g', 17);
+        for (const QString& customer : car->customers)
+            lines << QStringLiteral("  customer ") + customer;
+        lines << QStringLiteral("  ") + known.CustomerCompletions({}, name).join(QLatin1Char('|'));
+    }
+    for (const QString& name : customers) {
+        const quotes::KnownDetails::Customer* customer = known.FindCustomer(name);
+        lines << QStringLiteral("customer %1 %2 %3")
+                     .arg(customer->name, customer->phone)
+                     .arg(customer->weight, 0, 'g', 17);
+        for (const auto& [car, plate] : customer->plates)
+            lines << QStringLiteral("  plate %1 %2").arg(car, plate);
+        for (const QString& car : customer->cars)
+            lines << QStringLiteral("  car ") + car;
+        lines << QStringLiteral("  ") + known.CarCompletions({}, name).join(QLatin1Char('|'));
+    }
+    for (const char* typed : {"", "ив", "o", "а"})
+        lines << known.CustomerCompletions(QString::fromUtf8(typed)).join(QLatin1Char('|'))
+              << known.CarCompletions(QString::fromUtf8(typed)).join(QLatin1Char('|'));
+    return lines.join(QLatin1Char('\n'));
+}
+
+// The book changes (as another seat or this program changes it); what was learnt once and then
+// followed entry by entry offers exactly what learning the whole book again does.
+struct Change {
+    const char* name;
+    // Changes the book of `folder`, whose quote files are `files` (by number's count, from 1).
+    std::function<void(const QString& folder, const std::vector<QString>& files, quotes::QuoteIndex& index)>
+        make;
+    friend void PrintTo(const Change& c, std::ostream* out) { *out << c.name; }
+};
+
+void SaveQuote(const QString& file, int count, const char* customer, const char* car, QDate date,
+               const char* plate = "А123ВС 77") {
+    testsupport::SampleCar sample;
+    sample.number = QStringLiteral("2026-%1").arg(count, 3, 10, QLatin1Char('0'));
+    sample.customer = QString::fromUtf8(customer);
+    sample.car = QString::fromUtf8(car);
+    sample.date = date;
+    sample.plate = QString::fromUtf8(plate);
+    sample.phone = QStringLiteral("+7 900 %1").arg(count);
+    storage::WriteQuote(file, testsupport::SampleQuote(sample));
+}
+
+QString NewFile(const QString& folder, int count) {
+    return folder + QStringLiteral("/новый-%1.raschet").arg(count);
+}
+
+const Change kChanges[] = {
+    {"NewestQuoteOfAKnownCustomer",
+     [](const QString& folder, const std::vector<QString>&, quotes::QuoteIndex&) {
+         SaveQuote(NewFile(folder, 8), 8, "иванов  петр", "Kia Rio", QDate(2026, 12, 20), "В456ОР 99");
+     }},
+    {"OlderQuoteOfANewCustomer",
+     [](const QString& folder, const std::vector<QString>&, quotes::QuoteIndex&) {
+         SaveQuote(NewFile(folder, 9), 9, "Петров Олег", "Газель", QDate(2026, 6, 1));
+     }},
+    {"QuoteDeleted", [](const QString&, const std::vector<QString>& files,
+                        quotes::QuoteIndex&) { EXPECT_TRUE(QFile::remove(files[2])); }},
+    {"NewestQuoteDeleted", [](const QString&, const std::vector<QString>& files,
+                              quotes::QuoteIndex&) { EXPECT_TRUE(QFile::remove(files[6])); }},
+    {"QuoteChangedInItsPlace",
+     [](const QString&, const std::vector<QString>& files, quotes::QuoteIndex&) {
+         SaveQuote(files[4], 5, "ИВАНОВА анна", "Kia  Rio", QDate(2026, 12, 2), "Е777КХ 50");
+     }},
+    {"QuoteDamaged", [](const QString&, const std::vector<QString>& files,
+                        quotes::QuoteIndex&) { storage::ReplaceFile(files[1], "not a quote"); }},
+    {"QuoteRenamedByTheProgram",
+     [](const QString& folder, const std::vector<QString>& files, quotes::QuoteIndex& index) {
+         const QString renamed = NewFile(folder, 7);
+         EXPECT_TRUE(QFile::rename(files[6], renamed));
+         index.Update(renamed, files[6]);
+     }},
+};
+
+class FollowingTheBook : public KnownDetailsTest, public ::testing::WithParamInterface<Change> {};
+
+TEST_P(FollowingTheBook, OffersWhatLearningItAgainDoes) {
+    std::vector<QString> files;
+    for (const Sample& sample : kBook)
+        for (const quotes::QuoteEntry& entry : m_index.Entries())
+            if (entry.header.number == QStringLiteral("2026-%1").arg(sample.count, 3, 10, QLatin1Char('0')))
+                files.push_back(entry.file);
+    ASSERT_EQ(files.size(), std::size(kBook));
+    QObject context;
+    quotes::Follow(m_index, m_known, &context);
+    const QString before = Offered(m_known);
+
+    GetParam().make(m_folder.path(), files, m_index);
+    m_index.Refresh(quotes::QuoteIndex::Look::Always);
+    m_index.WaitUntilRead();
+    const QString relearnt = Offered(quotes::KnownDetails(m_index));
+    EXPECT_NE(relearnt, before) << "the change changes nothing known";
+    EXPECT_EQ(Offered(m_known).toStdString(), relearnt.toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, FollowingTheBook, ::testing::ValuesIn(kChanges),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
