@@ -2,16 +2,23 @@
 // COUNT quotes in a temporary folder, then measures, each as the median of several runs:
 //   - opening the book the first time (nothing cached: every file read) until it lists them all;
 //   - opening it in a later run (what the first run read is cached; only the folder is looked at);
-//   - saving a new quote, and saving the shown quote again, with COUNT quotes in the folder.
+//   - saving a new quote, and saving the shown quote again, with COUNT quotes in the folder;
+//   - activating the open book with nothing changed in the folder (its look at the folder), once the
+//     folder's time is older than a coarse clock's tick;
+//   - saving a new quote while an accepted save dialog over the book is still alive (its completions
+//     follow the book).
 // Run it on an otherwise idle machine; it prints milliseconds.
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -19,6 +26,7 @@
 
 #include "model/main_form_model.h"
 #include "quotebook/quote_book.h"
+#include "quotebook/quote_details_dialog.h"
 #include "quotes/quote_session.h"
 #include "storage/quote_file.h"
 
@@ -123,5 +131,48 @@ int main(int argc, char** argv) {
     }
     std::printf("saving a new quote:                              %.1f ms\n", Median(saveNew));
     std::printf("saving the shown quote again:                    %.1f ms\n", Median(saveAgain));
+
+    // The open book activated again and again with nothing changed: the folder's time is let grow
+    // older than a coarse clock's tick first, as it is whenever the user comes back to the book.
+    {
+        quotes::QuoteSession booked(model, folder);
+        shell::QuoteBook book(booked, nullptr);
+        book.show();
+        booked.Index().WaitUntilRead();
+        QCoreApplication::processEvents();
+        while (QFileInfo(folder).lastModified().toMSecsSinceEpoch() >
+               QDateTime::currentMSecsSinceEpoch() - 3500)
+            QThread::msleep(100);
+        booked.Index().Refresh(); // the look after the folder's last change
+        booked.Index().WaitUntilRead();
+        std::vector<double> activation;
+        for (int i = 0; i < 20; ++i) {
+            QElapsedTimer clock;
+            clock.start();
+            booked.Index().Refresh();
+            booked.Index().WaitUntilRead();
+            QCoreApplication::processEvents();
+            activation.push_back(clock.nsecsElapsed() / 1e6);
+        }
+        std::printf("activating the book, nothing changed:            %.2f ms\n", Median(activation));
+    }
+
+    // A save dialog accepted and still alive over the book: each save changes one entry of it.
+    {
+        shell::QuoteDetailsDialog::Memory memory;
+        memory.index = &session.Index();
+        shell::QuoteDetailsDialog dialog(details, shell::QuoteDetailsDialog::Purpose::New, nullptr, memory);
+        std::vector<double> saveWithDialog;
+        for (int i = 0; i < 20; ++i) {
+            model.NewCalculation();
+            model.SetDimensionText(calc::DimensionId::RoofL, std::to_string(2000 + i));
+            QElapsedTimer clock;
+            clock.start();
+            session.Save(details);
+            QCoreApplication::processEvents();
+            saveWithDialog.push_back(clock.nsecsElapsed() / 1e6);
+        }
+        std::printf("saving a new quote, the save dialog alive:       %.1f ms\n", Median(saveWithDialog));
+    }
     return 0;
 }

@@ -162,7 +162,13 @@ void QuoteDetailsDialog::OfferCompletions() {
         // The book is learnt once; then each change of it, entry by entry, as its list tells them.
         const quotes::QuoteIndex* index = m_memory.index;
         quotes::Follow(*index, m_known, this);
-        connect(index, &quotes::QuoteIndex::entriesChanged, this, [this] { Offer(); });
+        // A dialog accepted and not yet gone (its save changes the book) ranks nothing for nobody.
+        connect(index, &quotes::QuoteIndex::entriesChanged, this, [this] {
+            if (isVisible())
+                Offer();
+            else
+                m_offerWhenShown = true;
+        });
     }
     Learn();
 }
@@ -172,6 +178,14 @@ void QuoteDetailsDialog::Learn() {
         return;
     m_known = quotes::KnownDetails(*m_memory.index);
     Offer();
+}
+
+void QuoteDetailsDialog::showEvent(QShowEvent* event) {
+    if (m_offerWhenShown) {
+        m_offerWhenShown = false;
+        Offer();
+    }
+    QDialog::showEvent(event);
 }
 
 void QuoteDetailsDialog::Offer() {

@@ -56,6 +56,9 @@ class QuoteDetailsDialog : public QDialog {
     // price); none when `text` is empty. It does not stop the save.
     void ShowNotice(const QString& text);
 
+  protected:
+    void showEvent(QShowEvent* event) override;
+
   private:
     // Captions the window for `purpose` and gives the text above the fields; saving as new clears the
     // customer's fields.
@@ -73,7 +76,8 @@ class QuoteDetailsDialog : public QDialog {
     storage::QuoteHeader m_details;
     Memory m_memory;
     quotes::KnownDetails m_known;
-    QString m_carOffered; // the car whose dimensions were last offered (KnownDetails::Key)
+    bool m_offerWhenShown = false; // the book changed while the dialog was hidden
+    QString m_carOffered;          // the car whose dimensions were last offered (KnownDetails::Key)
     QLineEdit* m_customer = nullptr;
     QLineEdit* m_phone = nullptr;
     QLineEdit* m_car = nullptr;

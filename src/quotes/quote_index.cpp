@@ -20,6 +20,10 @@
 #include <thread>
 #include <unordered_set>
 
+#ifdef Q_OS_LINUX
+#include <sys/stat.h>
+#endif
+
 #include "model/quote_check.h"
 #include "storage/file_write.h"
 #include "storage/form_storage.h"
@@ -61,7 +65,20 @@ struct Identity {
     bool operator==(const Identity&) const = default;
 };
 
+#ifdef Q_OS_LINUX
+qint64 MsecsOf(const timespec& time) {
+    return qint64(time.tv_sec) * 1000 + time.tv_nsec / 1000000; // as QFileInfo counts them
+}
+#endif
+
 Identity IdentityOf(const QFileInfo& info) {
+#ifdef Q_OS_LINUX
+    // The times as the system keeps them: QFileInfo gives each as a local date and time, and turning
+    // it into one and back cost about half of a look at a folder of many quotes.
+    struct stat status {};
+    if (::stat(QFile::encodeName(info.filePath()).constData(), &status) == 0)
+        return {qint64(status.st_size), MsecsOf(status.st_mtim), MsecsOf(status.st_ctim)};
+#endif
     return {info.size(), info.lastModified().toMSecsSinceEpoch(),
             info.metadataChangeTime().toMSecsSinceEpoch()};
 }

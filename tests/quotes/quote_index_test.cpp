@@ -393,6 +393,23 @@ INSTANTIATE_TEST_SUITE_P(
                                      false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A file's size and times are kept as QFileInfo gives them, so that the cache an earlier run wrote
+// tells unchanged files as unchanged.
+TEST_F(Index, KeepsAFilesTimesAsQFileInfoGivesThem) {
+    const QString file = WriteSampleQuote(Folder(), Car(1));
+    QFile opened(file);
+    ASSERT_TRUE(opened.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(opened.setFileTime(QDateTime::fromMSecsSinceEpoch(1'700'000'000'123),
+                                   QFileDevice::FileModificationTime));
+    opened.close();
+    const QFileInfo info(file);
+    const QuoteEntry entry = quotes::ReadEntry(file);
+    EXPECT_EQ(entry.size, info.size());
+    EXPECT_EQ(entry.modified, 1'700'000'000'123);
+    EXPECT_EQ(entry.modified, info.lastModified().toMSecsSinceEpoch());
+    EXPECT_EQ(entry.metadataChanged, info.metadataChangeTime().toMSecsSinceEpoch());
+}
+
 TEST_F(Index, AFileTheProgramWroteIsListedAtOnceUnderItsNewName) {
     const QString file = WriteSampleQuote(Folder(), Car(1));
     QuoteIndex index(Folder());
