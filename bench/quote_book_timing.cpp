@@ -6,7 +6,8 @@
 //   - activating the open book with nothing changed in the folder (its look at the folder), once the
 //     folder's time is older than a coarse clock's tick;
 //   - saving a new quote while an accepted save dialog over the book is still alive (its completions
-//     follow the book).
+//     follow the book); the completions after one save, the whole book learnt again against the one
+//     entry learnt.
 // Run it on an otherwise idle machine; it prints milliseconds.
 
 #include <QApplication>
@@ -27,6 +28,7 @@
 #include "model/main_form_model.h"
 #include "quotebook/quote_book.h"
 #include "quotebook/quote_details_dialog.h"
+#include "quotes/known_details.h"
 #include "quotes/quote_session.h"
 #include "storage/quote_file.h"
 
@@ -173,6 +175,24 @@ int main(int argc, char** argv) {
             saveWithDialog.push_back(clock.nsecsElapsed() / 1e6);
         }
         std::printf("saving a new quote, the save dialog alive:       %.1f ms\n", Median(saveWithDialog));
+    }
+
+    // What the completions cost after one save: the whole book learnt again, against the one entry.
+    {
+        std::vector<double> relearn;
+        std::vector<double> oneEntry;
+        quotes::KnownDetails known(session.Index());
+        for (int i = 0; i < 20; ++i) {
+            QElapsedTimer clock;
+            clock.start();
+            const quotes::KnownDetails again(session.Index());
+            relearn.push_back(clock.nsecsElapsed() / 1e6);
+            clock.restart();
+            known.Learn(session.Index().Entries().back());
+            oneEntry.push_back(clock.nsecsElapsed() / 1e6);
+        }
+        std::printf("completions after one save, whole book relearnt: %.2f ms\n", Median(relearn));
+        std::printf("completions after one save, one entry learnt:    %.3f ms\n", Median(oneEntry));
     }
     return 0;
 }

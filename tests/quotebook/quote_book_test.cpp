@@ -25,6 +25,7 @@
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QStandardPaths>
+#include <QStringListModel>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -851,6 +852,43 @@ TEST_F(QuoteBookTest, TheCustomerCompletedFirstIsTheLikeliest) {
         QTest::keyClick(popup, Qt::Key_Return);
         EXPECT_EQ(customer->text(), c.customer) << c.name;
         EXPECT_EQ(dialog.findChild<QLineEdit*>(QStringLiteral("EdPhone"))->text(), c.phone) << c.name;
+    }
+}
+
+// The save dialog's completions follow the book: a customer another seat saved meanwhile is offered,
+// whether the dialog was shown then or is shown only afterwards (an accepted dialog still alive is
+// hidden while its save changes the book).
+TEST_F(QuoteBookTest, TheSaveDialogOffersWhatTheBookLearntMeanwhile) {
+    ASSERT_TRUE(QDir().mkpath(m_folder));
+    testsupport::SampleCar first;
+    first.number = ThisYear(1);
+    first.customer = QStringLiteral("Иванова Анна");
+    testsupport::WriteSampleQuote(m_folder, first);
+    quotes::QuoteIndex index(m_folder);
+    index.Refresh();
+    index.WaitUntilRead();
+    int count = 1;
+    for (const bool shownMeanwhile : {true, false}) {
+        const char* name = shownMeanwhile ? "shown meanwhile" : "shown afterwards";
+        shell::QuoteDetailsMemory memory;
+        memory.index = &index;
+        shell::QuoteDetailsDialog dialog({}, shell::QuoteDetailsDialog::Purpose::New, nullptr, memory);
+        if (shownMeanwhile) {
+            dialog.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog)) << name;
+        }
+        testsupport::SampleCar another;
+        another.number = ThisYear(++count);
+        another.customer = QStringLiteral("Петрова Ольга %1").arg(count);
+        testsupport::WriteSampleQuote(m_folder, another);
+        index.Refresh(quotes::QuoteIndex::Look::Always);
+        index.WaitUntilRead();
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog)) << name;
+        auto* customer = dialog.findChild<QLineEdit*>(QStringLiteral("EdCustomer"));
+        const QStringList offered =
+            static_cast<QStringListModel*>(customer->completer()->model())->stringList();
+        EXPECT_TRUE(offered.contains(another.customer)) << name << ": " << offered.join(u',').toStdString();
     }
 }
 
