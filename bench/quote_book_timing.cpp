@@ -4,7 +4,7 @@
 //   - opening it in a later run (what the first run read is cached; only the folder is looked at);
 //   - saving a new quote, and saving the shown quote again, with COUNT quotes in the folder;
 //   - activating the open book with nothing changed in the folder (its look at the folder), once the
-//     folder's time is older than a coarse clock's tick;
+//     folder's time is older than the index trusts at once (15 s);
 //   - saving a new quote while an accepted save dialog over the book is still alive (its completions
 //     follow the book); the completions after one save, the whole book learnt again against the one
 //     entry learnt.
@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
     std::printf("saving the shown quote again:                    %.1f ms\n", Median(saveAgain));
 
     // The open book activated again and again with nothing changed: the folder's time is let grow
-    // older than a coarse clock's tick first, as it is whenever the user comes back to the book.
+    // older than the index trusts at once first (15 s), as it mostly is when the user comes back.
     {
         quotes::QuoteSession booked(model, folder);
         shell::QuoteBook book(booked, nullptr);
@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
         booked.Index().WaitUntilRead();
         QCoreApplication::processEvents();
         while (QFileInfo(folder).lastModified().toMSecsSinceEpoch() >
-               QDateTime::currentMSecsSinceEpoch() - 3500)
+               QDateTime::currentMSecsSinceEpoch() - 16000)
             QThread::msleep(100);
         booked.Index().Refresh(); // the look after the folder's last change
         booked.Index().WaitUntilRead();

@@ -168,14 +168,21 @@ void KnownDetails::Settle(const std::set<QString>& cars, const std::set<QString>
             SettleCar(key);
         for (const auto& [key, told] : m_customerQuotes)
             SettleCustomer(key);
-    } else {
-        for (const QString& key : cars)
-            SettleCar(key);
-        for (const QString& key : customers)
-            SettleCustomer(key);
+        std::erase_if(m_carQuotes, [](const auto& item) { return item.second.empty(); });
+        std::erase_if(m_customerQuotes, [](const auto& item) { return item.second.empty(); });
+        return;
     }
-    std::erase_if(m_carQuotes, [](const auto& item) { return item.second.empty(); });
-    std::erase_if(m_customerQuotes, [](const auto& item) { return item.second.empty(); });
+    // Only the names the change touched: a look at every name would cost as much as learning anew.
+    for (const QString& key : cars) {
+        SettleCar(key);
+        if (const auto it = m_carQuotes.find(key); it != m_carQuotes.end() && it->second.empty())
+            m_carQuotes.erase(it);
+    }
+    for (const QString& key : customers) {
+        SettleCustomer(key);
+        if (const auto it = m_customerQuotes.find(key); it != m_customerQuotes.end() && it->second.empty())
+            m_customerQuotes.erase(it);
+    }
 }
 
 // A car's and a customer's details as its quotes give them, oldest first, so that a later quote's

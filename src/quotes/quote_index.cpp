@@ -50,9 +50,11 @@ constexpr qint64 kCacheSlack = 64 * 1024;
 // Temporary files older than this beside the cache were left by a program killed while writing it.
 constexpr std::chrono::seconds kLeftTemporaryAge{60};
 
-// The coarsest clock a folder's times may keep (FAT and some shares: 2 s), with a margin: a folder
-// whose time is closer than this to the start of a scan may change again without its time moving.
-constexpr qint64 kCoarseClockMs = 3000;
+// A folder whose time is closer than this to the start of a scan may have changed unseen: the
+// coarsest clock a folder's times may keep (FAT and some shares: 2 s), and the seconds for which a
+// client of a share may list a folder as it was (Windows keeps a share's listings for 10 s), with a
+// margin for clocks that differ a little.
+constexpr qint64 kUnsureMs = 15000;
 
 // Results go to the book in batches: at most this many, or after this long.
 constexpr int kBatchSize = 200;
@@ -508,7 +510,7 @@ void QuoteIndex::LookAtFolder(bool changed) {
     if (!changed && modified && m_scanned == modified)
         return;
     m_scanned.reset();
-    if (modified && *modified < scanStart - kCoarseClockMs)
+    if (modified && *modified < scanStart - kUnsureMs)
         m_scanned = modified;
     ++m_folderScans;
     std::unordered_set<QString> listed;

@@ -7,10 +7,11 @@
 // written is read at once (Update). Every write into the folder (a save renamed into place, a rename,
 // a deletion, by this seat or another) moves the folder's own modification time, so a look at a
 // folder whose time has not moved since the last scan lists nothing at all: activating the book costs
-// one look at the folder, however many quotes it holds. A folder whose time was within a coarse
-// clock's tick of the scan is scanned again at the next look (a share that keeps times to 2 s would
-// not move it for a save made in the same tick). Reading happens on a worker thread, so a book of many quotes
-// opens at once and fills in as they are read.
+// one look at the folder, however many quotes it holds. A folder whose time was close to the scan is
+// scanned again at the next look (a share that keeps times to 2 s would not move it for a save made
+// in the same tick, and a client of a share may list the folder as it was a few seconds before).
+// Reading happens on a worker thread, so a book of many quotes opens at once and fills in as they are
+// read.
 //
 // What was read is kept in the user's cache between runs (by folder), so that opening the book reads
 // only what changed meanwhile, even with thousands of quotes. The cache is read on the worker thread
@@ -151,7 +152,7 @@ class QuoteIndex : public QObject {
     std::unordered_map<QString, std::size_t> m_byFile; // index into m_entries
     std::unordered_set<QString> m_listed;              // the files the folder held when last looked at
     // The folder's modification time as seen at the start of the last scan; none before one, and none
-    // when a change in the same tick of a coarse clock could have left it as it was.
+    // when a change made then could have left it as it was (see above).
     std::optional<qint64> m_scanned;
     int m_folderScans = 0;
     std::unique_ptr<Worker> m_worker;
