@@ -121,7 +121,29 @@ class Desktop : public ::testing::Test {
         RunSessionInto(platform, quote, &output);
         return output;
     }
+    // A session whose very first step, the program's start window coming up on the new desktop, timed
+    // out has checked nothing of the program yet: a desktop busy starting (seen once on a loaded
+    // machine) is given one more session, noted in the log; any other failure fails at once.
     void RunSessionInto(const QString& platform, const QString& quote, QString* output) {
+        SessionEnd end = RunSessionOnce(platform, quote, output);
+        // The session says each window's place once it stands; none said: nothing came up.
+        if (output->contains(QStringLiteral("FAIL timed out: the start window is shown\n")) &&
+            !output->contains(QStringLiteral("window: client")) &&
+            !output->contains(QStringLiteral("window 1:"))) {
+            std::printf("note: the start window did not come up; the session is run once more\n");
+            end = RunSessionOnce(platform, quote, output);
+        }
+        ASSERT_TRUE(end.finished) << "the session did not end: " << output->toStdString();
+        EXPECT_EQ(end.status, QProcess::NormalExit);
+        EXPECT_EQ(end.code, 0);
+        EXPECT_TRUE(output->contains(QString::fromLatin1(kSessionOk)));
+    }
+    struct SessionEnd {
+        bool finished = false;
+        QProcess::ExitStatus status = QProcess::CrashExit;
+        int code = -1;
+    };
+    SessionEnd RunSessionOnce(const QString& platform, const QString& quote, QString* output) {
         QProcessEnvironment environment = m_environment;
         if (!quote.isEmpty())
             environment.insert(QString::fromLatin1(kQuoteVariable), quote);
@@ -130,17 +152,21 @@ class Desktop : public ::testing::Test {
         session.setProcessEnvironment(environment);
         session.setProcessChannelMode(QProcess::MergedChannels);
         session.start(QStringLiteral(DESKTOP_SESSION), {});
-        ASSERT_TRUE(session.waitForStarted(5000));
-        if (!session.waitForFinished(90000)) {
+        SessionEnd end;
+        if (!session.waitForStarted(5000)) {
+            *output = QStringLiteral("the session did not start: ") + session.errorString();
+            return end;
+        }
+        end.finished = session.waitForFinished(90000);
+        if (!end.finished) {
             session.kill();
             session.waitForFinished(3000);
-            FAIL() << "the session did not end: " << session.readAll().toStdString();
         }
         *output = QString::fromUtf8(session.readAll());
         std::printf("%s", qPrintable(*output)); // what the session saw, for the log
-        EXPECT_EQ(session.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(session.exitCode(), 0);
-        EXPECT_TRUE(output->contains(QString::fromLatin1(kSessionOk)));
+        end.status = session.exitStatus();
+        end.code = session.exitCode();
+        return end;
     }
 
     // An X server with openbox; false with the reason when they would not start. X display numbers are

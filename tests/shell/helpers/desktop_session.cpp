@@ -63,6 +63,10 @@ QRect Frame(QWidget* window) {
     return handle != nullptr ? window->geometry().marginsAdded(handle->frameMargins()) : window->geometry();
 }
 
+// What the start window is at the moment (for a step that timed out): whether it exists, is visible and
+// exposed, and its frame.
+QString StartWindowState();
+
 // Steps polled in whichever event loop runs (the program's own or a modal window's); a step that opens
 // a modal window posts the click, so that the poll goes on inside the new loop.
 class Session : public QObject {
@@ -120,6 +124,7 @@ class Session : public QObject {
             m_clock.restart();
         } else if (m_clock.elapsed() > kStepTimeoutMs) {
             Fail(QStringLiteral("timed out: ") + step.name);
+            Say(StartWindowState());
             m_tick.stop();
             QCoreApplication::exit(3); // every loop ends, the modal ones too
         }
@@ -135,6 +140,15 @@ class Session : public QObject {
 bool Exposed(QWidget* window) {
     return window != nullptr && window->isVisible() && window->windowHandle() != nullptr &&
            window->windowHandle()->isExposed();
+}
+
+QString StartWindowState() {
+    if (BeginForm == nullptr)
+        return QStringLiteral("start window: none");
+    return QStringLiteral("start window: visible %1, exposed %2, frame %3")
+        .arg(BeginForm->isVisible())
+        .arg(Exposed(BeginForm))
+        .arg(Rect(Frame(BeginForm)));
 }
 
 QRect AvailableFor(QWidget* window) {
