@@ -90,10 +90,7 @@ KnownDetails::KnownDetails(const QuoteIndex& index) {
     for (const QuoteEntry& entry : index.Entries())
         Take(entry, m_nextSequence++, cars, customers);
     m_newest = m_dates.empty() ? QDate() : *m_dates.rbegin();
-    for (const auto& [key, told] : m_carQuotes)
-        SettleCar(key);
-    for (const auto& [key, told] : m_customerQuotes)
-        SettleCustomer(key);
+    SettleAll();
 }
 
 void KnownDetails::Take(const QuoteEntry& entry, std::uint64_t sequence, std::set<QString>& cars,
@@ -164,12 +161,7 @@ void KnownDetails::Settle(const std::set<QString>& cars, const std::set<QString>
     if (newest != m_newest) {
         // Every weight counts from the newest quote.
         m_newest = newest;
-        for (const auto& [key, told] : m_carQuotes)
-            SettleCar(key);
-        for (const auto& [key, told] : m_customerQuotes)
-            SettleCustomer(key);
-        std::erase_if(m_carQuotes, [](const auto& item) { return item.second.empty(); });
-        std::erase_if(m_customerQuotes, [](const auto& item) { return item.second.empty(); });
+        SettleAll();
         return;
     }
     // Only the names the change touched: a look at every name would cost as much as learning anew.
@@ -183,6 +175,15 @@ void KnownDetails::Settle(const std::set<QString>& cars, const std::set<QString>
         if (const auto it = m_customerQuotes.find(key); it != m_customerQuotes.end() && it->second.empty())
             m_customerQuotes.erase(it);
     }
+}
+
+void KnownDetails::SettleAll() {
+    for (const auto& [key, told] : m_carQuotes)
+        SettleCar(key);
+    for (const auto& [key, told] : m_customerQuotes)
+        SettleCustomer(key);
+    std::erase_if(m_carQuotes, [](const auto& item) { return item.second.empty(); });
+    std::erase_if(m_customerQuotes, [](const auto& item) { return item.second.empty(); });
 }
 
 // A car's and a customer's details as its quotes give them, oldest first, so that a later quote's

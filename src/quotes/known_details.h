@@ -106,6 +106,8 @@ class KnownDetails {
     // Works out again the cars and customers of `cars` and `customers` (all of them when the newest
     // date moved since they were worked out).
     void Settle(const std::set<QString>& cars, const std::set<QString>& customers);
+    // Every name worked out again (the newest date, which every weight counts from, moved).
+    void SettleAll();
     void SettleCar(const QString& key);
     void SettleCustomer(const QString& key);
 

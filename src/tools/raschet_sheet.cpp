@@ -469,8 +469,7 @@ QString ProgramVersion() {
 }
 
 int ShowVersion() {
-    return WriteStandardOutput(
-               QStringLiteral("raschet-sheet %1\n").arg(QCoreApplication::applicationVersion()).toUtf8())
+    return WriteStandardOutput(QStringLiteral("raschet-sheet %1\n").arg(ProgramVersion()).toUtf8())
                ? kExitDone
                : kExitOutput;
 }
@@ -592,7 +591,6 @@ int main(int argc, char** argv) {
     tools::ChooseWindowlessPlatform();
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("raschet-sheet"));
-    QCoreApplication::setApplicationVersion(ProgramVersion());
     CommandLineTexts texts;
     QCoreApplication::installTranslator(&texts);
 
