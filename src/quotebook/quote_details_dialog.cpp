@@ -150,18 +150,21 @@ void QuoteDetailsDialog::OfferCompletions() {
     // edit completes: its filter keeps the order of the list.
     connect(m_car, &QLineEdit::textEdited, this, [this](const QString& text) {
         static_cast<QStringListModel*>(m_car->completer()->model())
-            ->setStringList(m_known.CarCompletions(text, m_customer->text()));
+            ->setStringList(m_known->CarCompletions(text, m_customer->text()));
     });
     connect(m_customer, &QLineEdit::textEdited, this, [this](const QString& text) {
         static_cast<QStringListModel*>(m_customer->completer()->model())
-            ->setStringList(m_known.CustomerCompletions(text, m_car->text()));
+            ->setStringList(m_known->CustomerCompletions(text, m_car->text()));
     });
     connect(m_car, &QLineEdit::editingFinished, this, [this] { CarChosen(m_car->text()); });
     connect(m_customer, &QLineEdit::editingFinished, this, [this] { CustomerChosen(m_customer->text()); });
     if (m_memory.index != nullptr) {
         // The book is learnt once; then each change of it, entry by entry, as its list tells them.
         const quotes::QuoteIndex* index = m_memory.index;
-        quotes::Follow(*index, m_known, this);
+        if (m_memory.known != nullptr)
+            m_known = m_memory.known;
+        else
+            quotes::Follow(*index, m_learnt, this);
         // A dialog accepted and not yet gone (its save changes the book) ranks nothing for nobody.
         connect(index, &quotes::QuoteIndex::entriesChanged, this, [this] {
             if (isVisible())
@@ -176,7 +179,8 @@ void QuoteDetailsDialog::OfferCompletions() {
 void QuoteDetailsDialog::Learn() {
     if (m_memory.index == nullptr)
         return;
-    m_known = quotes::KnownDetails(*m_memory.index);
+    if (m_memory.known == nullptr)
+        m_learnt = quotes::KnownDetails(*m_memory.index);
     Offer();
 }
 
@@ -190,14 +194,14 @@ void QuoteDetailsDialog::showEvent(QShowEvent* event) {
 
 void QuoteDetailsDialog::Offer() {
     static_cast<QStringListModel*>(m_car->completer()->model())
-        ->setStringList(m_known.CarCompletions(m_car->text(), m_customer->text()));
+        ->setStringList(m_known->CarCompletions(m_car->text(), m_customer->text()));
     static_cast<QStringListModel*>(m_customer->completer()->model())
-        ->setStringList(m_known.CustomerCompletions(m_customer->text(), m_car->text()));
+        ->setStringList(m_known->CustomerCompletions(m_customer->text(), m_car->text()));
 }
 
 void QuoteDetailsDialog::CarChosen(const QString& name) {
     FillPlate();
-    const quotes::KnownDetails::Car* known = m_known.FindCar(name);
+    const quotes::KnownDetails::Car* known = m_known->FindCar(name);
     if (known == nullptr || !m_memory.dimensionsEmpty || !m_memory.takeDimensions)
         return;
     const quotes::KnownDetails::Car car = *known; // the book may be read again while the question waits
@@ -220,7 +224,7 @@ void QuoteDetailsDialog::CarChosen(const QString& name) {
 }
 
 void QuoteDetailsDialog::CustomerChosen(const QString& name) {
-    const quotes::KnownDetails::Customer* customer = m_known.FindCustomer(name);
+    const quotes::KnownDetails::Customer* customer = m_known->FindCustomer(name);
     if (customer == nullptr)
         return;
     if (m_phone->text().trimmed().isEmpty())
@@ -231,7 +235,7 @@ void QuoteDetailsDialog::CustomerChosen(const QString& name) {
 void QuoteDetailsDialog::FillPlate() {
     if (!m_plate->text().trimmed().isEmpty())
         return;
-    const QString plate = m_known.PlateOf(m_customer->text(), m_car->text());
+    const QString plate = m_known->PlateOf(m_customer->text(), m_car->text());
     if (!plate.isEmpty())
         m_plate->setText(plate);
 }

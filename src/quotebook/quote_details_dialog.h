@@ -33,6 +33,9 @@ namespace shell {
 // What the book knows and what the window can take from it.
 struct QuoteDetailsMemory {
     quotes::QuoteIndex* index = nullptr; // the book's quotes, followed as they are read
+    // What the book knows, kept following the index by its owner (the quote session); without it the
+    // dialog learns the index itself.
+    const quotes::KnownDetails* known = nullptr;
     std::function<bool()> dimensionsEmpty;
     std::function<void(const QString& file)> takeDimensions; // of the quote `file`
 };
@@ -75,7 +78,8 @@ class QuoteDetailsDialog : public QDialog {
 
     storage::QuoteHeader m_details;
     Memory m_memory;
-    quotes::KnownDetails m_known;
+    quotes::KnownDetails m_learnt; // when the memory brings none
+    const quotes::KnownDetails* m_known = &m_learnt;
     bool m_offerWhenShown = false; // the book changed while the dialog was hidden
     QString m_carOffered;          // the car whose dimensions were last offered (KnownDetails::Key)
     QLineEdit* m_customer = nullptr;

@@ -49,6 +49,10 @@ qint64 CacheBytesAtMost(qint64 fileSize, qsizetype pathLength) {
 constexpr qint64 kCacheSlack = 64 * 1024;
 // Temporary files older than this beside the cache were left by a program killed while writing it.
 constexpr std::chrono::seconds kLeftTemporaryAge{60};
+// Temporary files older than this in the book's folder were left by a save cut short: no save takes
+// so long, even on a slow share whose clock differs from this seat's (the saves' own pass, under the
+// folder's lock, takes a minute).
+constexpr std::chrono::hours kLeftInFolderAge{1};
 
 // A folder whose time is closer than this to the start of a scan may have changed unseen: the
 // coarsest clock a folder's times may keep (FAT and some shares: 2 s), and the seconds for which a
@@ -515,10 +519,17 @@ void QuoteIndex::LookAtFolder(bool changed) {
     ++m_folderScans;
     std::unordered_set<QString> listed;
     QStringList toRead;
-    QDirIterator it(m_folder, {QStringLiteral("*") + QLatin1String(storage::kQuoteSuffix)},
-                    QDir::Files | QDir::Hidden);
+    QDirIterator it(m_folder, QDir::Files | QDir::Hidden);
     while (it.hasNext()) {
         it.next();
+        const QString name = it.fileName();
+        if (!name.endsWith(QLatin1String(storage::kQuoteSuffix))) {
+            // A save cut short (the program killed, the seat's power gone) leaves its temporary file;
+            // the saves themselves list the folder only once a year.
+            if (storage::IsTemporaryFileName(name))
+                storage::RemoveWhenLeft(it.filePath(), kLeftInFolderAge);
+            continue;
+        }
         const QFileInfo info = it.fileInfo();
         const QString file = info.filePath();
         listed.insert(file);

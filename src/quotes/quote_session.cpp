@@ -27,6 +27,15 @@ QuoteSession::QuoteSession(model::MainFormModel& model, const QString& folder, Q
 
 QuoteSession::~QuoteSession() {
     m_model.ShopRowPosted = nullptr;
+    m_index.disconnect(this); // the known details go before the index
+}
+
+const KnownDetails& QuoteSession::Known() {
+    if (!m_known) {
+        m_known.emplace(m_index);
+        Follow(m_index, *m_known, this);
+    }
+    return *m_known;
 }
 
 QString QuoteSession::QuoteName() const {

@@ -21,6 +21,7 @@
 
 #include "model/main_form_model.h"
 #include "prices/price_list_csv.h"
+#include "quotes/known_details.h"
 #include "quotes/quote_index.h"
 #include "storage/quote_file.h"
 
@@ -36,6 +37,9 @@ class QuoteSession : public QObject {
     model::MainFormModel& Model() { return m_model; }
     QString Folder() const { return m_index.Folder(); }
     QuoteIndex& Index() { return m_index; }
+    // What the book knows of the workshop's cars and customers, for the save dialog's completions:
+    // learnt from the index once, at the first call, then following it change by change.
+    const KnownDetails& Known();
 
     // --- what the window shows ---
     // The quote shown, if any (a settings file opened as a quote is one without a header).
@@ -186,6 +190,7 @@ class QuoteSession : public QObject {
 
     model::MainFormModel& m_model;
     QuoteIndex m_index;
+    std::optional<KnownDetails> m_known; // learnt at the first Known()
     std::function<QDate()> m_today = [] { return QDate::currentDate(); };
     // What stateChanged() last told.
     QString m_toldFile;

@@ -215,10 +215,19 @@ GivenNumber GiveNextNumber(const QString& folder, const QDate& date) {
         record.counts.clear();
     }
     const int year = date.year();
-    QStringList temporary;
-    const qint64 highest = std::max(record.counts[year], HighestCountInNames(folder, year, &temporary));
-    for (const QString& file : temporary)
-        RemoveWhenLeft(file, kLeftTemporaryAge);
+    // The record alone decides, so that a save never lists a folder of thousands of quotes (on a share,
+    // a round trip for each); the names decide only for a year it has not counted yet (the first save
+    // of a year, a book without a record, one set aside as damaged), and temporary files left by saves
+    // cut short are removed on that pass.
+    qint64 highest = 0;
+    if (const auto counted = record.counts.find(year); counted != record.counts.end()) {
+        highest = counted->second;
+    } else {
+        QStringList temporary;
+        highest = HighestCountInNames(folder, year, &temporary);
+        for (const QString& file : temporary)
+            RemoveWhenLeft(file, kLeftTemporaryAge);
+    }
     if (highest >= kMaxQuoteCount)
         throw StorageError(StorageFault::Damaged,
                            "Номера расчетов " + std::to_string(year) + " года в папке " +

@@ -223,9 +223,10 @@ QString QuoteBookFolder();
 QStringList QuoteFiles(const QString& folder);
 
 // Gives the next number of `date`'s year in the book `folder` (made if missing) under the folder's
-// lock and records it there: one more than the highest number ever given in that year (recorded, or
-// found in the names of the files there; counts out of range are no numbers). A damaged record is set
-// aside as ".raschet-numbers.damaged-YYYYMMDD-HHMMSS" and the file names decide. Throws StorageError
+// lock and records it there: one more than the highest number given in that year as recorded, or, for
+// a year the record has not counted (no record yet, a new year), as found in the names of the files
+// there (counts out of range are no numbers). A damaged record is set aside as
+// ".raschet-numbers.damaged-YYYYMMDD-HHMMSS" and the file names decide. Throws StorageError
 // when the record cannot be written or the year's numbers are used up.
 QString TakeNextQuoteNumber(const QString& folder, const QDate& date);
 

@@ -563,6 +563,31 @@ TEST_F(Index, WritingTheCacheRemovesTheTemporaryFilesAKilledWriteLeft) {
     EXPECT_TRUE(QFileInfo::exists(QuoteIndex::CacheFile(Folder())));
 }
 
+// A save cut short leaves its temporary file in the book's folder, and the saves themselves list the
+// folder only for the first number of a year: the book's look at the folder removes it once it is
+// older than any save takes (an hour), never a younger one, which may be another seat's save.
+TEST_F(Index, ALookAtTheFolderRemovesWhatASaveCutShortLeft) {
+    WriteSampleQuote(Folder(), Car(1));
+    const auto temporary = [this](const char* name, int ageSeconds) {
+        const QString file = Folder() + QStringLiteral("/") + QLatin1String(storage::kTemporaryFilePrefix) +
+                             QLatin1String(name);
+        testsupport::WriteAll(file, "[Quote]\n");
+        QFile opened(file);
+        EXPECT_TRUE(opened.open(QIODevice::ReadWrite));
+        EXPECT_TRUE(opened.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds),
+                                       QFileDevice::FileModificationTime));
+        return file;
+    };
+    const QString old = temporary("old12345", 2 * 3600);
+    const QString recent = temporary("new12345", 10 * 60);
+    QuoteIndex index(Folder());
+    index.Refresh();
+    index.WaitUntilRead();
+    EXPECT_FALSE(QFileInfo::exists(old));
+    EXPECT_TRUE(QFileInfo::exists(recent)) << "a save of another seat may be writing it";
+    EXPECT_EQ(index.Entries().size(), 1u);
+}
+
 TEST(NumberKey, CountsNumerically) {
     using quotes::NumberKey;
     EXPECT_LT(NumberKey(QStringLiteral("2026-999")), NumberKey(QStringLiteral("2026-1000")));

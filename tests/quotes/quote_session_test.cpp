@@ -77,6 +77,32 @@ TEST_F(Session, ANewCalculationIsSavedAsTheNextQuoteAndListedAtOnce) {
     EXPECT_EQ(m_session.Index().Find(m_session.Quote()->file)->header.customer, QStringLiteral("Иванов"));
 }
 
+// The save dialog's completions come from what the session knows of the book: learnt once, then
+// following each save of this seat and each quote of another seat the index reads, as a fresh learn
+// of the whole book would know them.
+TEST_F(Session, WhatItKnowsFollowsTheBook) {
+    m_model.SetDimensionText(DimensionId::RoofL, "1500");
+    m_session.Save(Details(QStringLiteral("Иванов Иван"), QStringLiteral("Лада Веста")));
+    const quotes::KnownDetails& known = m_session.Known();
+    EXPECT_EQ(known.CustomerNames(), QStringList{QStringLiteral("Иванов Иван")});
+    m_model.NewCalculation();
+    m_model.SetDimensionText(DimensionId::RoofL, "1600");
+    m_session.Save(Details(QStringLiteral("Петров Петр"), QStringLiteral("Нива")));
+    testsupport::SampleCar other; // saved by another seat
+    other.number = QStringLiteral("2026-050");
+    other.customer = QStringLiteral("Сидорова Анна");
+    other.car = QStringLiteral("Kia Rio");
+    testsupport::WriteSampleQuote(Folder(), other);
+    m_session.Index().Refresh(quotes::QuoteIndex::Look::Always);
+    m_session.Index().WaitUntilRead();
+    const quotes::KnownDetails fresh(m_session.Index());
+    EXPECT_EQ(&m_session.Known(), &known) << "learnt once";
+    EXPECT_EQ(known.CustomerNames(), fresh.CustomerNames());
+    EXPECT_EQ(known.CarNames(), fresh.CarNames());
+    EXPECT_EQ(known.CustomerCompletions({}), fresh.CustomerCompletions({}));
+    EXPECT_TRUE(known.CustomerNames().contains(QStringLiteral("Сидорова Анна")));
+}
+
 TEST_F(Session, SavingAnOpenedQuoteUpdatesItUnderItsNumberAndName) {
     m_model.SetDimensionText(DimensionId::RoofL, "1500");
     m_session.Save(Details(QStringLiteral("Иванов"), QStringLiteral("Лада Веста")));

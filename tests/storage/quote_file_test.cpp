@@ -357,14 +357,26 @@ TEST_F(QuoteFile, NumbersCountPerYearAndAreNeverGivenTwice) {
     EXPECT_EQ(storage::TakeNextQuoteNumber(folder, day), "2026-001");
     EXPECT_EQ(storage::TakeNextQuoteNumber(folder, day), "2026-002");
     // A quote saved under the last number and deleted: its number is not given again.
+    EXPECT_EQ(storage::TakeNextQuoteNumber(folder, day), "2026-003");
     WriteAll(folder + QStringLiteral("/2026-003 Петров.raschet"), "[Quote]\nFormatVersion=1\n");
-    EXPECT_EQ(storage::TakeNextQuoteNumber(folder, day), "2026-004");
     ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/2026-003 Петров.raschet")));
+    EXPECT_EQ(storage::TakeNextQuoteNumber(folder, day), "2026-004");
+    // A new year starts again from the names of its files, and the old year's count stays.
+    WriteAll(folder + QStringLiteral("/2027-004.raschet"), "[Quote]\nFormatVersion=1\n");
+    EXPECT_EQ(storage::TakeNextQuoteNumber(folder, QDate(2027, 1, 2)), "2027-005");
     EXPECT_EQ(storage::TakeNextQuoteNumber(folder, day), "2026-005");
-    // Files brought from elsewhere count too; a new year starts again, and the old year's count stays.
+}
+
+// The record decides: a save never lists the folder's names for a year it has counted (a book of
+// thousands of quotes on a share would pay a round trip for each). Without a record, the names do.
+TEST_F(QuoteFile, TheNamesDecideOnlyWhatTheRecordHasNotCounted) {
+    const QString folder = Path("book");
+    const QDate day(2026, 12, 12);
+    EXPECT_EQ(storage::TakeNextQuoteNumber(folder, day), "2026-001");
     WriteAll(folder + QStringLiteral("/2026-017.raschet"), "[Quote]\nFormatVersion=1\n");
+    EXPECT_EQ(storage::TakeNextQuoteNumber(folder, day), "2026-002") << "the names were listed";
+    ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/.raschet-numbers")));
     EXPECT_EQ(storage::TakeNextQuoteNumber(folder, day), "2026-018");
-    EXPECT_EQ(storage::TakeNextQuoteNumber(folder, QDate(2027, 1, 2)), "2027-001");
     EXPECT_EQ(storage::TakeNextQuoteNumber(folder, day), "2026-019");
 }
 
@@ -954,7 +966,8 @@ TEST_F(QuoteFile, NothingGoesToTheTemporaryFolderAndNothingIsLeftBeside) {
     EXPECT_FALSE(QFileInfo::exists(Path("no-such-folder")));
 }
 
-// A save killed while writing leaves its temporary file; the next save removes it once it is old.
+// A save killed while writing leaves its temporary file; a save that lists the folder's names (the
+// first of a year) removes it once it is old (the book's list removes it too: quote_index_test).
 TEST_F(QuoteFile, TemporaryFilesLeftByAKilledSaveAreRemoved) {
     const QString folder = Path("book");
     ASSERT_TRUE(QDir().mkpath(folder));
