@@ -1,34 +1,41 @@
-// Timing of the quote book with many quotes: quote_book_timing [COUNT] (10,000 unless given) makes
-// COUNT quotes in a temporary folder, then measures, each as the median of several runs:
-//   - opening the book the first time (nothing cached: every file read) until it lists them all;
-//   - opening it in a later run (what the first run read is cached; only the folder is looked at);
-//   - saving a new quote, and saving the shown quote again, with COUNT quotes in the folder;
-//   - activating the open book with nothing changed in the folder (its look at the folder), once the
-//     folder's time is older than the index trusts at once (15 s);
-//   - saving a new quote while an accepted save dialog over the book is still alive (its completions
-//     follow the book); the completions after one save, the whole book learnt again against the one
-//     entry learnt.
-// Run it on an otherwise idle machine; it prints milliseconds.
+// Timing of the quote book through what the user does, with many quotes:
+//   quote_book_timing [COUNT...]   (1 and 10,000 unless given; each in a folder of its own)
+// For each COUNT it makes COUNT quotes (copies of saved quotes under their own numbers, customers and
+// cars) and measures, each the median of several runs, in milliseconds:
+//   - a bare loop reading every quote file whole (what no opening can beat);
+//   - opening the book with nothing cached (every file read) and with the cache of an earlier run:
+//     until the window is shown, and until it lists every quote;
+//   - Ctrl+S → the save dialog shown (SaveShownQuote, as the calculation window calls it): the first of
+//     a session (the book's cache not read yet) and one right after a save of this seat;
+//   - Return in the save dialog → the new quote on disk and listed;
+//   - activating the open book with nothing changed in the folder (once its time is older than the
+//     index trusts at once, 15 s);
+//   - the memory the open book takes per quote (resident, against the process before it was opened).
+// Run it on an otherwise idle machine. Figures of one COUNT against those of 1 tell how the costs grow.
 
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 #include "model/main_form_model.h"
+#include "process_memory.h"
 #include "quotebook/quote_book.h"
+#include "quotebook/quote_commands.h"
 #include "quotebook/quote_details_dialog.h"
-#include "quotes/known_details.h"
 #include "quotes/quote_session.h"
 #include "storage/quote_file.h"
 
@@ -39,40 +46,246 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-storage::Quote SampleQuote(int count) {
-    model::MainFormModel model('.');
-    model.RestoreStoredValues({{"EdRoofL.Text", std::to_string(1000 + count % 900)},
-                               {"EdRoofW.Text", "1200"},
-                               {"CbRoofVibro.Text", "КД plus 2"},
-                               {"StStorePrice.Caption", "0:0;0:420;"}});
-    model.FinishOpening();
-    storage::Quote quote;
-    quote.header.present = true;
-    quote.header.number = QStringLiteral("2026-%1").arg(count, 3, 10, QLatin1Char('0'));
-    quote.header.date = QDate(2026, 3, 14);
-    quote.header.customer = QStringLiteral("Заказчик %1").arg(count);
-    quote.header.car = QStringLiteral("Лада Веста");
-    quote.header.totalCost = QString::fromStdString(model.CostTotalText());
-    quote.header.totalWeight = QString::fromStdString(model.WeightTotalText());
-    quote.values = model.ValuesNow();
-    return quote;
+double MsSince(const QElapsedTimer& clock) {
+    return clock.nsecsElapsed() / 1e6;
 }
 
+// The quotes' values: a few cars' worth, each with the totals it gives.
+struct Sample {
+    storage::StoredValues values;
+    QString cost;
+    QString weight;
+};
+
+std::vector<Sample> Samples() {
+    std::vector<Sample> samples;
+    for (int n = 0; n < 9; ++n) {
+        model::MainFormModel model('.');
+        model.RestoreStoredValues({{"EdRoofL.Text", std::to_string(1000 + 37 * n)},
+                                   {"EdRoofW.Text", "1200"},
+                                   {"CbRoofVibro.Text", "КД plus 2"},
+                                   {"StStorePrice.Caption", "0:0;0:420;"}});
+        model.FinishOpening();
+        samples.push_back({model.ValuesNow(), QString::fromStdString(model.CostTotalText()),
+                           QString::fromStdString(model.WeightTotalText())});
+    }
+    return samples;
+}
+
+// Writes `count` quotes into `folder` as saves would have left them, with the numbers' record.
+void MakeBook(const QString& folder, int count) {
+    static const std::vector<Sample> samples = Samples();
+    static const QStringList cars{QStringLiteral("Лада Веста"), QStringLiteral("Kia Rio"),
+                                  QStringLiteral("Нива"), QStringLiteral("Hyundai Solaris")};
+    QDir().mkpath(folder);
+    for (int n = 1; n <= count; ++n) {
+        const Sample& sample = samples[static_cast<std::size_t>(n) % samples.size()];
+        storage::Quote quote;
+        quote.header.present = true;
+        quote.header.number = storage::QuoteNumberText({2026, n});
+        quote.header.date = QDate(2026, 1, 1).addDays(n % 340);
+        quote.header.customer = QStringLiteral("Заказчик %1").arg(n % 3000);
+        quote.header.car = cars[n % cars.size()];
+        quote.header.phone = QStringLiteral("+7 900 %1").arg(n, 7, 10, QLatin1Char('0'));
+        quote.header.totalCost = sample.cost;
+        quote.header.totalWeight = sample.weight;
+        quote.values = sample.values;
+        QFile file(folder + QLatin1Char('/') +
+                   storage::QuoteFileName(quote.header.number, quote.header.customer, quote.header.car));
+        if (!file.open(QIODevice::WriteOnly) || file.write(storage::QuoteText(quote)) < 0)
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(file.fileName()));
+    }
+    QFile record(folder + QStringLiteral("/.raschet-numbers"));
+    record.open(QIODevice::WriteOnly);
+    record.write(QStringLiteral("[Numbers]\n2026=%1\n").arg(count).toLatin1());
+}
+
+// Every quote file of `folder` read whole, as plainly as Qt reads a file.
+double BareRead(const QString& folder) {
+    QElapsedTimer clock;
+    clock.start();
+    qint64 bytes = 0;
+    QDirIterator it(folder, QDir::Files);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.fileName().endsWith(QLatin1String(storage::kQuoteSuffix)) && file.open(QIODevice::ReadOnly))
+            bytes += file.readAll().size();
+    }
+    const double ms = MsSince(clock);
+    if (bytes == 0)
+        std::fprintf(stderr, "nothing read\n");
+    return ms;
+}
+
+// Every quote file of `folder` read into the book's entry (header, totals checked), on this thread.
+double ReadEntries(const QString& folder) {
+    QElapsedTimer clock;
+    clock.start();
+    int damaged = 0;
+    for (const QString& file : storage::QuoteFiles(folder))
+        damaged += quotes::ReadEntry(file).Trusted() ? 0 : 1;
+    const double ms = MsSince(clock);
+    if (damaged > 0)
+        std::fprintf(stderr, "%d quotes not trusted\n", damaged);
+    return ms;
+}
+
+struct Opening {
+    double shown = 0;  // the window shown
+    double listed = 0; // every quote listed, nothing left to read
+};
+
 // Opens the book over `folder` as the calculation window does and waits until it lists `count` quotes.
-double OpenBook(const QString& folder, int count) {
-    model::MainFormModel model('.');
-    model.RestoreStoredValues({});
-    model.FinishOpening();
+Opening OpenBook(model::MainFormModel& model, const QString& folder, int count, long* residentKiB = nullptr) {
+    Opening opening;
     QElapsedTimer clock;
     clock.start();
     quotes::QuoteSession session(model, folder);
     shell::QuoteBook book(session, nullptr);
     book.show();
+    QCoreApplication::processEvents();
+    opening.shown = MsSince(clock);
     while (book.List()->model()->rowCount() < count || session.Index().Reading())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    const double ms = clock.nsecsElapsed() / 1e6;
+    opening.listed = MsSince(clock);
+    if (residentKiB != nullptr)
+        *residentKiB = benchsupport::ReadProcessMemory().residentKiB;
     book.close();
-    return ms;
+    return opening;
+}
+
+// Ctrl+S as the calculation window handles it: the time until the save dialog is shown, then `answer`
+// given to it; `saved` (when given) is the time from the answer until the command returns.
+class SaveDialogClock : public QObject {
+  public:
+    double Run(quotes::QuoteSession& session, bool accept, double* saved = nullptr) {
+        m_accept = accept;
+        m_shownMs = -1;
+        qApp->installEventFilter(this);
+        m_clock.start();
+        shell::SaveShownQuote(session, nullptr);
+        if (saved != nullptr)
+            *saved = m_answered.isValid() ? MsSince(m_answered) : -1;
+        qApp->removeEventFilter(this);
+        return m_shownMs;
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* dialog = qobject_cast<shell::QuoteDetailsDialog*>(watched);
+        if (dialog != nullptr && event->type() == QEvent::Show && m_shownMs < 0) {
+            m_shownMs = MsSince(m_clock);
+            QTimer::singleShot(0, dialog, [this, dialog = QPointer(dialog)] {
+                if (!dialog)
+                    return;
+                m_answered.start();
+                m_accept ? dialog->accept() : dialog->reject();
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    QElapsedTimer m_clock;
+    QElapsedTimer m_answered;
+    double m_shownMs = -1;
+    bool m_accept = false;
+};
+
+void NewCalculation(model::MainFormModel& model, int i) {
+    model.NewCalculation();
+    model.SetDimensionText(calc::DimensionId::RoofL, std::to_string(1000 + i % 500));
+    model.SetDimensionText(calc::DimensionId::RoofW, "1200");
+}
+
+void Measure(int count) {
+    QTemporaryDir scratch;
+    const QString folder = scratch.filePath(QStringLiteral("Расчёты"));
+    std::fprintf(stderr, "making %d quotes...\n", count);
+    MakeBook(folder, count);
+    model::MainFormModel model('.');
+    model.RestoreStoredValues(
+        {{"EdRoofL.Text", "1500"}, {"EdRoofW.Text", "1200"}, {"CbRoofVibro.Text", "КД plus 2"}});
+    model.FinishOpening();
+
+    std::vector<double> bare;
+    std::vector<Opening> first;
+    std::vector<Opening> later;
+    long before = benchsupport::ReadProcessMemory().residentKiB;
+    long open = 0;
+    std::vector<double> entries;
+    for (int run = 0; run < 3; ++run) {
+        bare.push_back(BareRead(folder));
+        entries.push_back(ReadEntries(folder));
+        QFile::remove(quotes::QuoteIndex::CacheFile(folder));
+        first.push_back(OpenBook(model, folder, count));
+        later.push_back(OpenBook(model, folder, count, &open));
+    }
+    const auto median = [](const std::vector<Opening>& runs, double Opening::*figure) {
+        std::vector<double> values;
+        for (const Opening& opening : runs)
+            values.push_back(opening.*figure);
+        return Median(values);
+    };
+
+    // Ctrl+S: the first of a session, then right after a save of this seat; Return → on disk.
+    std::vector<double> firstDialog;
+    std::vector<double> dialogAfterSave;
+    std::vector<double> returnToDisk;
+    for (int run = 0; run < 5; ++run) {
+        quotes::QuoteSession session(model, folder);
+        NewCalculation(model, run);
+        SaveDialogClock clock;
+        firstDialog.push_back(clock.Run(session, false));
+        session.Index().WaitUntilRead();
+        double saved = 0;
+        clock.Run(session, true, &saved);
+        returnToDisk.push_back(saved);
+        NewCalculation(model, run + 100);
+        dialogAfterSave.push_back(clock.Run(session, true, &saved));
+        returnToDisk.push_back(saved);
+    }
+
+    // The open book activated with nothing changed.
+    std::vector<double> activation;
+    {
+        quotes::QuoteSession session(model, folder);
+        shell::QuoteBook book(session, nullptr);
+        book.show();
+        session.Index().WaitUntilRead();
+        QCoreApplication::processEvents();
+        while (QFileInfo(folder).lastModified().toMSecsSinceEpoch() >
+               QDateTime::currentMSecsSinceEpoch() - 16000)
+            QThread::msleep(100);
+        session.Index().Refresh(); // the look after the folder's last change
+        session.Index().WaitUntilRead();
+        QCoreApplication::processEvents();
+        for (int i = 0; i < 20; ++i) {
+            QElapsedTimer clock;
+            clock.start();
+            QEvent deactivated(QEvent::WindowDeactivate);
+            QApplication::sendEvent(&book, &deactivated);
+            QEvent activated(QEvent::WindowActivate);
+            QApplication::sendEvent(&book, &activated);
+            QCoreApplication::processEvents();
+            activation.push_back(MsSince(clock));
+        }
+    }
+
+    std::printf("quotes in the folder: %d\n", count);
+    std::printf("  bare read of every file:                     %8.1f ms\n", Median(bare));
+    std::printf("  every file read into its entry, one thread:  %8.1f ms\n", Median(entries));
+    std::printf("  opening, nothing cached: shown / listed:     %8.1f / %.1f ms\n",
+                median(first, &Opening::shown), median(first, &Opening::listed));
+    std::printf("  opening, cached: shown / listed:             %8.1f / %.1f ms\n",
+                median(later, &Opening::shown), median(later, &Opening::listed));
+    std::printf("  Ctrl+S -> dialog, first of a session:        %8.2f ms\n", Median(firstDialog));
+    std::printf("  Ctrl+S -> dialog, after a save of this seat: %8.2f ms\n", Median(dialogAfterSave));
+    std::printf("  Return -> quote on disk:                     %8.2f ms\n", Median(returnToDisk));
+    std::printf("  activation, nothing changed:                 %8.3f ms\n", Median(activation));
+    std::printf("  resident memory of the open book per quote:  %8.2f KiB\n",
+                count > 0 ? double(open - before) / count : 0.0);
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -81,118 +294,15 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir cache;
     qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     QApplication app(argc, argv);
-    const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 10000;
-
-    QTemporaryDir scratch;
-    const QString folder = scratch.filePath(QStringLiteral("Расчёты"));
-    QDir().mkpath(folder);
-    std::fprintf(stderr, "making %d quotes...\n", count);
-    for (int n = 1; n <= count; ++n) {
-        const storage::Quote quote = SampleQuote(n);
-        storage::WriteQuote(
-            folder + QLatin1Char('/') +
-                storage::QuoteFileName(quote.header.number, quote.header.customer, quote.header.car),
-            quote);
-    }
-
-    std::vector<double> first;
-    std::vector<double> later;
-    for (int run = 0; run < 3; ++run) {
-        QFile::remove(quotes::QuoteIndex::CacheFile(folder));
-        first.push_back(OpenBook(folder, count));
-        later.push_back(OpenBook(folder, count));
-    }
-    std::printf("quotes in the folder: %d\n", count);
-    std::printf("opening the book, first run (every file read): %.0f ms\n", Median(first));
-    std::printf("opening the book, later run (cached):          %.1f ms\n", Median(later));
-
-    model::MainFormModel model('.');
-    model.RestoreStoredValues(
-        {{"EdRoofL.Text", "1500"}, {"EdRoofW.Text", "1200"}, {"CbRoofVibro.Text", "КД plus 2"}});
-    model.FinishOpening();
-    quotes::QuoteSession session(model, folder);
-    session.Index().Refresh();
-    session.Index().WaitUntilRead();
-    std::vector<double> saveNew;
-    std::vector<double> saveAgain;
-    storage::QuoteHeader details;
-    details.customer = QStringLiteral("Иванов Иван");
-    details.car = QStringLiteral("Нива");
-    for (int i = 0; i < 20; ++i) {
-        model.NewCalculation();
-        model.SetDimensionText(calc::DimensionId::RoofL, std::to_string(1000 + i));
-        QElapsedTimer clock;
-        clock.start();
-        session.Save(details);
-        saveNew.push_back(clock.nsecsElapsed() / 1e6);
-        model.SetDimensionText(calc::DimensionId::RoofW, std::to_string(900 + i));
-        clock.restart();
-        session.Save(details);
-        saveAgain.push_back(clock.nsecsElapsed() / 1e6);
-    }
-    std::printf("saving a new quote:                              %.1f ms\n", Median(saveNew));
-    std::printf("saving the shown quote again:                    %.1f ms\n", Median(saveAgain));
-
-    // The open book activated again and again with nothing changed: the folder's time is let grow
-    // older than the index trusts at once first (15 s), as it mostly is when the user comes back.
-    {
-        quotes::QuoteSession booked(model, folder);
-        shell::QuoteBook book(booked, nullptr);
-        book.show();
-        booked.Index().WaitUntilRead();
-        QCoreApplication::processEvents();
-        while (QFileInfo(folder).lastModified().toMSecsSinceEpoch() >
-               QDateTime::currentMSecsSinceEpoch() - 16000)
-            QThread::msleep(100);
-        booked.Index().Refresh(); // the look after the folder's last change
-        booked.Index().WaitUntilRead();
-        std::vector<double> activation;
-        for (int i = 0; i < 20; ++i) {
-            QElapsedTimer clock;
-            clock.start();
-            booked.Index().Refresh();
-            booked.Index().WaitUntilRead();
-            QCoreApplication::processEvents();
-            activation.push_back(clock.nsecsElapsed() / 1e6);
-        }
-        std::printf("activating the book, nothing changed:            %.2f ms\n", Median(activation));
-    }
-
-    // A save dialog accepted and still alive over the book: each save changes one entry of it.
-    {
-        shell::QuoteDetailsDialog::Memory memory;
-        memory.index = &session.Index();
-        shell::QuoteDetailsDialog dialog(details, shell::QuoteDetailsDialog::Purpose::New, nullptr, memory);
-        std::vector<double> saveWithDialog;
-        for (int i = 0; i < 20; ++i) {
-            model.NewCalculation();
-            model.SetDimensionText(calc::DimensionId::RoofL, std::to_string(2000 + i));
-            QElapsedTimer clock;
-            clock.start();
-            session.Save(details);
-            QCoreApplication::processEvents();
-            saveWithDialog.push_back(clock.nsecsElapsed() / 1e6);
-        }
-        std::printf("saving a new quote, the save dialog alive:       %.1f ms\n", Median(saveWithDialog));
-    }
-
-    // What the completions cost after one save: the whole book learnt again, against the one entry.
-    {
-        std::vector<double> relearn;
-        std::vector<double> oneEntry;
-        quotes::KnownDetails known(session.Index());
-        for (int i = 0; i < 20; ++i) {
-            QElapsedTimer clock;
-            clock.start();
-            const quotes::KnownDetails again(session.Index());
-            relearn.push_back(clock.nsecsElapsed() / 1e6);
-            clock.restart();
-            known.Learn(session.Index().Entries().back());
-            oneEntry.push_back(clock.nsecsElapsed() / 1e6);
-        }
-        std::printf("completions after one save, whole book relearnt: %.2f ms\n", Median(relearn));
-        std::printf("completions after one save, one entry learnt:    %.3f ms\n", Median(oneEntry));
-    }
+    std::vector<int> counts;
+    for (int i = 1; i < argc; ++i)
+        counts.push_back(std::max(1, atoi(argv[i])));
+    if (counts.empty())
+        counts = {1, 10000};
+    for (const int count : counts)
+        Measure(count);
     return 0;
 }

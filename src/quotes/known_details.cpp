@@ -100,10 +100,10 @@ void KnownDetails::Take(const QuoteEntry& entry, std::uint64_t sequence, std::se
         return;
     const storage::QuoteHeader& h = entry.header;
     const Place place{entry.numberKey, h.date, sequence};
+    Entry known{place, Key(h.car), Key(h.customer)};
     const Told told{
         entry.file,        h.number, h.car.simplified(), h.customer.simplified(), h.phone.trimmed(),
-        h.plate.trimmed(), h.date};
-    Entry known{place, Key(h.car), Key(h.customer)};
+        h.plate.trimmed(), h.date,   known.car,          known.customer};
     if (!known.car.isEmpty()) {
         m_carQuotes[known.car].emplace(place, told);
         cars.insert(known.car);
@@ -145,6 +145,18 @@ void KnownDetails::Learn(const QuoteEntry& entry) {
     const std::uint64_t sequence = known == m_sequence.end() ? m_nextSequence++ : known->second;
     Drop(entry.file, cars, customers);
     Take(entry, sequence, cars, customers);
+    Settle(cars, customers);
+}
+
+void KnownDetails::Learn(const std::vector<const QuoteEntry*>& entries) {
+    std::set<QString> cars;
+    std::set<QString> customers;
+    for (const QuoteEntry* entry : entries) {
+        const auto known = m_sequence.find(entry->file);
+        const std::uint64_t sequence = known == m_sequence.end() ? m_nextSequence++ : known->second;
+        Drop(entry->file, cars, customers);
+        Take(*entry, sequence, cars, customers);
+    }
     Settle(cars, customers);
 }
 
@@ -196,15 +208,15 @@ void KnownDetails::SettleCar(const QString& key) {
     }
     Car car;
     for (const auto& [place, told] : quotes->second) {
-        car.name = told.car;
-        car.latestFile = told.file;
-        car.latestNumber = told.number;
         car.weight += WeightOf(told.date, m_newest);
-        car.latest = place;
-        const QString customer = Key(told.customer);
-        if (!customer.isEmpty())
-            car.customers.insert(customer);
+        if (!told.customerKey.isEmpty())
+            car.customers.insert(told.customerKey);
     }
+    const auto& [place, latest] = *quotes->second.rbegin();
+    car.name = latest.car;
+    car.latestFile = latest.file;
+    car.latestNumber = latest.number;
+    car.latest = place;
     m_cars[key] = std::move(car);
 }
 
@@ -216,10 +228,8 @@ void KnownDetails::SettleCustomer(const QString& key) {
     }
     Customer customer;
     for (const auto& [place, told] : quotes->second) {
-        customer.name = told.customer;
         customer.weight += WeightOf(told.date, m_newest);
-        customer.latest = place;
-        const QString car = Key(told.car);
+        const QString& car = told.carKey;
         if (!car.isEmpty())
             customer.cars.insert(car);
         if (!told.phone.isEmpty())
@@ -227,6 +237,9 @@ void KnownDetails::SettleCustomer(const QString& key) {
         if (!car.isEmpty() && !told.plate.isEmpty())
             customer.plates[car] = told.plate;
     }
+    const auto& [place, latest] = *quotes->second.rbegin();
+    customer.name = latest.customer;
+    customer.latest = place;
     m_customers[key] = std::move(customer);
 }
 
@@ -281,8 +294,11 @@ void Follow(const QuoteIndex& index, KnownDetails& known, QObject* context) {
         *adding = {first, last};
     });
     QObject::connect(&index, &QuoteIndex::entriesAdded, context, [adding, &index, &known] {
+        // A batch of the book's reading at once: each car and customer worked out once for all of it.
+        std::vector<const QuoteEntry*> added;
         for (int i = adding->first; i <= adding->second; ++i)
-            known.Learn(index.Entries()[static_cast<std::size_t>(i)]);
+            added.push_back(&index.Entries()[static_cast<std::size_t>(i)]);
+        known.Learn(added);
         *adding = {0, -1};
     });
     QObject::connect(&index, &QuoteIndex::entriesAboutToBeRemoved, context,

@@ -28,6 +28,7 @@
 #include <tuple>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "quotes/quote_index.h"
 
@@ -63,6 +64,8 @@ class KnownDetails {
 
     // `entry` was added to the book (at its end) or changed in its place.
     void Learn(const QuoteEntry& entry);
+    // `entries` were added to the book, in this order: learnt as one change, each name worked out once.
+    void Learn(const std::vector<const QuoteEntry*>& entries);
     // The quote `file` left the book.
     void Forget(const QString& file);
 
@@ -91,6 +94,8 @@ class KnownDetails {
         QString phone;
         QString plate;
         QDate date;
+        QString carKey;      // Key(car)
+        QString customerKey; // Key(customer)
     };
     struct Entry {
         Place place;

@@ -266,16 +266,41 @@ std::vector<QuoteEntry> ReadCache(const QString& folder, const std::atomic_bool&
 
 } // namespace
 
-// The reading thread: the cache first, when asked, then the files queued by the book one after
-// another, handed back in batches.
+// The quote files of `folder` with what tells a changed one, listed on the worker thread (on a share
+// each file's times are a round trip). A temporary file a save cut short left there (the program
+// killed, the seat's power gone) is removed on the way once it is old: the saves themselves list the
+// folder only once a year.
+struct QuoteIndex::Listing {
+    std::vector<std::pair<QString, Identity>> files;
+};
+
+QuoteIndex::Listing QuoteIndex::ListFolder(const QString& folder) {
+    Listing listing;
+    // Names are matched here, not by a name filter (see ReadCache).
+    QDirIterator it(folder, QDir::Files | QDir::Hidden);
+    while (it.hasNext()) {
+        it.next();
+        const QString name = it.fileName();
+        if (name.endsWith(QLatin1String(storage::kQuoteSuffix)))
+            listing.files.emplace_back(it.filePath(), IdentityOf(it.fileInfo()));
+        else if (storage::IsTemporaryFileName(name))
+            storage::RemoveWhenLeft(it.filePath(), kLeftInFolderAge);
+    }
+    return listing;
+}
+
+// The reading thread: the cache first, when asked, then the folder's listings and the files queued by
+// the book one after another, handed back in batches.
 struct QuoteIndex::Worker {
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable idle;
     std::deque<QString> queue;
+    std::unordered_set<QString> queued; // the files of `queue`
     bool busy = false;
     bool stop = false;
     bool readingCache = false; // until the cache's entries are on their way to the index
+    QString listing;           // a folder to list before any file is read; empty when none
     std::atomic_bool stopping = false;
     std::thread thread;
 
@@ -293,22 +318,38 @@ struct QuoteIndex::Worker {
         QElapsedTimer sinceBatch;
         for (;;) {
             QString file;
+            QString folder;
             {
                 std::unique_lock lock(mutex);
-                if (queue.empty() && !batch.empty()) {
+                if (queue.empty() && listing.isEmpty() && !batch.empty()) {
                     lock.unlock();
                     Send(index, batch);
                     lock.lock();
                 }
-                busy = !queue.empty();
+                busy = !queue.empty() || !listing.isEmpty();
                 if (!busy)
                     idle.notify_all();
-                wake.wait(lock, [this] { return stop || !queue.empty(); });
+                wake.wait(lock, [this] { return stop || !queue.empty() || !listing.isEmpty(); });
                 if (stop)
                     return;
-                file = queue.front();
-                queue.pop_front();
                 busy = true;
+                if (!listing.isEmpty()) {
+                    folder = std::exchange(listing, QString());
+                } else {
+                    file = queue.front();
+                    queue.pop_front();
+                    queued.erase(file);
+                }
+            }
+            if (!folder.isEmpty()) {
+                if (!batch.empty())
+                    Send(index, batch); // what was read before the listing, first
+                Listing listed = ListFolder(folder);
+                QMetaObject::invokeMethod(
+                    index,
+                    [index, listed = std::move(listed)]() mutable { index->TakeListing(std::move(listed)); },
+                    Qt::QueuedConnection);
+                continue;
             }
             if (batch.empty())
                 sinceBatch.start();
@@ -459,8 +500,14 @@ bool QuoteIndex::Drop(const std::vector<QString>& files) {
     return true;
 }
 
+void QuoteIndex::NoteChangedMeanwhile(const QString& file) {
+    if (m_listing != ListingState::None)
+        m_changedMeanwhile.insert(file);
+}
+
 void QuoteIndex::Remove(const QString& file) {
     m_listed.erase(file); // a read of it still on its way is dropped when it comes
+    NoteChangedMeanwhile(file);
     if (!Drop({file}))
         return;
     MarkDuplicates();
@@ -503,6 +550,10 @@ void QuoteIndex::Refresh(Look look) {
 }
 
 void QuoteIndex::LookAtFolder(bool changed) {
+    if (changed) {
+        MarkDuplicates();
+        emit entriesChanged();
+    }
     // The folder's time before its files are listed: a change made while they are listed moves it past
     // what is kept, and the next look lists the files again. A time close to now, or ahead of this
     // seat's clock (a share's clock may be), is kept as none: the next look lists the files whatever.
@@ -513,56 +564,73 @@ void QuoteIndex::LookAtFolder(bool changed) {
         modified = folder.lastModified().toMSecsSinceEpoch();
     if (!changed && modified && m_scanned == modified)
         return;
+    if (m_listing != ListingState::None) {
+        // One listing at a time; the one asked for meanwhile follows it, whatever the folder's time.
+        m_listing = ListingState::AgainAfter;
+        return;
+    }
     m_scanned.reset();
     if (modified && *modified < scanStart - kUnsureMs)
         m_scanned = modified;
     ++m_folderScans;
-    std::unordered_set<QString> listed;
-    QStringList toRead;
-    QDirIterator it(m_folder, QDir::Files | QDir::Hidden);
-    while (it.hasNext()) {
-        it.next();
-        const QString name = it.fileName();
-        if (!name.endsWith(QLatin1String(storage::kQuoteSuffix))) {
-            // A save cut short (the program killed, the seat's power gone) leaves its temporary file;
-            // the saves themselves list the folder only once a year.
-            if (storage::IsTemporaryFileName(name))
-                storage::RemoveWhenLeft(it.filePath(), kLeftInFolderAge);
-            continue;
-        }
-        const QFileInfo info = it.fileInfo();
-        const QString file = info.filePath();
-        listed.insert(file);
-        const QuoteEntry* known = Find(file);
-        if (known == nullptr || IdentityOf(*known) != IdentityOf(info))
-            toRead << file;
-    }
-    std::vector<QString> gone;
-    for (const QuoteEntry& entry : m_entries)
-        if (!listed.count(entry.file))
-            gone.push_back(entry.file);
-    changed = Drop(gone) || changed;
-    m_listed = std::move(listed); // reads of files gone meanwhile are dropped when they come
-    if (changed) {
-        MarkDuplicates();
-        emit entriesChanged();
-    }
-    if (toRead.isEmpty())
-        return;
+    m_listing = ListingState::Listing;
+    m_changedMeanwhile.clear();
     if (!m_worker) {
         m_worker = std::make_unique<Worker>();
         m_worker->thread = std::thread([worker = m_worker.get(), this] { worker->Run(this, {}); });
     }
     {
         std::lock_guard lock(m_worker->mutex);
-        for (const QString& file : toRead) {
-            if (std::find(m_worker->queue.begin(), m_worker->queue.end(), file) != m_worker->queue.end())
-                continue;
-            m_worker->queue.push_back(file);
-            ++m_pending;
-        }
+        m_worker->listing = m_folder;
     }
     m_worker->wake.notify_all();
+}
+
+void QuoteIndex::TakeListing(Listing listing) {
+    const bool again = m_listing == ListingState::AgainAfter;
+    m_listing = ListingState::None;
+    std::unordered_set<QString> listed;
+    listed.reserve(listing.files.size());
+    QStringList toRead;
+    for (auto& [file, identity] : listing.files) {
+        // A file this program wrote, renamed or deleted since the listing was made is as it made it.
+        if (m_changedMeanwhile.count(file))
+            continue;
+        const QuoteEntry* known = Find(file);
+        if (known == nullptr || IdentityOf(*known) != identity)
+            toRead << file;
+        listed.insert(std::move(file));
+    }
+    for (const QString& file : m_changedMeanwhile)
+        if (m_listed.count(file))
+            listed.insert(file);
+    m_changedMeanwhile.clear();
+    std::vector<QString> gone;
+    for (const QuoteEntry& entry : m_entries)
+        if (!listed.count(entry.file))
+            gone.push_back(entry.file);
+    const bool changed = Drop(gone);
+    m_listed = std::move(listed); // reads of files gone meanwhile are dropped when they come
+    if (changed) {
+        MarkDuplicates();
+        emit entriesChanged();
+    }
+    if (!toRead.isEmpty()) {
+        {
+            std::lock_guard lock(m_worker->mutex);
+            for (const QString& file : toRead) {
+                if (!m_worker->queued.insert(file).second)
+                    continue;
+                m_worker->queue.push_back(file);
+                ++m_pending;
+            }
+        }
+        m_worker->wake.notify_all();
+    }
+    if (again) {
+        m_scanned.reset();
+        LookAtFolder(false);
+    }
 }
 
 void QuoteIndex::Take(std::vector<QuoteEntry> read) {
@@ -581,8 +649,10 @@ void QuoteIndex::Update(const QString& file, const QString& previous) {
     if (!previous.isEmpty() && previous != file) {
         m_listed.erase(previous);
         Drop({previous});
+        NoteChangedMeanwhile(previous);
     }
     m_listed.insert(file);
+    NoteChangedMeanwhile(file);
     std::vector<QuoteEntry> read;
     read.push_back(ReadEntry(file));
     Put(std::move(read));
@@ -593,17 +663,18 @@ void QuoteIndex::Update(const QString& file, const QString& previous) {
 }
 
 void QuoteIndex::WaitUntilRead() {
-    // Twice when the cache is still being read: its entries come first, then the files changed since.
-    for (int round = 0; round < 2 && m_worker; ++round) {
-        const bool cacheFirst = m_cache == CacheState::Reading;
+    // The cache's entries come first, then the folder's listing, then the files changed since: each
+    // round waits for the worker, then takes what it handed back, until nothing is left.
+    while (m_worker) {
         {
             std::unique_lock lock(m_worker->mutex);
             m_worker->idle.wait(lock, [this] {
-                return m_worker->queue.empty() && !m_worker->busy && !m_worker->readingCache;
+                return m_worker->queue.empty() && m_worker->listing.isEmpty() && !m_worker->busy &&
+                       !m_worker->readingCache;
             });
         }
         QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-        if (!cacheFirst)
+        if (m_cache != CacheState::Reading && m_listing == ListingState::None && m_pending == 0)
             break;
     }
 }

@@ -88,8 +88,8 @@ class QuoteIndex : public QObject {
     // The entries in the order they came, each in its place (see above).
     const std::vector<QuoteEntry>& Entries() const { return m_entries; }
     const QuoteEntry* Find(const QString& file) const;
-    // Whether files are still being read.
-    bool Reading() const { return m_pending > 0; }
+    // Whether the folder is still being listed or files read.
+    bool Reading() const { return m_pending > 0 || m_listing != ListingState::None; }
     // How many files are still to be read.
     int Pending() const { return m_pending; }
     // How many files were read since the index was made (each read counts).
@@ -134,9 +134,17 @@ class QuoteIndex : public QObject {
   private:
     struct Worker;
     struct CachedEntries;
+    struct Listing;
+    // The quote files of `folder` listed (on the worker thread).
+    static Listing ListFolder(const QString& folder);
+    // Takes a listing of the folder: entries of files gone are dropped, files new or changed queued.
+    void TakeListing(Listing listing);
+    // A file this program changed while a listing is on its way is left as the program made it.
+    void NoteChangedMeanwhile(const QString& file);
     // Takes the entries the worker read from the cache, then looks at the folder.
     void TakeCache(CachedEntries cached);
-    // Refresh() once the cache is in; `changed`: the entries changed already.
+    // Refresh() once the cache is in: the folder listed on the worker thread when its time moved;
+    // `changed`: the entries changed already.
     void LookAtFolder(bool changed);
     // Takes a batch of entries read on the worker thread; those of files no longer listed are dropped.
     void Take(std::vector<QuoteEntry> read);
@@ -155,6 +163,10 @@ class QuoteIndex : public QObject {
     // when a change made then could have left it as it was (see above).
     std::optional<qint64> m_scanned;
     int m_folderScans = 0;
+    // A listing on its way from the worker; another asked for meanwhile follows it.
+    enum class ListingState { None, Listing, AgainAfter };
+    ListingState m_listing = ListingState::None;
+    std::unordered_set<QString> m_changedMeanwhile; // by this program while a listing is on its way
     std::unique_ptr<Worker> m_worker;
     int m_pending = 0;
     int m_filesRead = 0;

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "storage/form_storage.h"
@@ -152,6 +153,18 @@ bool CreateNewFile(const QString& fileName, const QByteArray& bytes) {
     if (const QString error = WriteWhole(file, bytes); !error.isEmpty())
         throw CannotWrite(fileName, error);
     return true;
+}
+
+QByteArray ReadAtMost(QFile& file, qint64 limit) {
+    // QIODevice::read(n) takes a buffer of n bytes first: a megabyte for every small quote.
+    QByteArray bytes = file.read(std::clamp<qint64>(file.size(), 0, limit) + 1);
+    while (bytes.size() <= limit && !file.atEnd() && file.error() == QFileDevice::NoError) {
+        const QByteArray more = file.read(std::min<qint64>(64 * 1024, limit + 1 - bytes.size()));
+        if (more.isEmpty())
+            break;
+        bytes += more;
+    }
+    return bytes;
 }
 
 bool IsTemporaryFileName(QStringView name) {

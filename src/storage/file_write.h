@@ -9,6 +9,7 @@
 // link creates a file wherever it points), and it cannot create a file only while its name is free.
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 
 #include <chrono>
@@ -28,6 +29,11 @@ void ReplaceFile(const QString& fileName, const QByteArray& bytes);
 // allows, the file appears whole in one step; elsewhere (FAT memory sticks) it is created exclusively
 // and then written. Throws StorageError (Inaccessible) when it cannot be written.
 bool CreateNewFile(const QString& fileName, const QByteArray& bytes);
+
+// The bytes of the open file `file`, at most `limit` + 1 of them (one more than the limit tells a file
+// larger than it), read into a buffer sized to the file rather than to the limit. A file that grew
+// since it was opened is read on up to the limit.
+QByteArray ReadAtMost(QFile& file, qint64 limit);
 
 // Whether `name` is a temporary file's, as ReplaceFile and CreateNewFile name them.
 bool IsTemporaryFileName(QStringView name);

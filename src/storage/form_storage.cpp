@@ -7,6 +7,7 @@
 #include <QStringDecoder>
 #include <QTemporaryDir>
 
+#include "storage/file_write.h"
 #include "storage/folder_lock.h"
 #include "storage/ini_text.h"
 #include "storage/system_error.h"
@@ -136,7 +137,7 @@ QByteArray FormStorage::CheckedBytes() const {
     QFile file(m_fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw Inaccessible(m_kind, m_fileName, QStringLiteral("чтение: ") + FileErrorText(file));
-    const QByteArray bytes = file.read(kMaxSettingsFileSize + 1);
+    const QByteArray bytes = ReadAtMost(file, kMaxSettingsFileSize);
     if (file.error() != QFileDevice::NoError)
         throw Inaccessible(m_kind, m_fileName, QStringLiteral("чтение: ") + FileErrorText(file));
     if (const char* damage = IniFileDamage(bytes))

@@ -47,7 +47,7 @@ std::optional<ShopTexts> ReadChecked(const QString& fileName) {
             return std::nullopt; // set aside by another seat meanwhile
         throw Inaccessible(fileName, FileErrorText(file));
     }
-    const QByteArray bytes = file.read(kMaxSettingsFileSize + 1);
+    const QByteArray bytes = ReadAtMost(file, kMaxSettingsFileSize);
     if (file.error() != QFileDevice::NoError)
         throw Inaccessible(fileName, FileErrorText(file));
     if (const char* damage = IniFileDamage(bytes))

@@ -104,6 +104,7 @@ TEST_F(Index, MarksANumberTwoFilesShow) {
     EXPECT_FALSE(EntryOf(index, other).duplicateNumber);
     QFile::remove(copy);
     index.Refresh();
+    index.WaitUntilRead(); // the folder is listed on the worker thread
     EXPECT_FALSE(EntryOf(index, first).duplicateNumber) << "the copy is gone";
 }
 
@@ -421,6 +422,32 @@ TEST_F(Index, AFileTheProgramWroteIsListedAtOnceUnderItsNewName) {
     EXPECT_EQ(index.Find(file), nullptr);
     EXPECT_NE(index.Find(renamed), nullptr);
     EXPECT_EQ(index.Entries().size(), 1u);
+}
+
+// The folder is listed on the worker thread while the book goes on: a quote this program saves,
+// renames or deletes while a listing is on its way stays as the program left it when the listing
+// (made before or after) comes.
+TEST_F(Index, WhatTheProgramChangesWhileTheFolderIsListedStaysAsItLeftIt) {
+    const QString kept = WriteSampleQuote(Folder(), Car(1));
+    QuoteIndex index(Folder());
+    index.Refresh();
+    index.WaitUntilRead();
+    for (int n = 2; n <= 30; ++n) {
+        index.Refresh(QuoteIndex::Look::Always);
+        const QString saved = WriteSampleQuote(Folder(), Car(n));
+        index.Update(saved);
+        const QString deleted = Folder() + QStringLiteral("/deleted.raschet");
+        if (n % 2 == 0) {
+            ASSERT_TRUE(QFile::copy(kept, deleted));
+            index.Update(deleted);
+        } else {
+            ASSERT_TRUE(QFile::remove(deleted));
+            index.Remove(deleted);
+        }
+        index.WaitUntilRead();
+        ASSERT_NE(index.Find(saved), nullptr) << n;
+        EXPECT_EQ(index.Find(deleted) != nullptr, n % 2 == 0) << n;
+    }
 }
 
 TEST_F(Index, ASecondRunReadsOnlyWhatChangedMeanwhile) {

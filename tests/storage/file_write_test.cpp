@@ -55,3 +55,29 @@ TEST(CreateNewFile, OfTwoCreatorsAtOnceExactlyOneCreatesTheFile) {
 }
 
 } // namespace
+
+// A file is read whole up to a limit, one byte past it telling a larger one, whatever its size says
+// when it is opened: a file that grows meanwhile is read on.
+TEST(ReadAtMost, ReadsUpToOneBytePastTheLimit) {
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("f"));
+    const struct {
+        int size;
+        int grown; // bytes added after the file is opened
+        int expected;
+    } cases[] = {{0, 0, 0},       {100, 0, 100},  {1000, 0, 1000},  {1001, 0, 1001},
+                 {5000, 0, 1001}, {10, 200, 210}, {900, 500, 1001}, {0, 70000, 1001}};
+    for (const auto& c : cases) {
+        testsupport::WriteAll(name, QByteArray(c.size, 'a'));
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        if (c.grown > 0) {
+            QFile more(name);
+            ASSERT_TRUE(more.open(QIODevice::Append));
+            ASSERT_EQ(more.write(QByteArray(c.grown, 'b')), c.grown);
+        }
+        const QByteArray bytes = storage::ReadAtMost(file, 1000);
+        EXPECT_EQ(bytes.size(), c.expected) << c.size << "+" << c.grown;
+        EXPECT_EQ(bytes.left(std::min(c.size, c.expected)), QByteArray(std::min(c.size, c.expected), 'a'));
+    }
+}
