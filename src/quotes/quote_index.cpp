@@ -60,6 +60,11 @@ constexpr std::chrono::hours kLeftInFolderAge{1};
 // margin for clocks that differ a little.
 constexpr qint64 kUnsureMs = 15000;
 
+// The threads that list the folder and read its files: a share answers each file's look and read
+// after a round trip, so several are on their way at once (and a local disk's files are parsed on
+// more than one core).
+constexpr int kReaders = 3;
+
 // Results go to the book in batches: at most this many, or after this long.
 constexpr int kBatchSize = 200;
 constexpr int kBatchMs = 100;
@@ -289,20 +294,27 @@ QuoteIndex::Listing QuoteIndex::ListFolder(const QString& folder) {
     return listing;
 }
 
-// The reading thread: the cache first, when asked, then the folder's listings and the files queued by
-// the book one after another, handed back in batches.
+// The reading threads: the cache first, when asked (the first thread), then the folder's listings and
+// the files queued by the book, each taken by the first thread free, handed back in batches.
 struct QuoteIndex::Worker {
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable idle;
     std::deque<QString> queue;
     std::unordered_set<QString> queued; // the files of `queue`
-    bool busy = false;
+    int busy = 0;                       // the threads listing or reading
     bool stop = false;
     bool readingCache = false; // until the cache's entries are on their way to the index
     QString listing;           // a folder to list before any file is read; empty when none
     std::atomic_bool stopping = false;
-    std::thread thread;
+    std::vector<std::thread> threads;
+
+    // Starts the threads: the first reads the cache of `cacheOf` first, when given.
+    void Start(QuoteIndex* index, const QString& cacheOf) {
+        readingCache = !cacheOf.isEmpty();
+        for (int i = 0; i < kReaders; ++i)
+            threads.emplace_back([this, index, cacheOf = i == 0 ? cacheOf : QString()] { Run(index, cacheOf); });
+    }
 
     void Run(QuoteIndex* index, const QString& cacheOf) {
         if (!cacheOf.isEmpty()) {
@@ -326,13 +338,12 @@ struct QuoteIndex::Worker {
                     Send(index, batch);
                     lock.lock();
                 }
-                busy = !queue.empty() || !listing.isEmpty();
-                if (!busy)
+                if (busy == 0 && queue.empty() && listing.isEmpty())
                     idle.notify_all();
                 wake.wait(lock, [this] { return stop || !queue.empty() || !listing.isEmpty(); });
                 if (stop)
                     return;
-                busy = true;
+                ++busy;
                 if (!listing.isEmpty()) {
                     folder = std::exchange(listing, QString());
                 } else {
@@ -349,13 +360,15 @@ struct QuoteIndex::Worker {
                     index,
                     [index, listed = std::move(listed)]() mutable { index->TakeListing(std::move(listed)); },
                     Qt::QueuedConnection);
-                continue;
+            } else {
+                if (batch.empty())
+                    sinceBatch.start();
+                batch.push_back(ReadEntry(file));
+                if (static_cast<int>(batch.size()) >= kBatchSize || sinceBatch.elapsed() >= kBatchMs)
+                    Send(index, batch);
             }
-            if (batch.empty())
-                sinceBatch.start();
-            batch.push_back(ReadEntry(file));
-            if (static_cast<int>(batch.size()) >= kBatchSize || sinceBatch.elapsed() >= kBatchMs)
-                Send(index, batch);
+            std::lock_guard lock(mutex);
+            --busy;
         }
     }
     static void Send(QuoteIndex* index, std::vector<QuoteEntry>& batch) {
@@ -376,7 +389,8 @@ QuoteIndex::~QuoteIndex() {
             m_worker->stopping = true;
         }
         m_worker->wake.notify_all();
-        m_worker->thread.join();
+        for (std::thread& thread : m_worker->threads)
+            thread.join();
     }
     SaveCache();
 }
@@ -537,9 +551,7 @@ void QuoteIndex::Refresh(Look look) {
         // The worker reads the cache first; TakeCache looks at the folder when its entries have come.
         m_cache = CacheState::Reading;
         m_worker = std::make_unique<Worker>();
-        m_worker->readingCache = true;
-        m_worker->thread =
-            std::thread([worker = m_worker.get(), this, folder = m_folder] { worker->Run(this, folder); });
+        m_worker->Start(this, m_folder);
         return;
     case CacheState::Reading:
         return; // the folder is looked at as soon as the cache is in
@@ -577,7 +589,7 @@ void QuoteIndex::LookAtFolder(bool changed) {
     m_changedMeanwhile.clear();
     if (!m_worker) {
         m_worker = std::make_unique<Worker>();
-        m_worker->thread = std::thread([worker = m_worker.get(), this] { worker->Run(this, {}); });
+        m_worker->Start(this, {});
     }
     {
         std::lock_guard lock(m_worker->mutex);
@@ -669,7 +681,7 @@ void QuoteIndex::WaitUntilRead() {
         {
             std::unique_lock lock(m_worker->mutex);
             m_worker->idle.wait(lock, [this] {
-                return m_worker->queue.empty() && m_worker->listing.isEmpty() && !m_worker->busy &&
+                return m_worker->queue.empty() && m_worker->listing.isEmpty() && m_worker->busy == 0 &&
                        !m_worker->readingCache;
             });
         }

@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSysInfo>
@@ -13,6 +14,13 @@
 #include <optional>
 
 #include "storage/form_storage.h"
+
+#ifdef Q_OS_LINUX
+#include <sys/vfs.h>
+#endif
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 namespace storage {
 
@@ -60,6 +68,7 @@ qint64 AgeByFileTime(const QFileInfo& info) {
 // header); true when it was removed, so that taking it can be tried again at once.
 class LeftLockWatch {
   public:
+    explicit LeftLockWatch(std::chrono::milliseconds emptyGrace) : m_emptyGrace(emptyGrace) {}
     bool RemoveIfLeft(QLockFile& lock, Attempt& attempt) {
         qint64 pid = 0;
         QString host;
@@ -82,19 +91,21 @@ class LeftLockWatch {
             m_emptySince->start();
             m_stamp = stamp;
         }
-        const bool left = AgeByFileTime(info) > kEmptyLockGrace.count() ||
-                          m_emptySince->elapsed() >= kEmptyLockGrace.count();
+        const bool left =
+            AgeByFileTime(info) > m_emptyGrace.count() || m_emptySince->elapsed() >= m_emptyGrace.count();
         return left && lock.removeStaleLockFile();
     }
 
   private:
+    std::chrono::milliseconds m_emptyGrace;
     std::optional<QElapsedTimer> m_emptySince;
     std::pair<qint64, QDateTime> m_stamp;
 };
 
 Attempt Take(QLockFile& lock, std::chrono::milliseconds wait) {
     const QDeadlineTimer deadline(wait);
-    LeftLockWatch watch;
+    LeftLockWatch watch(OnNetworkShare(QFileInfo(lock.fileName()).absolutePath()) ? kEmptyLockGraceOnShare
+                                                                                  : kEmptyLockGrace);
     Attempt last;
     int pause = 5;
     for (;;) {
@@ -103,10 +114,13 @@ Attempt Take(QLockFile& lock, std::chrono::milliseconds wait) {
             last = Attempt(Outcome::NotAFile);
         } else if (lock.tryLock(0)) {
             return Attempt(Outcome::Taken);
-        } else if (lock.error() == QLockFile::PermissionError) {
-            return Attempt(Outcome::NoPermission);
-        } else if (lock.error() == QLockFile::UnknownError) {
-            return Attempt(Outcome::WriteError);
+        } else if (lock.error() != QLockFile::LockFailedError &&
+                   EntryAt(lock.fileName()) == LockEntry::None) {
+            // Refused with no lock in the way. (A share whose protocol has no word for "exists", as
+            // SFTP's, refuses the creation of a lock another seat holds as a failure, which Qt takes
+            // for an error: a lock file there is held, not an error.)
+            return Attempt(lock.error() == QLockFile::PermissionError ? Outcome::NoPermission
+                                                                      : Outcome::WriteError);
         } else {
             tryAgainAtOnce = watch.RemoveIfLeft(lock, last);
         }
@@ -171,6 +185,36 @@ StorageError LockError(const Attempt& attempt, const QString& lockFile, const Lo
 }
 
 } // namespace
+
+bool OnNetworkShare(const QString& path) {
+#ifdef Q_OS_LINUX
+    struct statfs status {};
+    if (::statfs(QFile::encodeName(path).constData(), &status) != 0)
+        return false;
+    switch (static_cast<unsigned long>(status.f_type)) {
+    case 0x65735546: // FUSE (sshfs and other user-space file systems)
+    case 0x6969:     // NFS
+    case 0x517B:     // SMB
+    case 0xFF534D42: // CIFS
+    case 0xFE534D42: // SMB2
+    case 0x564C:     // NCP
+    case 0x73757245: // Coda
+    case 0x5346414F: // AFS
+        return true;
+    default:
+        return false;
+    }
+#elif defined(Q_OS_WIN)
+    const QString native = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    if (native.startsWith(QLatin1String("\\\\")))
+        return true;                                         // \\server\share
+    const std::wstring root = native.left(3).toStdWString(); // "C:\"
+    return ::GetDriveTypeW(root.c_str()) == DRIVE_REMOTE;
+#else
+    Q_UNUSED(path);
+    return false;
+#endif
+}
 
 QuoteFolderLock::QuoteFolderLock(const QString& folder, std::chrono::milliseconds wait)
     : m_lock(std::make_unique<QLockFile>(LockFileName(folder))) {

@@ -27,6 +27,14 @@ inline constexpr std::chrono::milliseconds kLockWait{3000};
 inline constexpr std::chrono::milliseconds kLockStaleTime{10000};
 // An empty lock file that stays empty this long is one left behind.
 inline constexpr std::chrono::milliseconds kEmptyLockGrace{300};
+// The same on a network share: its client may show a lock just written as empty for as long as it
+// keeps a file's size (FUSE and SMB clients: a second), and taking it over then would let two seats
+// hold it at once.
+inline constexpr std::chrono::milliseconds kEmptyLockGraceOnShare{2500};
+
+// Whether `path` (an existing file or folder) is on a network share (NFS, SMB, a FUSE mount such as
+// sshfs; a UNC path or a network drive on Windows).
+bool OnNetworkShare(const QString& path);
 
 // The quote folder's lock, held for the object's life. Throws StorageError: Busy when another copy
 // holds it longer than `wait` or something that cannot be removed stands in the lock file's place;

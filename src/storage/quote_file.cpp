@@ -236,10 +236,14 @@ GivenNumber GiveNextNumber(const QString& folder, const QDate& date) {
     const QuoteNumber next{year, highest + 1};
     record.counts[year] = next.count; // other years' records are kept
 
+    // Every count with all its digits ("2026=000049"), so that the record keeps its size from one
+    // number to the next: a share's client that keeps a file's size for a moment after another seat
+    // replaced it (FUSE keeps it for a second) would read a longer record cut at the old size.
     IniSection numbers{QString::fromLatin1(kNumberSection), {}};
     for (const auto& [y, count] : record.counts)
         if (count > 0)
-            numbers.entries.emplace_back(QString::number(y), QString::number(count));
+            numbers.entries.emplace_back(QString::number(y),
+                                         QStringLiteral("%1").arg(count, 6, 10, QLatin1Char('0')));
     ReplaceFile(recordName, IniText({numbers}));
 
     GivenNumber given{QuoteNumberText(next), {}};
