@@ -5,12 +5,13 @@
 //   - a bare loop reading every quote file whole (what no opening can beat);
 //   - opening the book with nothing cached (every file read) and with the cache of an earlier run:
 //     until the window is shown, and until it lists every quote;
-//   - Ctrl+S → the save dialog shown (SaveShownQuote, as the calculation window calls it): the first of
+//   - Ctrl+S → the save dialog painted (SaveShownQuote, as the calculation window calls it): the first of
 //     a session (the book's cache not read yet) and one right after a save of this seat;
 //   - Return in the save dialog → the new quote on disk and listed;
 //   - activating the open book with nothing changed in the folder (once its time is older than the
 //     index trusts at once, 15 s);
-//   - the memory the open book takes per quote (resident, against the process before it was opened).
+//   - the memory the open book takes per quote (allocated, against the process before it was opened),
+//     and of that the book's index.
 // Run it on an otherwise idle machine. Figures of one COUNT against those of 1 tell how the costs grow.
 
 #include <QApplication>
@@ -26,13 +27,14 @@
 #include <QThread>
 #include <QTimer>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <vector>
 
 #include "model/main_form_model.h"
-#include "process_memory.h"
 #include "quotebook/quote_book.h"
 #include "quotebook/quote_commands.h"
 #include "quotebook/quote_details_dialog.h"
@@ -130,6 +132,13 @@ double ReadEntries(const QString& folder) {
     return ms;
 }
 
+// The memory the process has allocated and not freed (every malloc arena), in KiB: what it holds,
+// without what the allocator keeps for later.
+long AllocatedKiB() {
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<long>((info.uordblks + info.hblkhd) / 1024);
+}
+
 struct Opening {
     double shown = 0;  // the window shown
     double listed = 0; // every quote listed, nothing left to read
@@ -149,12 +158,12 @@ Opening OpenBook(model::MainFormModel& model, const QString& folder, int count, 
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     opening.listed = MsSince(clock);
     if (residentKiB != nullptr)
-        *residentKiB = benchsupport::ReadProcessMemory().residentKiB;
+        *residentKiB = AllocatedKiB();
     book.close();
     return opening;
 }
 
-// Ctrl+S as the calculation window handles it: the time until the save dialog is shown, then `answer`
+// Ctrl+S as the calculation window handles it: the time until the save dialog is painted, then `answer`
 // given to it; `saved` (when given) is the time from the answer until the command returns.
 class SaveDialogClock : public QObject {
   public:
@@ -173,7 +182,7 @@ class SaveDialogClock : public QObject {
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         auto* dialog = qobject_cast<shell::QuoteDetailsDialog*>(watched);
-        if (dialog != nullptr && event->type() == QEvent::Show && m_shownMs < 0) {
+        if (dialog != nullptr && event->type() == QEvent::Paint && m_shownMs < 0) {
             m_shownMs = MsSince(m_clock);
             QTimer::singleShot(0, dialog, [this, dialog = QPointer(dialog)] {
                 if (!dialog)
@@ -211,7 +220,7 @@ void Measure(int count) {
     std::vector<double> bare;
     std::vector<Opening> first;
     std::vector<Opening> later;
-    long before = benchsupport::ReadProcessMemory().residentKiB;
+    const long before = AllocatedKiB();
     long open = 0;
     std::vector<double> entries;
     for (int run = 0; run < 3; ++run) {
@@ -227,6 +236,16 @@ void Measure(int count) {
             values.push_back(opening.*figure);
         return Median(values);
     };
+
+    // The index alone (what the book's list is made from), in memory.
+    long indexOnly = 0;
+    {
+        const long empty = AllocatedKiB();
+        quotes::QuoteIndex index(folder);
+        index.Refresh();
+        index.WaitUntilRead();
+        indexOnly = AllocatedKiB() - empty;
+    }
 
     // Ctrl+S: the first of a session, then right after a save of this seat; Return → on disk.
     std::vector<double> firstDialog;
@@ -283,8 +302,8 @@ void Measure(int count) {
     std::printf("  Ctrl+S -> dialog, after a save of this seat: %8.2f ms\n", Median(dialogAfterSave));
     std::printf("  Return -> quote on disk:                     %8.2f ms\n", Median(returnToDisk));
     std::printf("  activation, nothing changed:                 %8.3f ms\n", Median(activation));
-    std::printf("  resident memory of the open book per quote:  %8.2f KiB\n",
-                count > 0 ? double(open - before) / count : 0.0);
+    std::printf("  memory of the open book per quote:           %8.2f KiB\n", double(open - before) / count);
+    std::printf("  of that, the book's index per quote:         %8.2f KiB\n", double(indexOnly) / count);
     std::fflush(stdout);
 }
 

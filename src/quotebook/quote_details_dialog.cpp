@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStringListModel>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "quotes/quote_index.h"
@@ -181,13 +182,15 @@ void QuoteDetailsDialog::Learn() {
         return;
     if (m_memory.known == nullptr)
         m_learnt = quotes::KnownDetails(*m_memory.index);
-    Offer();
+    m_offerWhenShown = true;
 }
 
 void QuoteDetailsDialog::showEvent(QShowEvent* event) {
     if (m_offerWhenShown) {
+        // Ranked once the dialog is on the screen: a book of thousands of customers takes some
+        // milliseconds to rank, which the user should not wait for to see the dialog.
         m_offerWhenShown = false;
-        Offer();
+        QTimer::singleShot(0, this, [this] { Offer(); });
     }
     QDialog::showEvent(event);
 }

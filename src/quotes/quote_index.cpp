@@ -313,7 +313,8 @@ struct QuoteIndex::Worker {
     void Start(QuoteIndex* index, const QString& cacheOf) {
         readingCache = !cacheOf.isEmpty();
         for (int i = 0; i < kReaders; ++i)
-            threads.emplace_back([this, index, cacheOf = i == 0 ? cacheOf : QString()] { Run(index, cacheOf); });
+            threads.emplace_back(
+                [this, index, cacheOf = i == 0 ? cacheOf : QString()] { Run(index, cacheOf); });
     }
 
     void Run(QuoteIndex* index, const QString& cacheOf) {
@@ -414,6 +415,7 @@ void QuoteIndex::TakeCache(CachedEntries cached) {
     // A cache that could not be used is written afresh, even when nothing is read.
     m_dirty = m_dirty || cached.refused;
     std::vector<QuoteEntry> older;
+    m_entries.reserve(cached.entries.size());
     for (QuoteEntry& entry : cached.entries)
         if (Find(entry.file) == nullptr) // else read since the book opened (a quote the program wrote)
             older.push_back(std::move(entry));
@@ -601,6 +603,8 @@ void QuoteIndex::LookAtFolder(bool changed) {
 void QuoteIndex::TakeListing(Listing listing) {
     const bool again = m_listing == ListingState::AgainAfter;
     m_listing = ListingState::None;
+    // Room for every quote listed at once, rather than twice what the last batch needed.
+    m_entries.reserve(listing.files.size());
     std::unordered_set<QString> listed;
     listed.reserve(listing.files.size());
     QStringList toRead;

@@ -886,9 +886,12 @@ TEST_F(QuoteBookTest, TheSaveDialogOffersWhatTheBookLearntMeanwhile) {
         dialog.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog)) << name;
         auto* customer = dialog.findChild<QLineEdit*>(QStringLiteral("EdCustomer"));
-        const QStringList offered =
-            static_cast<QStringListModel*>(customer->completer()->model())->stringList();
-        EXPECT_TRUE(offered.contains(another.customer)) << name << ": " << offered.join(u',').toStdString();
+        const auto offered = [customer] {
+            return static_cast<QStringListModel*>(customer->completer()->model())->stringList();
+        };
+        // Ranked as soon as the dialog is on the screen.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return offered().contains(another.customer); }, 3000))
+            << name << ": " << offered().join(u',').toStdString();
     }
 }
 
