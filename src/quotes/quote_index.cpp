@@ -465,6 +465,10 @@ void QuoteIndex::Put(std::vector<QuoteEntry> entries) {
             entry.duplicateNumber = known.duplicateNumber; // MarkDuplicates tells its own changes
             if (known == entry)
                 continue;
+            if (known.header.number != entry.header.number) {
+                CountNumber(known.header.number, known.file, false);
+                CountNumber(entry.header.number, entry.file, true);
+            }
             known = std::move(entry);
             emit entryChanged(static_cast<int>(it->second));
         } else if (const auto twice = addedAt.find(entry.file); twice != addedAt.end()) {
@@ -480,6 +484,7 @@ void QuoteIndex::Put(std::vector<QuoteEntry> entries) {
     emit entriesAboutToBeAdded(first, first + static_cast<int>(added.size()) - 1);
     for (QuoteEntry& entry : added) {
         m_byFile.emplace(entry.file, m_entries.size());
+        CountNumber(entry.header.number, entry.file, true);
         m_entries.push_back(std::move(entry));
     }
     emit entriesAdded();
@@ -503,8 +508,10 @@ bool QuoteIndex::Drop(const std::vector<QString>& files) {
         const std::size_t first = places[begin];
         const std::size_t last = places[end - 1];
         emit entriesAboutToBeRemoved(static_cast<int>(first), static_cast<int>(last));
-        for (std::size_t i = first; i <= last; ++i)
+        for (std::size_t i = first; i <= last; ++i) {
             m_byFile.erase(m_entries[i].file);
+            CountNumber(m_entries[i].header.number, m_entries[i].file, false);
+        }
         m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(first),
                         m_entries.begin() + static_cast<std::ptrdiff_t>(last) + 1);
         for (std::size_t i = first; i < m_entries.size(); ++i)
@@ -530,19 +537,39 @@ void QuoteIndex::Remove(const QString& file) {
     emit entriesChanged();
 }
 
+void QuoteIndex::CountNumber(const QString& number, const QString& file, bool add) {
+    if (number.isEmpty())
+        return;
+    std::vector<QString>& files = m_filesByNumber[number];
+    if (add)
+        files.push_back(file);
+    else
+        std::erase(files, file);
+    m_touchedNumbers.insert(number);
+}
+
 void QuoteIndex::MarkDuplicates() {
-    std::unordered_map<QString, int> seen;
-    for (const QuoteEntry& entry : m_entries)
-        if (!entry.header.number.isEmpty())
-            ++seen[entry.header.number];
-    for (std::size_t i = 0; i < m_entries.size(); ++i) {
-        QuoteEntry& entry = m_entries[i];
-        const bool duplicate = !entry.header.number.isEmpty() && seen[entry.header.number] > 1;
-        if (entry.duplicateNumber == duplicate)
+    // Only the numbers of the entries changed since: a batch of the book's reading costs what it
+    // brings, not a look at every quote.
+    for (const QString& number : m_touchedNumbers) {
+        const auto it = m_filesByNumber.find(number);
+        if (it == m_filesByNumber.end())
             continue;
-        entry.duplicateNumber = duplicate;
-        emit entryChanged(static_cast<int>(i));
+        const bool duplicate = it->second.size() > 1;
+        for (const QString& file : it->second) {
+            const auto at = m_byFile.find(file);
+            if (at == m_byFile.end())
+                continue;
+            QuoteEntry& entry = m_entries[at->second];
+            if (entry.duplicateNumber == duplicate)
+                continue;
+            entry.duplicateNumber = duplicate;
+            emit entryChanged(static_cast<int>(at->second));
+        }
+        if (it->second.empty())
+            m_filesByNumber.erase(it);
     }
+    m_touchedNumbers.clear();
 }
 
 void QuoteIndex::Refresh(Look look) {

@@ -152,13 +152,18 @@ class QuoteIndex : public QObject {
     void Put(std::vector<QuoteEntry> entries);
     // Removes the entries of `files` (those it has); whether there were any.
     bool Drop(const std::vector<QString>& files);
-    // Marks the entries whose number another entry shows too, telling those whose mark changed.
+    // Marks the entries whose number another entry shows too, telling those whose mark changed: of the
+    // numbers entries took or left since the last call (CountNumber).
     void MarkDuplicates();
+    // The entry of `file` takes (`add`) or leaves the number `number`.
+    void CountNumber(const QString& number, const QString& file, bool add);
 
     QString m_folder;
     std::vector<QuoteEntry> m_entries;
     std::unordered_map<QString, std::size_t> m_byFile; // index into m_entries
     std::unordered_set<QString> m_listed;              // the files the folder held when last looked at
+    std::unordered_map<QString, std::vector<QString>> m_filesByNumber; // the entries' files by number
+    std::unordered_set<QString> m_touchedNumbers; // numbers taken or left since MarkDuplicates
     // The folder's modification time as seen at the start of the last scan; none before one, and none
     // when a change made then could have left it as it was (see above).
     std::optional<qint64> m_scanned;

@@ -106,6 +106,13 @@ TEST_F(Index, MarksANumberTwoFilesShow) {
     index.Refresh();
     index.WaitUntilRead(); // the folder is listed on the worker thread
     EXPECT_FALSE(EntryOf(index, first).duplicateNumber) << "the copy is gone";
+    // Another file changed in its place to show the number too, then back.
+    for (const int number : {5, 6}) {
+        storage::WriteQuote(other, testsupport::SampleQuote(Car(number)));
+        index.Update(other);
+        EXPECT_EQ(EntryOf(index, first).duplicateNumber, number == 5) << number;
+        EXPECT_EQ(EntryOf(index, other).duplicateNumber, number == 5) << number;
+    }
 }
 
 TEST_F(Index, FollowsTheFolderReadingOnlyWhatChanged) {
