@@ -160,6 +160,36 @@ void ShopLists::StoreWorks(const prices::ShopWorks& works) {
         });
 }
 
+WorkshopDetails ShopLists::Details() const {
+    const QString group = QString::fromLatin1(kWorkshopSection);
+    if (InBook()) {
+        if (const std::optional<storage::ShopTexts> texts = storage::ReadShopLists(m_folder))
+            if (const auto it = texts->find(group); it != texts->end())
+                return DetailsOf(it->second);
+        return {};
+    }
+    const QMap<QString, QString> section = m_seat.Section(group);
+    storage::IniGroup texts;
+    for (auto it = section.cbegin(); it != section.cend(); ++it)
+        texts[it.key()] = it.value();
+    return DetailsOf(texts);
+}
+
+void ShopLists::StoreDetails(const WorkshopDetails& details) {
+    const QString group = QString::fromLatin1(kWorkshopSection);
+    const storage::IniGroup texts = DetailsTexts(details);
+    if (!InBook()) {
+        QMap<QString, QString> section;
+        for (const auto& [key, text] : texts)
+            section.insert(key, text);
+        m_seat.StoreSection(group, section);
+        return;
+    }
+    storage::ChangeShopLists(
+        m_folder, [this] { return SeatTexts(m_seat); },
+        [&](storage::ShopTexts& stored) { stored[group] = texts; });
+}
+
 bool ShopLists::Seed() {
     if (!InBook())
         return false;
