@@ -28,9 +28,11 @@
 #include "quotebook/quote_list.h"
 #include "quotebook/shop_prices.h"
 #include "quotebook/works_panel.h"
+#include "quotebook/workshop_details_dialog.h"
 #include "quotes/quote_session.h"
 #include "screen/screen_fit.h"
 #include "typefaces/typefaces.h"
+#include "widgets/common.h"
 #include "widgets/ui_style.h"
 
 namespace shell {
@@ -195,6 +197,13 @@ void QuoteBook::LayOut(QLabel* filterLabel, QHBoxLayout* buttons) {
     filterRow->addWidget(m_filter, 1);
     buttons->addStretch(1);
     buttons->addWidget(MakePricesButton());
+    auto* details = new QPushButton(QStringLiteral("Реквизиты..."), this);
+    details->setObjectName(QStringLiteral("BuWorkshopDetails"));
+    details->setAutoDefault(false);
+    details->setToolTip(
+        QStringLiteral("Реквизиты мастерской для сметы: название, адрес, ИНН, логотип, подпись"));
+    connect(details, &QPushButton::clicked, this, [this] { EditWorkshopDetails(); });
+    buttons->addWidget(details);
     auto* statusRow = new QHBoxLayout;
     statusRow->addWidget(m_status, 1);
     statusRow->addWidget(m_reading);
@@ -387,6 +396,13 @@ void QuoteBook::ExportPdf() {
                                                      QStringLiteral("Документы PDF (*.pdf)"));
     if (!pdf.isEmpty())
         WriteQuotePdf(m_session, file, pdf);
+}
+
+void QuoteBook::EditWorkshopDetails() {
+    RunGuarded([&] {
+        WorkshopDetailsDialog dialog(m_session.Folder(), this);
+        dialog.exec();
+    });
 }
 
 void QuoteBook::Delete() {

@@ -79,6 +79,7 @@ class QuoteBook : public QWidget {
     void ShowState();
     void Open();
     void ExportPdf();
+    void EditWorkshopDetails();
     void NewLike();
     void ListMenu(const QPoint& at);
     QPushButton* MakePricesButton();
