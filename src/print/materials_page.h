@@ -156,8 +156,9 @@ std::vector<calc::SheetRow> SheetRows(calc::DsMaterial& sheet);
 // The model's sheet read so, with the model's totals (taken after the posting).
 SheetContents ContentsOf(model::MainFormModel& model);
 
-// The model's materials page as the preview, the PDFs and the headless command show it: its pages
-// and the document's title.
+// What the model prints, as the preview, the PDFs and the headless command show it: for a quote its
+// estimate (estimate_page.h, with the details of the book's workshop), otherwise the materials page;
+// its pages and the document's title.
 struct MaterialsPage {
     PreparedPages pages;
     QString title;
