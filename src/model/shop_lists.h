@@ -59,8 +59,8 @@ class ShopLists {
     WorkshopDetails Details() const;
     void StoreDetails(const WorkshopDetails& details);
 
-    // In the book: a list its folder does not hold yet (the price list, the works) that the seat's
-    // settings file holds is stored in the folder. True when it stored one.
+    // In the book: a list its folder does not hold yet (the price list, the works, the workshop's details)
+    // that the seat's settings file holds is stored in the folder. True when it stored one.
     bool Seed();
 
   private:

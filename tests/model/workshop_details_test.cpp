@@ -78,6 +78,24 @@ TEST_F(WorkshopDetailsTest, WithoutTheBooksFolderTheSeatsFileHoldsThem) {
     EXPECT_EQ(model::ShopLists(noBook, again).Details(), SampleDetails());
 }
 
+TEST_F(WorkshopDetailsTest, DetailsEnteredBeforeTheBookExistedSeedIt) {
+    storage::FormStorage seat(Seat("first"));
+    const QString later = m_dir.path() + QStringLiteral("/Позже");
+    model::ShopLists(later, seat).StoreDetails(SampleDetails());
+    ASSERT_TRUE(QDir().mkpath(later));
+    EXPECT_TRUE(model::ShopLists(later, seat).Seed());
+    storage::FormStorage second(Seat("second"));
+    EXPECT_EQ(model::ShopLists(later, second).Details(), SampleDetails());
+
+    // The folder's own details are kept: a seat with others seeds nothing over them.
+    model::WorkshopDetails other = SampleDetails();
+    other.name = QStringLiteral("Другая мастерская");
+    storage::FormStorage third(Seat("third"));
+    model::ShopLists(m_dir.path() + QStringLiteral("/нет"), third).StoreDetails(other);
+    model::ShopLists(later, third).Seed();
+    EXPECT_EQ(model::ShopLists(later, second).Details().name, SampleDetails().name);
+}
+
 TEST_F(WorkshopDetailsTest, NoneStoredIsEmpty) {
     storage::FormStorage seat(Seat("first"));
     const model::WorkshopDetails details = model::ShopLists(Book(), seat).Details();
