@@ -12,6 +12,7 @@
 #include "calc/number_format.h"
 #include "model/shop_lists.h"
 #include "print/page_renderer.h"
+#include "print/send_document.h"
 #include "storage/form_storage.h"
 #include "storage/quote_file.h"
 
@@ -367,6 +368,17 @@ QString EstimateTitle(const storage::QuoteHeader& quote) {
 
 QString EstimateFooter(const storage::QuoteHeader& quote, int page, int pages) {
     return QStringLiteral("Смета № %1 · лист %2 из %3").arg(quote.number).arg(page).arg(pages);
+}
+
+QString EstimateSubject(const storage::QuoteHeader& quote) {
+    QString subject = EstimateTitle(quote);
+    if (!quote.car.trimmed().isEmpty())
+        subject += QStringLiteral(", ") + quote.car.trimmed();
+    return subject;
+}
+
+QString CustomerEmail(const storage::QuoteHeader& quote) {
+    return EmailIn(quote.phone + QLatin1Char(' ') + quote.note);
 }
 
 QString MoneyText(double sum, char decimalSeparator) {

@@ -28,6 +28,10 @@ inline constexpr double kEstimateFooterRoom = 30;
 QString EstimateTitle(const storage::QuoteHeader& quote);
 // «Смета № 2026-015 · лист 2 из 3».
 QString EstimateFooter(const storage::QuoteHeader& quote, int page, int pages);
+// The subject of a letter sending the estimate: «Смета № 2026-015 от 12.12.2026, Лада Веста».
+QString EstimateSubject(const storage::QuoteHeader& quote);
+// The customer's e-mail address when the quote has one (written in its phone or note); empty if not.
+QString CustomerEmail(const storage::QuoteHeader& quote);
 // A sum of money with two decimals and «руб.»: «26698,89 руб.»; blank when not finite.
 QString MoneyText(double sum, char decimalSeparator);
 // The whole sheets to buy for `sheets` computed ones (20,65 → 21); 0 for none.

@@ -145,11 +145,8 @@ void print::PreviewMaterialsPage(model::MainFormModel& model, TFPrintForm& previ
     if (model.Quote() && model.Quote()->header.present && !model.Quote()->file.isEmpty()) {
         const QFileInfo quote(model.Quote()->file);
         const storage::QuoteHeader& header = model.Quote()->header;
-        QString subject = EstimateTitle(header);
-        if (!header.car.trimmed().isEmpty())
-            subject += QStringLiteral(", ") + header.car.trimmed();
         preview.OfferSending(quote.absoluteDir().filePath(quote.completeBaseName() + QStringLiteral(".pdf")),
-                             EmailIn(header.phone + QLatin1Char(' ') + header.note), subject);
+                             CustomerEmail(header), EstimateSubject(header));
     } else {
         preview.OfferSending({});
     }

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
+#include "print/estimate_page.h"
 #include "quotebook/quote_commands.h"
 #include "quotes/quote_session.h"
 #include "widgets/common.h"
@@ -13,19 +14,6 @@ namespace shell {
 QString QuotePdfFileName(const QString& file) {
     const QFileInfo info(file);
     return info.absoluteDir().filePath(info.completeBaseName() + QStringLiteral(".pdf"));
-}
-
-QString EstimateSubject(const storage::QuoteHeader& quote) {
-    QString subject = QStringLiteral("Смета № %1").arg(quote.number);
-    if (quote.date.isValid())
-        subject += QStringLiteral(" от %1").arg(quote.date.toString(QStringLiteral("dd.MM.yyyy")));
-    if (!quote.car.trimmed().isEmpty())
-        subject += QStringLiteral(", ") + quote.car.trimmed();
-    return subject;
-}
-
-QString CustomerAddress(const storage::QuoteHeader& quote) {
-    return print::EmailIn(quote.phone + QLatin1Char(' ') + quote.note);
 }
 
 std::optional<print::SendOutcome> SendQuote(quotes::QuoteSession& session, const QString& file) {
@@ -38,7 +26,7 @@ std::optional<print::SendOutcome> SendQuote(quotes::QuoteSession& session, const
     } catch (const storage::StorageError&) {
         // Read a moment ago for the PDF: gone since, the letter goes without its subject's details.
     }
-    return print::SendDocument(pdf, CustomerAddress(header), EstimateSubject(header));
+    return print::SendDocument(pdf, print::CustomerEmail(header), print::EstimateSubject(header));
 }
 
 void ShowSendOutcome(const print::SendOutcome& outcome, QWidget* parent) {

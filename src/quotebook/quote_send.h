@@ -20,10 +20,6 @@ namespace shell {
 
 // The PDF's name beside the quote `file`.
 QString QuotePdfFileName(const QString& file);
-// The subject of the letter: «Смета № 2026-015 от 12.12.2026, Лада Веста».
-QString EstimateSubject(const storage::QuoteHeader& quote);
-// The customer's e-mail address if the quote has one (written in the phone or the note).
-QString CustomerAddress(const storage::QuoteHeader& quote);
 
 // Writes and sends the estimate of the quote `file` as it was saved; nothing when the PDF could not be
 // written (the user was told why).
