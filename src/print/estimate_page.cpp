@@ -283,8 +283,8 @@ std::array<QString, 8> MaterialTexts(const calc::SheetRow& row, int number, char
     };
 }
 
-void AddTotals(EstimateFlow& flow, const SheetContents& contents, const model::WorkshopDetails& details,
-               char separator) {
+void AddTotals(EstimateFlow& flow, const SheetContents& contents, const storage::QuoteHeader& quote,
+               const model::WorkshopDetails& details, char separator) {
     const calc::QuoteWorks& works = contents.works;
     const calc::QuoteTotals totals = calc::TotalsOf(contents.costTotal, works);
     Band band;
@@ -318,12 +318,14 @@ void AddTotals(EstimateFlow& flow, const SheetContents& contents, const model::W
         line(QStringLiteral("Vat"), kBodyFont, QStringLiteral("Без НДС"), QString());
     }
     y += 6;
-    TextBox words = Box(
-        QStringLiteral("ToPayInWords"), kEstimateLeft, y, kWidth, kBodyFont,
-        QStringLiteral("Итого к оплате: %1").arg(QString::fromStdString(calc::MoneyInWords(totals.toPay))));
-    y += words.height;
-    band.Add(std::move(words));
-    const QDate until = model::ValidUntil(contents.quote->date, details);
+    // A total too large to say (or not finite) is left to its figures.
+    if (const std::string words = calc::MoneyInWords(totals.toPay); !words.empty()) {
+        TextBox box = Box(QStringLiteral("ToPayInWords"), kEstimateLeft, y, kWidth, kBodyFont,
+                          QStringLiteral("Итого к оплате: %1").arg(QString::fromStdString(words)));
+        y += box.height;
+        band.Add(std::move(box));
+    }
+    const QDate until = model::ValidUntil(quote.date, details);
     if (until.isValid())
         band.Add(Box(
             QStringLiteral("ValidUntil"), kEstimateLeft, y, kWidth, kBodyFont,
@@ -471,7 +473,7 @@ PreparedPages BuildEstimatePages(const SheetContents& contents, const model::Wor
         flow.SetHeading({});
     }
 
-    AddTotals(flow, contents, details, decimalSeparator);
+    AddTotals(flow, contents, quote, details, decimalSeparator);
     AddSignatures(flow, quote, details);
 
     // Every page names the quote and its place among the pages, so that a loose page is known.

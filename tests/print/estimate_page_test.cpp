@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QString>
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -330,6 +331,17 @@ TEST(Estimate, WithoutDetailsThePageHasNoWorkshopBlock) {
     EXPECT_FALSE(FindBox(pages[0], QStringLiteral("WorkshopSignature")))
         << "nobody named to sign for the workshop";
     EXPECT_TRUE(FindBox(pages[0], QStringLiteral("WorkshopSignatureLabel")));
+}
+
+TEST(Estimate, WithoutAQuoteOrWithATotalNotFiniteItIsStillMade) {
+    print::SheetContents contents = QuoteContents();
+    contents.quote.reset();
+    contents.costTotal = std::numeric_limits<double>::infinity();
+    const PreparedPages pages = BuildEstimatePages(contents, SomeDetails(), ',');
+    ASSERT_FALSE(pages.empty());
+    EXPECT_FALSE(FindBox(pages[0], QStringLiteral("ToPayInWords"))) << "no words for a sum that is none";
+    EXPECT_FALSE(FindBox(pages[0], QStringLiteral("ValidUntil"))) << "no date to count from";
+    EXPECT_EQ(BoxOf(pages[0], QStringLiteral("ToPaySum")).text, QString());
 }
 
 TEST(Estimate, LogoPicturesPngAndJpegAreReadAndOthersNot) {
