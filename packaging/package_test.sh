@@ -34,7 +34,7 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 libjpeg62-turbo; do
   names Depends | grep -qxF "$package" || fail "Depends does not name $package: $depends"
 done
-for package in fonts-liberation qt6-wayland qt6-translations-l10n; do
+for package in fonts-liberation qt6-wayland qt6-translations-l10n xdg-utils; do
   names Recommends | grep -qxF "$package" || fail "Recommends does not name $package: $(dpkg-deb -f "$deb" Recommends)"
 done
 

@@ -15,6 +15,7 @@ namespace {
 
 const QString kPriceKey = QString::fromLatin1(kPriceListProperty);
 const QString kWorksGroup = QString::fromLatin1(prices::kShopWorksSection);
+const QString kDetailsGroup = QString::fromLatin1(kWorkshopSection);
 
 // The seat's own lists as the folder's file holds them; nothing of what the seat cannot read.
 storage::ShopTexts SeatTexts(const storage::FormStorage& seat) {
@@ -26,6 +27,9 @@ storage::ShopTexts SeatTexts(const storage::FormStorage& seat) {
         const QMap<QString, QString> works = seat.Section(kWorksGroup);
         for (auto it = works.cbegin(); it != works.cend(); ++it)
             texts[kWorksGroup][it.key()] = it.value();
+        const QMap<QString, QString> details = seat.Section(kDetailsGroup);
+        for (auto it = details.cbegin(); it != details.cend(); ++it)
+            texts[kDetailsGroup][it.key()] = it.value();
     } catch (const storage::StorageError&) {
         // The seat's settings file cannot be read (the window said so when it opened): it gives nothing.
     }
@@ -54,6 +58,9 @@ storage::ShopTexts Missing(const storage::ShopTexts& texts, const storage::ShopT
         missing[QString()][kPriceKey] = QString::fromStdString(*list);
     if (const storage::IniGroup* works = WorksOf(seat); works != nullptr && WorksOf(texts) == nullptr)
         missing[kWorksGroup] = *works;
+    if (const auto details = seat.find(kDetailsGroup);
+        details != seat.end() && !details->second.empty() && !texts.contains(kDetailsGroup))
+        missing[kDetailsGroup] = details->second;
     return missing;
 }
 
@@ -158,6 +165,36 @@ void ShopLists::StoreWorks(const prices::ShopWorks& works) {
             for (auto it = texts.cbegin(); it != texts.cend(); ++it)
                 section[it.key()] = it.value();
         });
+}
+
+WorkshopDetails ShopLists::Details() const {
+    const QString& group = kDetailsGroup;
+    if (InBook()) {
+        if (const std::optional<storage::ShopTexts> texts = storage::ReadShopLists(m_folder))
+            if (const auto it = texts->find(group); it != texts->end())
+                return DetailsOf(it->second);
+        return {};
+    }
+    const QMap<QString, QString> section = m_seat.Section(group);
+    storage::IniGroup texts;
+    for (auto it = section.cbegin(); it != section.cend(); ++it)
+        texts[it.key()] = it.value();
+    return DetailsOf(texts);
+}
+
+void ShopLists::StoreDetails(const WorkshopDetails& details) {
+    const QString& group = kDetailsGroup;
+    const storage::IniGroup texts = DetailsTexts(details);
+    if (!InBook()) {
+        QMap<QString, QString> section;
+        for (const auto& [key, text] : texts)
+            section.insert(key, text);
+        m_seat.StoreSection(group, section);
+        return;
+    }
+    storage::ChangeShopLists(
+        m_folder, [this] { return SeatTexts(m_seat); },
+        [&](storage::ShopTexts& stored) { stored[group] = texts; });
 }
 
 bool ShopLists::Seed() {

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 
+#include "model/workshop_details.h"
 #include "prices/price_list_csv.h"
 #include "prices/work_list.h"
 #include "storage/form_storage.h"
@@ -53,9 +54,13 @@ class ShopLists {
     std::string StoreChanges(const prices::PriceTable& before, const prices::PriceTable& after,
                              char decimalSeparator);
     void StoreWorks(const prices::ShopWorks& works);
+    // The workshop's details for its estimate (empty ones when none are stored), and storing them: in
+    // the book's folder, replacing the whole group in one turn under the folder's lock.
+    WorkshopDetails Details() const;
+    void StoreDetails(const WorkshopDetails& details);
 
-    // In the book: a list its folder does not hold yet (the price list, the works) that the seat's
-    // settings file holds is stored in the folder. True when it stored one.
+    // In the book: a list its folder does not hold yet (the price list, the works, the workshop's details)
+    // that the seat's settings file holds is stored in the folder. True when it stored one.
     bool Seed();
 
   private:

@@ -1,9 +1,16 @@
 #include "print/fprint_form.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QVBoxLayout>
 
+#include "print/estimate_page.h"
+#include "print/page_renderer.h"
 #include "screen/screen_fit.h"
 
 TFPrintForm* FPrintForm = nullptr;
@@ -35,9 +42,29 @@ TFPrintForm::TFPrintForm(QWidget* startWindow) : QDialog(nullptr), m_startWindow
         m_notice->setPalette(p);
     }
     m_notice->hide();
+    // Shown only for a quote's estimate.
+    m_sendBar = new QWidget(this);
+    m_send = new QPushButton(QStringLiteral("Отправить..."), m_sendBar);
+    m_send->setObjectName(QStringLiteral("BuSendEstimate"));
+    m_send->setAutoDefault(false);
+    m_send->setToolTip(QStringLiteral("Смета в PDF рядом с расчетом - в почтовую программу или в папку"));
+    connect(m_send, &QPushButton::clicked, this, [this] {
+        const print::SendOutcome outcome = Send();
+        QMessageBox box(outcome.way == print::SendWay::Failed ? QMessageBox::Warning
+                                                              : QMessageBox::Information,
+                        windowTitle(), outcome.message, QMessageBox::Ok, this);
+        box.setObjectName(QStringLiteral("SendOutcome"));
+        box.exec();
+    });
+    auto* sendRow = new QHBoxLayout(m_sendBar);
+    sendRow->setContentsMargins(6, 3, 6, 3);
+    sendRow->addWidget(m_send);
+    sendRow->addStretch(1);
+    m_sendBar->hide();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    layout->addWidget(m_sendBar);
     layout->addWidget(m_notice);
     layout->addWidget(m_frPreview);
     resize(kClientSize);
@@ -58,6 +85,23 @@ void TFPrintForm::ShowPreparedPages(print::PreparedPages pages, const QString& t
 void TFPrintForm::ShowNotice(const QString& text) {
     m_notice->setText(text);
     m_notice->setVisible(!text.isEmpty());
+}
+
+void TFPrintForm::OfferSending(const QString& pdfFile, const QString& address, const QString& subject) {
+    m_sendFile = pdfFile;
+    m_sendAddress = address;
+    m_sendSubject = subject;
+    m_sendBar->setVisible(!pdfFile.isEmpty());
+}
+
+print::SendOutcome TFPrintForm::Send() {
+    QString error;
+    // The program names the file: a link planted in its place is replaced, never written through.
+    if (!print::WritePreparedPagesPdf(m_frPreview->Pages(), m_sendFile, &error, m_frPreview->Title(),
+                                      print::PdfLinks::Replace))
+        return {print::SendWay::Failed,
+                QStringLiteral("Смета не отправлена: PDF не записан.\n%1").arg(error)};
+    return print::SendDocument(m_sendFile, m_sendAddress, m_sendSubject);
 }
 
 void TFPrintForm::CentreOnStartWindow() {
@@ -98,5 +142,13 @@ void print::PreviewMaterialsPage(model::MainFormModel& model, TFPrintForm& previ
     const print::MaterialsPage page = print::MaterialsPageOf(model);
     preview.ShowPreparedPages(page.pages, page.title);
     preview.ShowNotice(QString::fromStdString(model.MissingPricesNotice()));
+    if (model.Quote() && model.Quote()->header.present && !model.Quote()->file.isEmpty()) {
+        const QFileInfo quote(model.Quote()->file);
+        const storage::QuoteHeader& header = model.Quote()->header;
+        preview.OfferSending(quote.absoluteDir().filePath(quote.completeBaseName() + QStringLiteral(".pdf")),
+                             CustomerEmail(header), EstimateSubject(header));
+    } else {
+        preview.OfferSending({});
+    }
     preview.ShowModal(openedFrom);
 }

@@ -15,8 +15,10 @@
 #include "prices/decimal_separator.h"
 #include "print/materials_page.h"
 #include "print/preview_control.h"
+#include "print/send_document.h"
 
 class QLabel;
+class QPushButton;
 
 class TFPrintForm : public QDialog {
     Q_OBJECT
@@ -34,6 +36,12 @@ class TFPrintForm : public QDialog {
     // A line above the pages telling what the user should know before printing (materials without a
     // price); none when `text` is empty.
     void ShowNotice(const QString& text);
+    // «Отправить...» above the pages, for a quote's estimate: the pages shown written into `pdfFile` and
+    // sent (print/send_document.h) to `address` with `subject`. An empty `pdfFile` hides it.
+    void OfferSending(const QString& pdfFile, const QString& address = {}, const QString& subject = {});
+    QPushButton* SendButton() const { return m_send; }
+    // The button's work; what became of it is returned and told to the user.
+    print::SendOutcome Send();
     // Centres on the start window and shows the window modally, standing above `openedFrom`'s window (the
     // active window when none is given); returns when the user has closed it.
     void ShowModal(QWidget* openedFrom = nullptr);
@@ -47,6 +55,11 @@ class TFPrintForm : public QDialog {
     QPointer<QWidget> m_startWindow;
     print::PreviewControl* m_frPreview = nullptr;
     QLabel* m_notice = nullptr;
+    QWidget* m_sendBar = nullptr;
+    QPushButton* m_send = nullptr;
+    QString m_sendFile;
+    QString m_sendAddress;
+    QString m_sendSubject;
 };
 
 // The preview window of the run.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "calc/number_format.h"
+#include "print/estimate_page.h"
 
 namespace print {
 
@@ -366,6 +367,10 @@ SheetContents ContentsOf(model::MainFormModel& model) {
 
 MaterialsPage MaterialsPageOf(model::MainFormModel& model, const PageGeometry& geometry) {
     const SheetContents contents = ContentsOf(model);
+    // A quote prints its estimate; a calculation without one, the materials page.
+    if (contents.quote)
+        return {BuildEstimatePages(contents, BookWorkshopDetails(), model.DecimalSeparator(), geometry),
+                DocumentTitle(contents.quote)};
     return {BuildMaterialsPages(contents, model.DecimalSeparator(), geometry), DocumentTitle(contents.quote)};
 }
 

@@ -6,6 +6,7 @@
 // Every place and size is in the grid unit of the page template, 1/91.626 inch, measured from the
 // paper's top left corner.
 
+#include <QImage>
 #include <QString>
 
 #include <optional>
@@ -62,13 +63,35 @@ struct TextBox {
     double height = kBoxHeight;
     BoxFont font;
     QString text;
+    bool alignRight = false; // each line ends at the box's right edge (sums in a column)
     bool operator==(const TextBox&) const = default;
+};
+
+// A thin straight line: a table's rule, a line to sign on.
+struct PageRule {
+    double x1 = 0;
+    double y1 = 0;
+    double x2 = 0;
+    double y2 = 0;
+    bool operator==(const PageRule&) const = default;
+};
+
+// A picture drawn scaled into its place (a workshop's logo).
+struct PageImage {
+    QString name;
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+    QImage image;
 };
 
 struct PreparedPage {
     double width = kA4WidthUnits;
     double height = kA4HeightUnits;
     std::vector<TextBox> boxes; // in the order they were printed
+    std::vector<PageRule> rules;
+    std::vector<PageImage> images;
 };
 
 using PreparedPages = std::vector<PreparedPage>;
@@ -133,8 +156,9 @@ std::vector<calc::SheetRow> SheetRows(calc::DsMaterial& sheet);
 // The model's sheet read so, with the model's totals (taken after the posting).
 SheetContents ContentsOf(model::MainFormModel& model);
 
-// The model's materials page as the preview, the PDFs and the headless command show it: its pages
-// and the document's title.
+// What the model prints, as the preview, the PDFs and the headless command show it: for a quote its
+// estimate (estimate_page.h, with the details of the book's workshop), otherwise the materials page;
+// its pages and the document's title.
 struct MaterialsPage {
     PreparedPages pages;
     QString title;

@@ -15,6 +15,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPen>
 #include <QPrinter>
 #include <QSaveFile>
 #include <QTextLayout>
@@ -39,7 +40,7 @@ void DrawBoxText(QPainter& painter, const TextBox& box, double ppu) {
         return;
     const QFont font = RenderFont(box.font);
     QTextLayout layout(box.text, font, painter.device());
-    QTextOption option(Qt::AlignLeft | Qt::AlignTop);
+    QTextOption option((box.alignRight ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
     option.setWrapMode(QTextOption::WordWrap);
     layout.setTextOption(option);
 
@@ -92,6 +93,37 @@ QFont RenderFont(const BoxFont& style) {
     return font;
 }
 
+double WrappedBoxHeight(const QString& text, const BoxFont& font, double width) {
+    if (text.isEmpty())
+        return kBoxHeight;
+    // Laid out at a printer's resolution on a narrower line than the box's: a device whose glyphs come
+    // out a hair wider still finds room for every line.
+    constexpr double kMeasureDpi = 1200;
+    constexpr double kWidthMargin = 0.96;
+    static QImage device = [] {
+        QImage image(1, 1, QImage::Format_ARGB32);
+        image.setDotsPerMeterX(qRound(kMeasureDpi / 0.0254));
+        image.setDotsPerMeterY(qRound(kMeasureDpi / 0.0254));
+        return image;
+    }();
+    const double ppu = kMeasureDpi / kUnitsPerInch;
+    QTextLayout layout(text, RenderFont(font), &device);
+    QTextOption option(Qt::AlignLeft | Qt::AlignTop);
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    double bottom = 0;
+    double y = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(0.0, (width - kBoxGapLeft) * ppu * kWidthMargin));
+        line.setPosition(QPointF(0, y));
+        bottom = y + line.height();
+        y += line.height() + kExtraLineSpacing * ppu;
+    }
+    layout.endLayout();
+    return std::max(kBoxHeight, kBoxGapTop + bottom / ppu + 1);
+}
+
 QRectF BoxRect(const TextBox& box, double pixelsPerUnit) {
     return QRectF(box.x * pixelsPerUnit, box.y * pixelsPerUnit, box.width * pixelsPerUnit,
                   box.height * pixelsPerUnit);
@@ -103,6 +135,20 @@ void RenderPage(QPainter& painter, const PreparedPage& page) {
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     painter.setPen(Qt::black);
     painter.setBrush(Qt::NoBrush);
+    if (!page.rules.empty()) {
+        QPen pen(Qt::black);
+        pen.setWidthF(0.6 * ppu);
+        painter.setPen(pen);
+        for (const PageRule& rule : page.rules)
+            painter.drawLine(QPointF(rule.x1 * ppu, rule.y1 * ppu), QPointF(rule.x2 * ppu, rule.y2 * ppu));
+        painter.setPen(Qt::black);
+    }
+    if (!page.images.empty()) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        for (const PageImage& image : page.images)
+            painter.drawImage(QRectF(image.x * ppu, image.y * ppu, image.width * ppu, image.height * ppu),
+                              image.image);
+    }
     for (const TextBox& box : page.boxes)
         DrawBoxText(painter, box, ppu);
     painter.restore();

@@ -28,6 +28,10 @@ double PixelsPerUnit(const QPaintDevice& device);
 QString RenderFamily(const QString& templateFamily);
 QFont RenderFont(const BoxFont& style);
 
+// The height a box needs so that the renderer draws every line of its text wrapped at its width
+// (never less than kBoxHeight). Measured with a margin, so that no device's line breaks need more.
+double WrappedBoxHeight(const QString& text, const BoxFont& font, double width);
+
 // A box's place in pixels of `pixelsPerUnit`.
 QRectF BoxRect(const TextBox& box, double pixelsPerUnit);
 

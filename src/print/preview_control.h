@@ -53,6 +53,7 @@ class PreviewControl : public QWidget {
     // `title` names the document for the print system and a PDF file; the page's title line when empty.
     void SetPages(PreparedPages pages, const QString& title = {});
     const PreparedPages& Pages() const { return m_pages; }
+    const QString& Title() const { return m_title; }
 
     ZoomMode GetZoomMode() const { return m_zoomMode; }
     void SetZoomMode(ZoomMode mode);

@@ -26,11 +26,14 @@
 #include "calc/number_format.h"
 #include "quotebook/quote_commands.h"
 #include "quotebook/quote_list.h"
+#include "quotebook/quote_send.h"
 #include "quotebook/shop_prices.h"
 #include "quotebook/works_panel.h"
+#include "quotebook/workshop_details_dialog.h"
 #include "quotes/quote_session.h"
 #include "screen/screen_fit.h"
 #include "typefaces/typefaces.h"
+#include "widgets/common.h"
 #include "widgets/ui_style.h"
 
 namespace shell {
@@ -148,6 +151,9 @@ QHBoxLayout* QuoteBook::CommandRow() {
         {&m_buOpen, "BuOpenQuote", QStringLiteral("Открыть"), QStringLiteral("Открыть расчет (Enter)"),
          [this] { Open(); }},
         {&m_buPdf, "BuQuotePdf", QStringLiteral("PDF..."), QString(), [this] { ExportPdf(); }},
+        {&m_buSend, "BuSendQuote", QStringLiteral("Отправить..."),
+         QStringLiteral("Смета в PDF рядом с расчетом - в почтовую программу или в папку"),
+         [this] { Send(); }},
         {&m_buDelete, "BuDeleteQuote", QStringLiteral("Удалить"),
          QStringLiteral("Переместить расчет в корзину (Delete)"), [this] { Delete(); }},
     };
@@ -195,6 +201,13 @@ void QuoteBook::LayOut(QLabel* filterLabel, QHBoxLayout* buttons) {
     filterRow->addWidget(m_filter, 1);
     buttons->addStretch(1);
     buttons->addWidget(MakePricesButton());
+    auto* details = new QPushButton(QStringLiteral("Реквизиты..."), this);
+    details->setObjectName(QStringLiteral("BuWorkshopDetails"));
+    details->setAutoDefault(false);
+    details->setToolTip(
+        QStringLiteral("Реквизиты мастерской для сметы: название, адрес, ИНН, логотип, подпись"));
+    connect(details, &QPushButton::clicked, this, [this] { EditWorkshopDetails(); });
+    buttons->addWidget(details);
     auto* statusRow = new QHBoxLayout;
     statusRow->addWidget(m_status, 1);
     statusRow->addWidget(m_reading);
@@ -301,6 +314,7 @@ void QuoteBook::UpdateButtons() {
     m_buOpen->setEnabled(any);
     m_buNewLike->setEnabled(any);
     m_buPdf->setEnabled(any);
+    m_buSend->setEnabled(any);
     m_buDelete->setEnabled(any);
 }
 
@@ -328,6 +342,7 @@ void QuoteBook::ListMenu(const QPoint& at) {
     menu.addAction(QStringLiteral("Новый по образцу"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N), this,
                    [this] { NewLike(); });
     menu.addAction(QStringLiteral("PDF..."), this, [this] { ExportPdf(); });
+    menu.addAction(QStringLiteral("Отправить..."), this, [this] { Send(); });
     menu.addSeparator();
     menu.addAction(QStringLiteral("Удалить"), QKeySequence(Qt::Key_Delete), this, [this] { Delete(); });
     menu.exec(m_list->viewport()->mapToGlobal(at));
@@ -387,6 +402,23 @@ void QuoteBook::ExportPdf() {
                                                      QStringLiteral("Документы PDF (*.pdf)"));
     if (!pdf.isEmpty())
         WriteQuotePdf(m_session, file, pdf);
+}
+
+void QuoteBook::Send() {
+    const QString file = SelectedFile();
+    if (file.isEmpty())
+        return;
+    RunGuarded([&] {
+        if (const std::optional<print::SendOutcome> outcome = SendQuote(m_session, file))
+            ShowSendOutcome(*outcome, this);
+    });
+}
+
+void QuoteBook::EditWorkshopDetails() {
+    RunGuarded([&] {
+        WorkshopDetailsDialog dialog(m_session.Folder(), this);
+        dialog.exec();
+    });
 }
 
 void QuoteBook::Delete() {

@@ -79,6 +79,8 @@ class QuoteBook : public QWidget {
     void ShowState();
     void Open();
     void ExportPdf();
+    void Send(); // «Отправить...»: the selected quote's estimate
+    void EditWorkshopDetails();
     void NewLike();
     void ListMenu(const QPoint& at);
     QPushButton* MakePricesButton();
@@ -105,6 +107,7 @@ class QuoteBook : public QWidget {
     QMenu* m_pricesMenu = nullptr;
     QAction* m_recalculate = nullptr;
     QPushButton* m_buPdf = nullptr;
+    QPushButton* m_buSend = nullptr;
     QPushButton* m_buDelete = nullptr;
     QFileSystemWatcher* m_watcher = nullptr;
     QTimer m_folderChanged; // a burst of changes is looked at once

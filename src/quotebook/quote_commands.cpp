@@ -267,7 +267,8 @@ void LookAtShownQuoteElsewhere(quotes::QuoteSession& session, QWidget* parent) {
     looking = false;
 }
 
-bool WriteQuotePdf(quotes::QuoteSession& session, const QString& file, const QString& pdfFile) {
+bool WriteQuotePdf(quotes::QuoteSession& session, const QString& file, const QString& pdfFile,
+                   print::PdfLinks links) {
     bool written = false;
     RunGuarded([&] {
         quotes::QuoteSession::Opening opening;
@@ -289,7 +290,7 @@ bool WriteQuotePdf(quotes::QuoteSession& session, const QString& file, const QSt
         quoted.OpenOnlyQuote(file, opening.quote);
         const print::MaterialsPage page = print::MaterialsPageOf(quoted);
         QString error;
-        if (!print::WritePreparedPagesPdf(page.pages, pdfFile, &error, page.title)) {
+        if (!print::WritePreparedPagesPdf(page.pages, pdfFile, &error, page.title, links)) {
             ShowError(QStringLiteral("PDF не записан.\n%1").arg(error));
             return;
         }

@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include "print/page_renderer.h"
+
 class QWidget;
 
 namespace quotes {
@@ -43,7 +45,9 @@ bool DeleteQuoteFile(quotes::QuoteSession& session, const QString& file, QWidget
 // (the captions say so); another seat's save is offered once for showing afresh, saying first that
 // this window's unsaved changes would be dropped.
 void LookAtShownQuoteElsewhere(quotes::QuoteSession& session, QWidget* parent);
-// «PDF...»: the page of the quote `file`, as it was saved, in the PDF file `pdfFile`.
-bool WriteQuotePdf(quotes::QuoteSession& session, const QString& file, const QString& pdfFile);
+// «PDF...»: the page of the quote `file`, as it was saved, in the PDF file `pdfFile` (a link there
+// written through, or replaced for a file the program names: print::PdfLinks).
+bool WriteQuotePdf(quotes::QuoteSession& session, const QString& file, const QString& pdfFile,
+                   print::PdfLinks links = print::PdfLinks::WriteThrough);
 
 } // namespace shell

@@ -3,8 +3,8 @@
 // window with an example filled in through its own controls, the same with a selector's list open, the
 // print preview of that example and its print dialog, the quote book with three cars saved as quotes
 // (the first with works and a discount) and the dialog that asks for a quote's customer and car, the preview
-// of a supplier's price list imported over the example's prices, on a desktop's screen of 1920 x 1200; then,
-// run again on a screen of 1024 x 768, the calculation window as it fits there
+// of a supplier's price list imported over the example's prices, the workshop's details, on a desktop's
+// screen of 1920 x 1200; then, run again on a screen of 1024 x 768, the calculation window as it fits there
 // (calculation_window_1024x768.png). Each picture gets a plain title strip carrying the window's caption,
 // since the headless platform draws no window frames.
 //
@@ -45,6 +45,7 @@
 #include "quotebook/quote_commands.h"
 #include "quotebook/quote_details_dialog.h"
 #include "quotebook/works_panel.h"
+#include "quotebook/workshop_details_dialog.h"
 #include "quotes/quote_session.h"
 #include "screen/virtual_screen.h"
 #include "shell/begin_form.h"
@@ -331,6 +332,27 @@ bool SavePriceImport(const QDir& out) {
     return Save(&dialog, out, "price_import.png");
 }
 
+// «Реквизиты мастерской» filled in as a workshop enters its details, with a logo.
+bool SaveWorkshopDetails(const QDir& out) {
+    QTemporaryDir book;
+    shell::WorkshopDetailsDialog dialog(book.path());
+    model::WorkshopDetails details;
+    details.name = QStringLiteral("ООО «Тихий салон»");
+    details.address = QStringLiteral("г. Екатеринбург, ул. Монтажников, 4, бокс 12");
+    details.phone = QStringLiteral("+7 (343) 200-10-20");
+    details.email = QStringLiteral("info@tihiy-salon.example");
+    details.inn = QStringLiteral("6670123456");
+    details.otherLines = {QStringLiteral("ОГРН 1166658012345, КПП 667001001"),
+                          QStringLiteral("Р/с 40702810900000012345 в ПАО «Уральский банк», БИК 046577000")};
+    details.logo = shell::ArtworkBytes("calculator32.png");
+    details.signer = QStringLiteral("Мастер Соколов А. В.");
+    details.vat = model::VatMode::Included;
+    details.vatRate = 20;
+    details.validDays = 10;
+    dialog.Show(details);
+    return Save(&dialog, out, "workshop_details.png");
+}
+
 // Quotes go into «Расчёты» in the documents folder that the desktop's user-dirs file names.
 void UseDocumentsFolder(const QString& config) {
     const QString documents = config + QStringLiteral("/Документы");
@@ -486,6 +508,7 @@ int main(int argc, char** argv) {
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ok &= SavePriceImport(out);
+    ok &= SaveWorkshopDetails(out);
 
     // The calculation window on a small screen, where it scrolls: drawn by a run of its own on that screen.
     QProcess small;

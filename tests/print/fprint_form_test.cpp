@@ -19,6 +19,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -36,11 +37,14 @@
 #include "model/main_form_model.h"
 #include "print/fprint_form.h"
 #include "print/page_renderer.h"
+#include "storage/quote_file.h"
 #include "support/cases.h"
 #include "support/modal.h"
 #include "support/poppler.h"
+#include "support/sample_quote.h"
 #include "support/scoped_env.h"
 #include "support/sheet_fixtures.h"
+#include "support/stand_in_tools.h"
 
 namespace {
 
@@ -350,6 +354,41 @@ TEST_F(PreviewWindow, FindGoesOnToLaterPagesAndBackToTheStart) {
 // ---------------------------------------------------------------------------------------------------
 // Printing: offered whenever there are pages, printers or not; the dialog offers a PDF file; printing
 // draws the pages with the one renderer (a PDF printer stands in for paper).
+
+// A saved quote's estimate is sent from the preview: written beside the quote and handed to the mail
+// program with the customer's address; a calculation that is no quote offers no sending.
+TEST_F(PreviewWindow, AQuotesEstimateIsSentFromThePreviewBesideTheQuote) {
+    Preview([this] { EXPECT_FALSE(form.SendButton()->isVisible()); });
+
+    QTemporaryDir folder;
+    testsupport::SampleCar car;
+    car.phone = QStringLiteral("+7 900 123-45-67, ivanov@mail.ru");
+    const QString file = testsupport::WriteSampleQuote(folder.path(), car);
+    model::MainFormModel quoted('.');
+    quoted.OpenOnlyQuote(file, storage::ReadQuote(file));
+    const QString pdf = folder.filePath(QFileInfo(file).completeBaseName() + QStringLiteral(".pdf"));
+
+    QStringList arguments;
+    print::SendOutcome outcome;
+    ranDuring = false;
+    WhileShown([&] {
+        EXPECT_TRUE(form.SendButton()->isVisible());
+        testsupport::StandInTools tools;
+        tools.Add(QStringLiteral("xdg-email"));
+        outcome = form.Send();
+        arguments = tools.Arguments(QStringLiteral("xdg-email"));
+    });
+    print::PreviewMaterialsPage(quoted, form);
+    EXPECT_TRUE(ranDuring);
+    EXPECT_EQ(outcome.way, print::SendWay::MailProgram) << outcome.message.toStdString();
+    EXPECT_EQ(arguments, (QStringList{QStringLiteral("--utf8"), QStringLiteral("--subject"),
+                                      QStringLiteral("Смета № 2026-001 от 14.03.2026, Лада Веста"),
+                                      QStringLiteral("--attach"), pdf, QStringLiteral("ivanov@mail.ru")}));
+    EXPECT_TRUE(QFileInfo(pdf).size() > 0);
+    EXPECT_EQ(form.frPreview()->Pages().front().boxes.front().text,
+              QStringLiteral("Смета № 2026-001 от 14.03.2026"))
+        << "the preview shows the estimate";
+}
 
 TEST_F(PreviewWindow, PrintingIsOfferedWithOrWithoutAPrinter) {
     print::PreviewControl empty;

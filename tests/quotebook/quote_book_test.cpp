@@ -304,7 +304,7 @@ TEST_F(QuoteBookTest, APdfOfAQuoteHoldsItsBlockAndTitle) {
     ASSERT_TRUE(text.waitForFinished(30000));
     const QString page = QString::fromUtf8(text.readAllStandardOutput());
     EXPECT_TRUE(
-        page.contains(QStringLiteral("Расчет № %1 от %2").arg(ThisYear(1), QStringLiteral("13.12.2026"))))
+        page.contains(QStringLiteral("Смета № %1 от %2").arg(ThisYear(1), QStringLiteral("13.12.2026"))))
         << page.toStdString();
     EXPECT_TRUE(page.contains(QStringLiteral("Заказчик: Фёдоров"))) << page.toStdString();
     EXPECT_TRUE(page.contains(QStringLiteral("1890"))) << page.toStdString();

@@ -329,7 +329,8 @@ INSTANTIATE_TEST_SUITE_P(Outputs, SheetToolSettingsArgument,
                          testsupport::CaseName{});
 
 // ---------------------------------------------------------------------------------------------------
-// A quote's PDF: the quote's band under the totals and its title, by --pdf or by --pdf-dir.
+// A quote's PDF: its estimate (title, customer, car, totals) and the document's title, by --pdf or by
+// --pdf-dir.
 
 struct QuotePdfCase {
     const char* name;
@@ -339,7 +340,7 @@ struct QuotePdfCase {
 
 class SheetToolQuotePdf : public SheetToolQuote, public ::testing::WithParamInterface<QuotePdfCase> {};
 
-TEST_P(SheetToolQuotePdf, HasTheQuotesBandAndTitle) {
+TEST_P(SheetToolQuotePdf, IsTheEstimateWithItsTitle) {
     QStringList args{Quote()};
     for (QString arg : GetParam().args)
         args << arg.replace(QStringLiteral("%OUT%"), Path("out"));
@@ -350,11 +351,10 @@ TEST_P(SheetToolQuotePdf, HasTheQuotesBandAndTitle) {
 
     const QString pdf = Path(QStringLiteral("out/") + QString::fromUtf8(GetParam().pdf));
     const QString text = PdfText(pdf);
-    EXPECT_TRUE(text.contains(QStringLiteral("Расчет № 2026-003 от 14.03.2026"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Смета № 2026-003 от 14.03.2026"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Заказчик: Иванов Иван «Шумоff»"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Автомобиль: Лада Веста, А123ВС 77"))) << text.toStdString();
-    EXPECT_TRUE(
-        QRegularExpression(QStringLiteral("Вес\\s+8\\.100\\s+Сумма\\s+2270\\.70")).match(text).hasMatch())
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("Материалы:\\s+2270\\.70 руб\\.")).match(text).hasMatch())
         << text.toStdString();
     EXPECT_EQ(PdfTitle(pdf), QStringLiteral("Расчет № 2026-003: Иванов Иван «Шумоff», Лада Веста"));
 }
@@ -384,7 +384,7 @@ TEST_F(SheetToolQuote, SeveralFilesGiveOnePdfEachNamedAfterTheFile) {
                                        QStringLiteral("Brovalin copy.pdf")}));
 
     const QString quoteText = PdfText(Path(QStringLiteral("out/") + kQuotePdfName));
-    EXPECT_TRUE(quoteText.contains(QStringLiteral("Расчет № 2026-003 от 14.03.2026")))
+    EXPECT_TRUE(quoteText.contains(QStringLiteral("Смета № 2026-003 от 14.03.2026")))
         << quoteText.toStdString();
     EXPECT_TRUE(quoteText.contains(QStringLiteral("Заказчик: Иванов Иван «Шумоff»")))
         << quoteText.toStdString();
