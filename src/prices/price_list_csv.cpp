@@ -247,7 +247,135 @@ CsvFile ReadCsvFile(const QByteArray& bytes, const QString& notWhat) {
     return file;
 }
 
-PriceListImport ReadPriceListCsv(const QByteArray& bytes) {
+namespace {
+
+// What a column of the file holds, as its header names it.
+enum class Role { Name, Size, PriceS, PriceN, Price, Other };
+
+// A header as it is compared: letter case, «ё», «²» and punctuation aside, blanks run together.
+QString HeaderKey(const QString& text) {
+    QString key = text.toCaseFolded();
+    key.replace(QChar(0x0451), QChar(0x0435)); // ё
+    key.replace(QChar(0x00B2), QLatin1Char('2'));
+    static const QRegularExpression kPunctuation(QStringLiteral("[\\p{P}\\p{S}]"));
+    key.replace(kPunctuation, QStringLiteral(" "));
+    return key.simplified();
+}
+
+Role RoleOf(const QString& header) {
+    const QString key = HeaderKey(header);
+    if (key.isEmpty())
+        return Role::Other;
+    static const QRegularExpression kPrice(QStringLiteral("(^|\\s)(цена|цены|стоимость)(\\s|$)"));
+    static const QRegularExpression kPerM2(
+        QStringLiteral("(^|\\s)(м2|м 2|кв м|квм|кв метр|квадратный метр)(\\s|$)"));
+    static const QRegularExpression kPerSheet(
+        QStringLiteral("(^|\\s)(лист|листа|листов|шт|штуку|штука)(\\s|$)"));
+    if (kPrice.match(key).hasMatch()) {
+        if (kPerM2.match(key).hasMatch())
+            return Role::PriceS;
+        if (kPerSheet.match(key).hasMatch())
+            return Role::PriceN;
+        return Role::Price;
+    }
+    static const QRegularExpression kSize(QStringLiteral("^(размер|размеры|формат)(\\s|$)"));
+    if (kSize.match(key).hasMatch())
+        return Role::Size;
+    static const QRegularExpression kName(
+        QStringLiteral("^(наименование|материал|товар|название|номенклатура)(\\s|$)"));
+    if (kName.match(key).hasMatch())
+        return Role::Name;
+    return Role::Other;
+}
+
+// The columns a header row names; the first column of each kind is taken, the others are ignored.
+struct Columns {
+    std::optional<std::size_t> name, size, priceS, priceN;
+    std::optional<std::size_t> price; // one price column that says neither per m2 nor per sheet
+    QString priceHeader;              // its header as the file gives it
+    std::vector<QString> ignored;     // the other columns' headers
+    bool Usable() const { return name && size && (priceS || priceN || price); }
+};
+
+Columns ColumnsOf(const std::vector<std::string>& fields) {
+    Columns columns;
+    std::vector<std::size_t> prices; // unknown price columns, in order
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const QString header = QString::fromStdString(fields[i]).simplified();
+        if (header.isEmpty())
+            continue;
+        std::optional<std::size_t>* slot = nullptr;
+        switch (RoleOf(header)) {
+        case Role::Name:
+            slot = &columns.name;
+            break;
+        case Role::Size:
+            slot = &columns.size;
+            break;
+        case Role::PriceS:
+            slot = &columns.priceS;
+            break;
+        case Role::PriceN:
+            slot = &columns.priceN;
+            break;
+        case Role::Price:
+            slot = &columns.price;
+            break;
+        case Role::Other:
+            break;
+        }
+        if (slot != nullptr && !*slot) {
+            *slot = i;
+            if (slot == &columns.price)
+                columns.priceHeader = header;
+        } else {
+            columns.ignored.push_back(header);
+        }
+    }
+    // A price column of unknown kind beside one that says its kind is a column of the user's own.
+    if (columns.price && (columns.priceS || columns.priceN)) {
+        columns.ignored.insert(columns.ignored.begin(), columns.priceHeader);
+        columns.price.reset();
+        columns.priceHeader.clear();
+    }
+    return columns;
+}
+
+// A header is looked for among this many lines with something in them (a supplier's list often opens
+// with its own name and date).
+constexpr int kHeaderSearchLines = 10;
+
+QString FieldAt(const std::vector<std::string>& fields, const std::optional<std::size_t>& column) {
+    return column ? Field(fields, *column) : QString();
+}
+
+bool AllEmpty(const calc::CsvRow& row) {
+    for (const std::string& field : row.fields)
+        if (!QString::fromStdString(field).trimmed().isEmpty())
+            return false;
+    return true;
+}
+
+} // namespace
+
+QString PriceKindText(PriceKind kind) {
+    return kind == PriceKind::PerM2 ? QStringLiteral("за м2") : QStringLiteral("за лист");
+}
+
+PriceListImport WithPriceKind(PriceListImport import, PriceKind kind) {
+    // Until a kind is given, the column's prices are held as per m2.
+    if (import.askedPriceColumn.isEmpty() || import.pricePer.value_or(PriceKind::PerM2) == kind) {
+        if (!import.askedPriceColumn.isEmpty())
+            import.pricePer = kind;
+        return import;
+    }
+    for (PriceListLine& line : import.lines)
+        std::swap(line.prices.PriceS, line.prices.PriceN);
+    import.pricePer = kind;
+    return import;
+}
+
+PriceListImport ReadPriceListCsv(const QByteArray& bytes, std::optional<PriceKind> pricePer) {
     PriceListImport result;
     CsvFile file = ReadCsvFile(bytes, QStringLiteral("прайс-лист"));
     result.refusal = file.refusal;
@@ -257,28 +385,50 @@ PriceListImport ReadPriceListCsv(const QByteArray& bytes) {
     result.separator = file.separator;
     const calc::CsvText csv = std::move(file.csv);
 
+    // The header: the first of the opening lines that names the columns of a name, a size and a price.
+    std::size_t first = 0;
+    std::optional<Columns> columns;
+    for (int looked = 0; first < csv.rows.size() && looked < kHeaderSearchLines; ++first) {
+        if (AllEmpty(csv.rows[first]))
+            continue;
+        ++looked;
+        if (Columns found = ColumnsOf(csv.rows[first].fields); found.Usable()) {
+            columns = std::move(found);
+            break;
+        }
+    }
+    if (!columns && std::all_of(csv.rows.begin(), csv.rows.end(), AllEmpty)) {
+        result.refusal = QStringLiteral("в файле нет ни одной строки с материалом и ценами");
+        return result;
+    }
+    if (!columns) {
+        result.refusal = QStringLiteral(
+            "не найдена строка заголовка: нужны столбцы наименования («Наименование», «Материал» или "
+            "«Товар»), размера («Размер») и цены («Цена за м2», «Цена за лист» или «Цена»)");
+        return result;
+    }
+    const std::size_t headerFields = csv.rows[first].fields.size();
+    result.ignoredColumns = columns->ignored;
+    result.askedPriceColumn = columns->priceHeader;
+    result.pricePer = columns->price ? pricePer : std::nullopt;
+    // The one price column of unknown kind is read as the kind given, per m2 until one is.
+    const bool perSheet = columns->price && pricePer == PriceKind::PerSheet;
+    const std::optional<std::size_t> priceColumns[] = {columns->price && !perSheet ? columns->price
+                                                                                   : columns->priceS,
+                                                       perSheet ? columns->price : columns->priceN};
+    const bool onePriceColumn = !priceColumns[0] || !priceColumns[1];
+
     std::map<std::size_t, int> lineOf; // the line that named each material
-    bool first = true;
-    std::optional<std::size_t> headerFields; // how many fields the header names
-    for (const calc::CsvRow& row : csv.rows) {
-        const QString name = Field(row.fields, ColName);
-        const QString size = Field(row.fields, ColSize);
-        const QString priceTexts[] = {Field(row.fields, ColPriceS), Field(row.fields, ColPriceN)};
+    for (std::size_t r = first + 1; r < csv.rows.size(); ++r) {
+        const calc::CsvRow& row = csv.rows[r];
+        if (AllEmpty(row))
+            continue; // a line a spreadsheet keeps for its empty cells
+        const QString name = FieldAt(row.fields, columns->name);
+        const QString size = FieldAt(row.fields, columns->size);
+        const QString priceTexts[] = {FieldAt(row.fields, priceColumns[0]),
+                                      FieldAt(row.fields, priceColumns[1])};
         const std::optional<Cell> cells[] = {ReadCell(priceTexts[0]), ReadCell(priceTexts[1])};
         const std::optional<std::size_t> material = Materials().Find(name, size);
-        bool allEmpty = true;
-        for (const std::string& field : row.fields)
-            allEmpty = allEmpty && QString::fromStdString(field).trimmed().isEmpty();
-        if (allEmpty)
-            continue; // a line a spreadsheet keeps for its empty cells
-        // The first line is the header unless it names a material or gives a price.
-        const bool header =
-            first && !material && !(cells[0] && cells[0]->number) && !(cells[1] && cells[1]->number);
-        first = false;
-        if (header) {
-            headerFields = row.fields.size();
-            continue;
-        }
 
         auto problem = [&](const QString& text) { result.problems.push_back({row.line, text}); };
         if (!material) {
@@ -293,9 +443,9 @@ PriceListImport ReadPriceListCsv(const QByteArray& bytes) {
             continue;
         }
         lineOf.emplace(*material, row.line);
-        // Fields after the two prices belong to columns of the user's own, named in the header; with ','
-        // as the separator, a field too many is likely a decimal comma that parted a price unquoted.
-        const std::size_t fieldsAllowed = std::max<std::size_t>(headerFields.value_or(0), ColPriceN + 1);
+        // Fields past the header's belong to no column; with ',' as the separator, a field too many is
+        // likely a decimal comma that parted a price unquoted.
+        const std::size_t fieldsAllowed = headerFields;
         if (result.separator == ',' && row.fields.size() > fieldsAllowed) {
             problem(MaterialTitle(*material) +
                     QStringLiteral(": полей %1 вместо %2 (число с запятой без кавычек?)")
@@ -314,15 +464,17 @@ PriceListImport ReadPriceListCsv(const QByteArray& bytes) {
         }
         QStringList priceProblems;
         for (int i = 0; i < 2; ++i) {
-            const auto column = static_cast<Column>(ColPriceS + i);
+            if (!priceColumns[i])
+                continue;
+            const QString what = columns->price && priceColumns[i] == columns->price && !pricePer
+                                     ? QStringLiteral("цена")
+                                     : QString::fromUtf8(PriceName(static_cast<Column>(ColPriceS + i)));
             if (!cells[i])
-                priceProblems << QStringLiteral("%1 %2 - не число")
-                                     .arg(QString::fromUtf8(PriceName(column)),
-                                          Quoted(priceTexts[i].trimmed()));
+                priceProblems
+                    << QStringLiteral("%1 %2 - не число").arg(what, Quoted(priceTexts[i].trimmed()));
             else if (cells[i]->value && !IsAcceptablePrice(*cells[i]->value))
                 priceProblems << QStringLiteral("%1 %2 слишком велика (до запятой не больше %3 цифр)")
-                                     .arg(QString::fromUtf8(PriceName(column)),
-                                          Quoted(priceTexts[i].trimmed()))
+                                     .arg(what, Quoted(priceTexts[i].trimmed()))
                                      .arg(kPriceIntegerDigits);
         }
         if (!priceProblems.isEmpty()) {
@@ -332,10 +484,10 @@ PriceListImport ReadPriceListCsv(const QByteArray& bytes) {
         }
         // 0 is no price, as in the grid and the stored list.
         auto price = [](const std::optional<Cell>& cell) -> std::optional<double> {
-            return cell->value && *cell->value != 0 ? cell->value : std::nullopt;
+            return cell && cell->value && *cell->value != 0 ? cell->value : std::nullopt;
         };
         MaterialPrices prices{price(cells[0]), price(cells[1])};
-        if (prices.PriceS && prices.PriceN) {
+        if (prices.PriceS && prices.PriceN && !onePriceColumn) {
             prices.PriceS.reset();
             result.notes.push_back(
                 {row.line,

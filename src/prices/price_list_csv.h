@@ -9,13 +9,18 @@
 //
 // Import: ';' or ',' as the field separator (taken from the first line), ',' or '.' as the decimal
 // separator, blanks between groups of three digits; UTF-8 with or without a byte order mark, or
-// Windows-1251. Rows are matched to materials by name and size (blanks and letter case aside), never by
-// position; a material the file does not name keeps its prices. Every line that cannot be used is named
-// with the reason: a material the catalog does not have, one named again (the first line is kept when
-// it can be used), a price that is no number or is too large, a field too many. A price cell that is empty or
-// 0 is no price. A row given both prices is priced per sheet, as the grid prices a row whose two prices are
-// typed before it is posted. Nothing here changes any stored state: the caller shows the preview and applies
-// the result once the user agrees.
+// Windows-1251. The columns are those the header row names, in any order and under the names people
+// give them («Наименование», «Материал», «Товар»; «Размер»; «Цена за м2», «Цена за кв. м»; «Цена за
+// лист», «Цена за шт»); the header may follow a few lines of the supplier's own, and a file without
+// one is refused. Other columns are ignored and named. One price column that says neither per m2 nor
+// per sheet («Цена») is read as the kind the caller gives; until one is given the import asks for it
+// (the preview asks the user, the headless command wants --price-per). Rows are matched to materials by name
+// and size (blanks and letter case aside), never by position; a material the file does not name keeps its
+// prices. Every line that cannot be used is named with the reason: a material the catalog does not have, one
+// named again (the first line is kept when it can be used), a price that is no number or is too large, a
+// field too many. A price cell that is empty or 0 is no price. A row given both prices is priced per sheet,
+// as the grid prices a row whose two prices are typed before it is posted. Nothing here changes any stored
+// state: the caller shows the preview and applies the result once the user agrees.
 
 #include <QByteArray>
 #include <QString>
@@ -102,6 +107,11 @@ struct PriceListNote {
     QString text;
 };
 
+// What a price column of unknown kind holds.
+enum class PriceKind { PerM2, PerSheet };
+// "за м2" or "за лист".
+QString PriceKindText(PriceKind kind);
+
 struct PriceListImport {
     // Why the file as a whole cannot be read as a price list (not text, UTF-16, too large); empty when
     // it can.
@@ -111,9 +121,19 @@ struct PriceListImport {
     std::vector<PriceListLine> lines;    // the usable lines, in the file's order
     std::vector<PriceListNote> problems; // the lines that cannot be used, in the file's order
     std::vector<PriceListNote> notes;    // usable lines the user should know about (both prices given)
+    std::vector<QString> ignoredColumns; // the headers of the columns the import does not use
+    // The header of the one price column that says neither per m2 nor per sheet (empty when the
+    // columns say), and the kind its prices are read as: none until the caller gives one, and then
+    // its prices are held as per m2 and must not be applied.
+    QString askedPriceColumn;
+    std::optional<PriceKind> pricePer;
+    bool PriceKindAsked() const { return !askedPriceColumn.isEmpty() && !pricePer; }
 };
 
-PriceListImport ReadPriceListCsv(const QByteArray& bytes);
+PriceListImport ReadPriceListCsv(const QByteArray& bytes, std::optional<PriceKind> pricePer = std::nullopt);
+// The import with the price column of unknown kind read as `kind` (the import as it is when its
+// columns say their kinds).
+PriceListImport WithPriceKind(PriceListImport import, PriceKind kind);
 
 // "строка 7: ..." for a note or a problem.
 QString LineText(const PriceListNote& note);

@@ -60,7 +60,7 @@ int ExportPrices(const QString& file) {
     return kExitDone;
 }
 
-int ImportPrices(const QString& file, bool skipBadLines) {
+int ImportPrices(const QString& file, bool skipBadLines, std::optional<prices::PriceKind> pricePer) {
     const auto say = [&file](const QString& message) { Say(QStringLiteral("%1: %2").arg(file, message)); };
     const QString unchanged = QStringLiteral("; цены не изменены");
 
@@ -70,9 +70,16 @@ int ImportPrices(const QString& file, bool skipBadLines) {
         Say(error + unchanged);
         return kExitUsage;
     }
-    const prices::PriceListImport import = prices::ReadPriceListCsv(*bytes);
+    const prices::PriceListImport import = prices::ReadPriceListCsv(*bytes, pricePer);
     if (!import.refusal.isEmpty()) {
         say(import.refusal + unchanged);
+        return kExitPriceList;
+    }
+    if (import.PriceKindAsked()) {
+        say(QStringLiteral("в столбце «%1» не сказано, цена за м2 или за лист: укажите --price-per m2 "
+                           "или --price-per sheet")
+                .arg(import.askedPriceColumn) +
+            unchanged);
         return kExitPriceList;
     }
     for (const prices::PriceListNote& problem : import.problems)

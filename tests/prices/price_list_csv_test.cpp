@@ -153,13 +153,16 @@ struct ImportCase {
     std::vector<QString> notes = {};
     char separator = ';';
     const char* encoding = "UTF-8";
+    std::vector<QString> ignored = {}; // the columns named as not used
+    const char* asked = "";            // the price column whose kind is asked
+    std::optional<prices::PriceKind> pricePer = std::nullopt;
 };
 
 class Import : public ::testing::TestWithParam<ImportCase> {};
 
 TEST_P(Import, ReadsWhatItCanAndNamesEveryLineItCannotUse) {
     const ImportCase& c = GetParam();
-    const PriceListImport import = ReadPriceListCsv(Bytes(c.bytes));
+    const PriceListImport import = ReadPriceListCsv(Bytes(c.bytes), c.pricePer);
     EXPECT_TRUE(import.refusal.isEmpty()) << import.refusal.toStdString();
     EXPECT_EQ(import.separator, c.separator);
     EXPECT_EQ(import.encoding.toStdString(), c.encoding);
@@ -172,6 +175,9 @@ TEST_P(Import, ReadsWhatItCanAndNamesEveryLineItCannotUse) {
     }
     EXPECT_EQ(Texts(import.problems), c.problems);
     EXPECT_EQ(Texts(import.notes), c.notes);
+    EXPECT_EQ(import.ignoredColumns, c.ignored);
+    EXPECT_EQ(import.askedPriceColumn.toStdString(), c.asked);
+    EXPECT_EQ(import.PriceKindAsked(), *c.asked != '\0' && !c.pricePer);
 }
 
 const std::string kHeader = "НАИМЕНОВАНИЕ;Размер;ЦЕНА за м2;ЦЕНА за лист\r\n";
@@ -215,7 +221,64 @@ INSTANTIATE_TEST_SUITE_P(
                    kHeader + "  гравокс   5 ; 1000*1000*5 ; 7 ;\r\nРУЗЕЛИН;1000*1250*1,5\r\n",
                    {{2, PerM2(7)}, {3, kNoPrice}},
                    {kGv5, kRuzelin}},
-        ImportCase{"NoHeader", "Гравокс 5;1000*1000*5;7;\r\n", {{1, PerM2(7)}}, {kGv5}},
+        ImportCase{"SwappedPriceColumns",
+                   "НАИМЕНОВАНИЕ;Размер;ЦЕНА за лист;ЦЕНА за м2\r\nГравокс 5;1000*1000*5;;120,5\r\n"
+                   "Рузелин;1000*1250*1,5;85;\r\n",
+                   {{2, PerM2(120.5)}, {3, PerSheet(85)}},
+                   {kGv5, kRuzelin}},
+        ImportCase{"SizeFirstAndTheUsualSpellings",
+                   "Размеры;Цена за шт.;Товар;Цена, руб./кв. м\r\n1000*1000*5;;Гравокс 5;120\r\n"
+                   "1000*1250*1,5;85;Рузелин;\r\n530*750*1,6;;Кордилат 'Тормель plus';7\r\n",
+                   {{2, PerM2(120)}, {3, PerSheet(85)}, {4, PerM2(7)}},
+                   {kGv5, kRuzelin, kKdPlus16}},
+        ImportCase{
+            "HeaderAfterTheSuppliersOwnLines",
+            "Прайс-лист ООО «Север»;;;\r\nна 1 марта;;;\r\n;;;\r\nМатериал;Размер;Цена за м²;Цена за лист\r\n"
+            "Гравокс 5;1000*1000*5;7;\r\n",
+            {{5, PerM2(7)}},
+            {kGv5}},
+        ImportCase{"OtherColumnsIgnoredAndNamed",
+                   "Артикул;Наименование;Размер;Ед.;Цена за лист;Цена опт;Наличие\r\n"
+                   "GV-5;Гравокс 5;1000*1000*5;лист;950;900;есть\r\n",
+                   {{2, PerSheet(950)}},
+                   {kGv5},
+                   {},
+                   {},
+                   ';',
+                   "UTF-8",
+                   {"Цена опт", "Артикул", "Ед.", "Наличие"}},
+        ImportCase{"OnePriceColumnIsAskedAbout",
+                   "Наименование;Размер;Цена\r\nГравокс 5;1000*1000*5;950\r\nРузелин;1000*1250*1,5;x\r\n",
+                   {{2, PerM2(950)}},
+                   {kGv5},
+                   {"строка 3: Рузелин, 1000*1250*1,5: цена «x» - не число"},
+                   {},
+                   ';',
+                   "UTF-8",
+                   {},
+                   "Цена"},
+        ImportCase{"OnePriceColumnPerSheet",
+                   "Наименование;Размер;Цена\r\nГравокс 5;1000*1000*5;950\r\nРузелин;1000*1250*1,5;x\r\n",
+                   {{2, PerSheet(950)}},
+                   {kGv5},
+                   {"строка 3: Рузелин, 1000*1250*1,5: цена за лист «x» - не число"},
+                   {},
+                   ';',
+                   "UTF-8",
+                   {},
+                   "Цена",
+                   prices::PriceKind::PerSheet},
+        ImportCase{"OnePriceColumnPerM2",
+                   "Наименование;Размер;Цена\r\nГравокс 5;1000*1000*5;950\r\n",
+                   {{2, PerM2(950)}},
+                   {kGv5},
+                   {},
+                   {},
+                   ';',
+                   "UTF-8",
+                   {},
+                   "Цена",
+                   prices::PriceKind::PerM2},
         ImportCase{
             "GroupedDigitsAndSigns",
             kHeader + "Гравокс 5;1000*1000*5;1 234,5;\r\nРузелин;1000*1250*1,5;;\xC2\xA0"
@@ -287,12 +350,16 @@ INSTANTIATE_TEST_SUITE_P(
             "Рузелин;1000*1250*1,5;;2;;x\r\nСальмерон 3004;1000*1000*4;3;;;\r\n",
             {{2, PerM2(1)}, {4, PerM2(3)}},
             {kGv5, kSn3004},
-            {"строка 3: Рузелин, 1000*1250*1,5: лишние поля «x»"}},
-        ImportCase{"ExtraFieldWithoutHeader",
-                   "Гравокс 5;1000*1000*5;1;;5\r\nРузелин;1000*1250*1,5;;2;;\r\n",
-                   {{2, PerSheet(2)}},
+            {"строка 3: Рузелин, 1000*1250*1,5: лишние поля «x»"},
+            {},
+            ';',
+            "UTF-8",
+            {"Поставщик"}},
+        ImportCase{"ExtraFieldPastTheHeader",
+                   kHeader + "Гравокс 5;1000*1000*5;1;;5\r\nРузелин;1000*1250*1,5;;2;;\r\n",
+                   {{3, PerSheet(2)}},
                    {kRuzelin},
-                   {"строка 1: Гравокс 5, 1000*1000*5: лишние поля «5»"}},
+                   {"строка 2: Гравокс 5, 1000*1000*5: лишние поля «5»"}},
         ImportCase{"EmptyLinesAndEmptyCellsPassedOver",
                    kHeader + "\r\n;;;\r\nГравокс 5;1000*1000*5;1;\r\n;;;\r\n\r\n",
                    {{4, PerM2(1)}},
@@ -326,7 +393,11 @@ TEST(PriceListCsv, Windows1251IsReadWholly) {
         "\xD6\xD7\xD8\xD9\xDA\xDB\xDC\xDD\xDE\xDF\xE0\xE1\xE2\xE3\xE4\xE5\xE6\xE7\xE8\xE9\xEA"
         "\xEB\xEC\xED\xEE\xEF\xF0\xF1\xF2\xF3\xF4\xF5\xF6\xF7\xF8\xF9\xFA\xFB\xFC\xFD\xFE\xFF"
         ";;1;\r\n";
-    const PriceListImport import = ReadPriceListCsv(Bytes(line));
+    const std::string header1251 =
+        "\xCD\xC0\xC8\xCC\xC5\xCD\xCE\xC2\xC0\xCD\xC8\xC5;\xD0\xE0\xE7\xEC\xE5\xF0;"
+        "\xD6\xC5\xCD\xC0 \xE7\xE0 \xEC"
+        "2\r\n";
+    const PriceListImport import = ReadPriceListCsv(Bytes(header1251 + line));
     EXPECT_EQ(import.encoding, QStringLiteral("Windows-1251"));
     ASSERT_EQ(import.problems.size(), 1u);
     EXPECT_EQ(import.problems[0].text,
@@ -335,11 +406,33 @@ TEST(PriceListCsv, Windows1251IsReadWholly) {
                   "ЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдежзийклмнопрстуфхцчшщъыьэюя» нет в каталоге"));
 }
 
+TEST(PriceListCsv, ThePriceKindAskedAboutIsGivenLater) {
+    const PriceListImport asked =
+        ReadPriceListCsv(Bytes("Наименование;Размер;Цена, руб.\r\nГравокс 5;1000*1000*5;950\r\n"));
+    ASSERT_TRUE(asked.PriceKindAsked());
+    EXPECT_EQ(asked.askedPriceColumn, QStringLiteral("Цена, руб."));
+    for (const auto& [kind, prices] : {std::pair{prices::PriceKind::PerSheet, PerSheet(950)},
+                                       std::pair{prices::PriceKind::PerM2, PerM2(950)}}) {
+        const PriceListImport given = prices::WithPriceKind(asked, kind);
+        EXPECT_FALSE(given.PriceKindAsked());
+        ASSERT_EQ(given.lines.size(), 1u);
+        EXPECT_EQ(given.lines[0].prices, prices);
+        // Given again the other way, the prices move with it.
+        const auto other =
+            kind == prices::PriceKind::PerM2 ? prices::PriceKind::PerSheet : prices::PriceKind::PerM2;
+        EXPECT_EQ(prices::WithPriceKind(prices::WithPriceKind(given, other), kind).lines[0].prices, prices);
+    }
+}
+
 struct RefusalCase {
     const char* name;
     QByteArray bytes;
     QString refusal;
 };
+
+const QString kNoHeader = QStringLiteral(
+    "не найдена строка заголовка: нужны столбцы наименования («Наименование», «Материал» или «Товар»), "
+    "размера («Размер») и цены («Цена за м2», «Цена за лист» или «Цена»)");
 
 class Refusal : public ::testing::TestWithParam<RefusalCase> {};
 
@@ -356,6 +449,10 @@ INSTANTIATE_TEST_SUITE_P(
                     QStringLiteral("в файле нет ни одной строки с материалом и ценами")},
         RefusalCase{"HeaderOnly", Bytes(kHeader),
                     QStringLiteral("в файле нет ни одной строки с материалом и ценами")},
+        RefusalCase{"NoHeader", Bytes("Гравокс 5;1000*1000*5;7;\r\n"), kNoHeader},
+        RefusalCase{"HeaderWithoutSize", Bytes("Наименование;Цена за м2\r\nГравокс 5;7\r\n"), kNoHeader},
+        RefusalCase{"HeaderWithoutPrice",
+                    Bytes("Наименование;Размер;Поставщик\r\nГравокс 5;1000*1000*5;7\r\n"), kNoHeader},
         RefusalCase{"Utf16", QByteArray("\xFF\xFEH\0e\0", 6),
                     QStringLiteral("файл в кодировке UTF-16: сохраните его в таблице как CSV (UTF-8 или "
                                    "Windows-1251)")},

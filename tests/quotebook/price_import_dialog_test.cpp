@@ -3,6 +3,7 @@
 // «Отмена», Esc and closing the window give nothing, and a file that changes nothing cannot be applied.
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -157,6 +158,57 @@ TEST(PriceImportDialog, AListThatChangesNothingCannotBeApplied) {
     });
     EXPECT_FALSE(PriceImportDialog::Ask(nullptr, QStringLiteral("prices.csv"), current, import, ','));
     EXPECT_TRUE(answer.Answered());
+}
+
+TEST(PriceImportDialog, NamesTheColumnsItIgnoresAndAsksWhatTheOnePriceIsFor) {
+    const prices::PriceListImport import =
+        prices::ReadPriceListCsv("Артикул;Товар;Размер;Цена, руб.\r\nGV-5;Гравокс 5;1000*1000*5;950\r\n"
+                                 "R-15;Рузелин;1000*1250*1,5;85\r\n");
+    std::optional<bool> appliedBeforeAnswer;
+    testsupport::ModalAnswer answer([&](QWidget* modal) {
+        auto* dialog = qobject_cast<PriceImportDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        // The window is closed whatever the checks found.
+        const auto look = [&] {
+            ASSERT_TRUE(dialog->IgnoredColumns()->isVisible());
+            EXPECT_EQ(dialog->IgnoredColumns()->text(),
+                      QStringLiteral("Не используются столбцы: «Артикул»."));
+            EXPECT_EQ(
+                dialog->Summary()->text(),
+                QStringLiteral("В файле один столбец цен, «Цена, руб.»: выберите, за что эта цена - за м2 "
+                               "или за лист. Строк с ценами: 2."));
+            // Nothing is shown as a change, and nothing can be applied, before the answer.
+            EXPECT_FALSE(dialog->Changes()->isVisible());
+            appliedBeforeAnswer = dialog->ApplyButton()->isEnabled();
+            QComboBox* kind = dialog->PriceKind();
+            ASSERT_NE(kind, nullptr);
+            ASSERT_TRUE(kind->isVisible());
+            kind->setFocus();
+            QTest::keyClick(kind, Qt::Key_Down); // «за м2»
+            QTest::keyClick(kind, Qt::Key_Down); // «за лист»
+            EXPECT_EQ(kind->currentText(), QStringLiteral("за лист"));
+            ASSERT_TRUE(dialog->Changes()->isVisible());
+            ASSERT_EQ(dialog->Changes()->rowCount(), 1); // Рузелин is 85 per sheet already
+            EXPECT_EQ(dialog->Changes()->item(0, PriceImportDialog::ColAfter)->text(),
+                      QStringLiteral("950 за лист"));
+            EXPECT_EQ(dialog->Summary()->text(),
+                      QStringLiteral(
+                          "Изменятся цены: 1. Без изменений: 1. Не указаны в файле (цены прежние): 16."));
+            EXPECT_TRUE(dialog->ApplyButton()->isEnabled());
+        };
+        look();
+        QTest::mouseClick(dialog->ApplyButton(), Qt::LeftButton);
+        if (dialog->isVisible())
+            dialog->reject(); // «Применить» could not be clicked
+    });
+    const std::optional<prices::PriceTable> result =
+        PriceImportDialog::Ask(nullptr, QStringLiteral("поставщик.csv"), Current(), import, ',');
+    ASSERT_TRUE(answer.Answered());
+    EXPECT_EQ(appliedBeforeAnswer, false);
+    ASSERT_TRUE(result);
+    prices::PriceTable expected = Current();
+    expected[kGv5] = {std::nullopt, 950};
+    EXPECT_EQ(*result, expected);
 }
 
 TEST(PriceImportDialog, ARefusedFileSaysWhyAndCannotBeApplied) {

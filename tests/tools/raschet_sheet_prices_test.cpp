@@ -235,8 +235,11 @@ TEST_F(RaschetSheetPrices, ImportOfAWindows1251FileUnderRussianSettings) {
         GTEST_SKIP() << "ru_RU.UTF-8 is not installed";
     WriteAll(config.IniFile(), kStoredState);
     const QString csv = File("cp1251.csv");
-    // "Гравокс 5;1000*1000*5;;950" and "Рузелин;1000*1250*1,5;47,25;" in Windows-1251, no header.
-    WriteAll(csv, "\xC3\xF0\xE0\xE2\xEE\xEA\xF1 5;1000*1000*5;;950\r\n"
+    // "Товар;Размер;Цена за м2;Цена за лист", "Гравокс 5;1000*1000*5;;950" and
+    // "Рузелин;1000*1250*1,5;47,25;" in Windows-1251.
+    WriteAll(csv, "\xD2\xEE\xE2\xE0\xF0\x3B\xD0\xE0\xE7\xEC\xE5\xF0\x3B\xD6\xE5\xED\xE0\x20\xE7\xE0\x20\xEC"
+                  "\x32\x3B\xD6\xE5\xED\xE0\x20\xE7\xE0\x20\xEB\xE8\xF1\xF2\r\n"
+                  "\xC3\xF0\xE0\xE2\xEE\xEA\xF1 5;1000*1000*5;;950\r\n"
                   "\xD0\xF3\xE7\xE5\xEB\xE8\xED;1000*1250*1,5;47,25;\r\n");
     const SheetRun run = Run({QStringLiteral("--import-prices"), csv}, QStringLiteral("ru_RU.UTF-8"));
     ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -244,6 +247,23 @@ TEST_F(RaschetSheetPrices, ImportOfAWindows1251FileUnderRussianSettings) {
         << run.out;
     EXPECT_EQ(StoredValue(config.IniFile(), "StStorePrice.Caption"),
               "0:420;300:0;0:0;0:0;0:0;0:0;0:0;0:0;0:0;0:0;0:950;0:0;0:0;0:0;0:0;0:0;0:0;47,25:0;");
+}
+
+TEST_F(RaschetSheetPrices, OnePriceColumnIsReadAsPricePerSays) {
+    const QString csv = File("one-price.csv");
+    WriteAll(csv, "Товар;Размер;Цена, руб.;Поставщик\r\nГравокс 5;1000*1000*5;950;Север\r\n");
+    for (const auto& [kind, stored] :
+         {std::pair{"sheet",
+                    "0:420;300:0;0:0;0:0;0:0;0:0;0:0;0:0;0:0;0:0;0:950;0:0;0:0;0:0;0:0;0:0;0:0;45.5:0;"},
+          std::pair{"m2",
+                    "0:420;300:0;0:0;0:0;0:0;0:0;0:0;0:0;0:0;0:0;950:0;0:0;0:0;0:0;0:0;0:0;0:0;45.5:0;"}}) {
+        SCOPED_TRACE(kind);
+        WriteAll(config.IniFile(), kStoredState);
+        const SheetRun run = Run({QStringLiteral("--import-prices"), csv, QStringLiteral("--price-per"),
+                                  QString::fromLatin1(kind)});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(StoredValue(config.IniFile(), "StStorePrice.Caption"), stored);
+    }
 }
 
 TEST_F(RaschetSheetPrices, ImportFromAFifoIsRefusedWithoutWaitingForAWriter) {
@@ -385,8 +405,14 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedListCase{"Utf16", QByteArray("\xFF\xFE\x1D\x04\x10\x04", 6), 4, "UTF-16"},
                       RefusedListCase{"HeaderOnly", "НАИМЕНОВАНИЕ;Размер;ЦЕНА за м2;ЦЕНА за лист\r\n", 4,
                                       "нет ни одной строки с материалом и ценами"},
-                      RefusedListCase{"OnlyBadLines", "Гравокс 7;1;2;\r\n", 4,
-                                      "нет ни одной строки, которую можно использовать"}),
+                      RefusedListCase{"OnlyBadLines", "Товар;Размер;Цена за лист\r\nГравокс 7;1;2;\r\n", 4,
+                                      "нет ни одной строки, которую можно использовать"},
+                      RefusedListCase{"NoHeader", "Гравокс 5;1000*1000*5;;950\r\n", 4,
+                                      "не найдена строка заголовка: нужны столбцы наименования"},
+                      RefusedListCase{"OnePriceColumnOfUnknownKind",
+                                      "Наименование;Размер;Цена\r\nГравокс 5;1000*1000*5;950\r\n", 4,
+                                      "в столбце «Цена» не сказано, цена за м2 или за лист: укажите "
+                                      "--price-per m2 или --price-per sheet"}),
     testsupport::CaseName{});
 
 struct UsageCase {
@@ -431,6 +457,13 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"ImportOfAnEmptyName", {"--import-prices", ""}, "после --import-prices нужно имя файла"},
         UsageCase{
             "SkipBadLinesAlone", {"--skip-bad-lines"}, "--skip-bad-lines бывает только с --import-prices"},
+        UsageCase{"PricePerAlone", {"--price-per", "m2"}, "--price-per бывает только с --import-prices"},
+        UsageCase{"PricePerWithExport",
+                  {"--export-prices", "-", "--price-per", "sheet"},
+                  "--price-per бывает только с --import-prices"},
+        UsageCase{"PricePerOfNoKind",
+                  {"--import-prices", "{dir}/list.csv", "--price-per", "м2"},
+                  "--price-per: m2 (за м2) или sheet (за лист), а не 'м2'"},
         UsageCase{"SkipBadLinesWithExport",
                   {"--export-prices", "-", "--skip-bad-lines"},
                   "--skip-bad-lines бывает только с --import-prices"}),
