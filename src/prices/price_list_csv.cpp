@@ -23,9 +23,48 @@ namespace {
 const char* const kHeader[] = {"НАИМЕНОВАНИЕ", "Размер", "ЦЕНА за м2", "ЦЕНА за лист"};
 enum Column { ColName, ColSize, ColPriceS, ColPriceN };
 
-// A name or a size as it is compared: blanks trimmed and run together, letter case aside.
-QString MatchKey(const QString& text) {
-    return text.simplified().toCaseFolded();
+// A name as it is compared: letter case, «ё», quote marks of any kind aside, a hyphen or a dash taken
+// for a blank, blanks run together ("Кордилат «Duo-Nil»" is "Кордилат 'duo-nil'").
+QString NameKey(const QString& text) {
+    QString key = text.toCaseFolded();
+    key.replace(QChar(0x0451), QChar(0x0435)); // ё
+    static const QRegularExpression kQuotes(QStringLiteral("[\"'`«»„“”‘’‚‹›]"));
+    static const QRegularExpression kDashes(QStringLiteral("[-‐‑‒–—―]"));
+    key.remove(kQuotes);
+    key.replace(kDashes, QStringLiteral(" "));
+    return key.simplified();
+}
+
+// A size as it is compared: «*», «х», «x» and «×» alike, blanks and «мм» aside, ',' or '.' in a
+// fraction ("530 × 750 × 1.6 мм" is "530*750*1,6").
+QString SizeKey(const QString& text) {
+    QString key = text.toCaseFolded();
+    static const QRegularExpression kMillimetres(QStringLiteral("мм\\.?|mm\\.?"));
+    static const QRegularExpression kTimes(QStringLiteral("[*хx×✕]"));
+    key.remove(kMillimetres);
+    key.replace(kTimes, QStringLiteral("*"));
+    key.replace(QLatin1Char('.'), QLatin1Char(','));
+    static const QRegularExpression kBlanks(QStringLiteral("[\\s\\x{00A0}\\x{202F}]"));
+    key.remove(kBlanks);
+    return key;
+}
+
+// The number of single-character edits that turn `a` into `b`.
+int EditDistance(const QString& a, const QString& b) {
+    std::vector<int> row(static_cast<std::size_t>(b.size()) + 1);
+    for (std::size_t j = 0; j < row.size(); ++j)
+        row[j] = static_cast<int>(j);
+    for (qsizetype i = 1; i <= a.size(); ++i) {
+        int diagonal = row[0];
+        row[0] = static_cast<int>(i);
+        for (qsizetype j = 1; j <= b.size(); ++j) {
+            const int above = row[static_cast<std::size_t>(j)];
+            row[static_cast<std::size_t>(j)] = std::min({above + 1, row[static_cast<std::size_t>(j - 1)] + 1,
+                                                         diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row.back();
 }
 
 QString NameOf(std::size_t material) {
@@ -45,13 +84,26 @@ struct MaterialIndex {
 
     MaterialIndex() {
         for (std::size_t i = 0; i < calc::kMaterialCount; ++i) {
-            byNameAndSize.insert(MatchKey(NameOf(i)) + QLatin1Char('\n') + MatchKey(SizeOf(i)), i);
-            sizesByName[MatchKey(NameOf(i))].append(SizeOf(i));
+            byNameAndSize.insert(NameKey(NameOf(i)) + QLatin1Char('\n') + SizeKey(SizeOf(i)), i);
+            sizesByName[NameKey(NameOf(i))].append(SizeOf(i));
         }
     }
     std::optional<std::size_t> Find(const QString& name, const QString& size) const {
-        const auto it = byNameAndSize.constFind(MatchKey(name) + QLatin1Char('\n') + MatchKey(size));
+        const auto it = byNameAndSize.constFind(NameKey(name) + QLatin1Char('\n') + SizeKey(size));
         return it == byNameAndSize.cend() ? std::nullopt : std::optional<std::size_t>(*it);
+    }
+    // The catalog's name nearest to `name` when it is near enough to be a slip («Гравокс 55», «Гравокс5»).
+    std::optional<QString> Closest(const QString& name) const {
+        const QString key = NameKey(name);
+        std::optional<QString> closest;
+        int best = std::max<int>(1, static_cast<int>(key.size()) / 4) + 1;
+        for (std::size_t i = 0; i < calc::kMaterialCount; ++i) {
+            if (const int distance = EditDistance(key, NameKey(NameOf(i))); distance < best) {
+                best = distance;
+                closest = NameOf(i);
+            }
+        }
+        return closest;
     }
 };
 
@@ -78,7 +130,7 @@ QString UnknownMaterial(const QString& name, const QString& size) {
     const QString trimmedSize = size.simplified();
     if (trimmedName.isEmpty())
         return QStringLiteral("не указан материал");
-    const auto sizes = Materials().sizesByName.constFind(MatchKey(name));
+    const auto sizes = Materials().sizesByName.constFind(NameKey(name));
     if (sizes != Materials().sizesByName.cend()) {
         if (trimmedSize.isEmpty())
             return QStringLiteral("у материала %1 не указан размер (есть: %2)")
@@ -86,10 +138,13 @@ QString UnknownMaterial(const QString& name, const QString& size) {
         return QStringLiteral("у материала %1 нет размера %2 (есть: %3)")
             .arg(Quoted(trimmedName), Quoted(trimmedSize), sizes->join(QStringLiteral(", ")));
     }
+    const std::optional<QString> closest = Materials().Closest(trimmedName);
+    const QString hint = closest ? QStringLiteral("; возможно, %1?").arg(Quoted(*closest)) : QString();
     if (trimmedSize.isEmpty())
-        return QStringLiteral("материала %1 нет в каталоге").arg(Quoted(trimmedName));
+        return QStringLiteral("материала %1 нет в каталоге").arg(Quoted(trimmedName)) + hint;
     return QStringLiteral("материала %1 размером %2 нет в каталоге")
-        .arg(Quoted(trimmedName), Quoted(trimmedSize));
+               .arg(Quoted(trimmedName), Quoted(trimmedSize)) +
+           hint;
 }
 
 std::string Number(const std::optional<double>& value, char decimalSeparator) {
@@ -117,7 +172,47 @@ std::optional<QString> FromUtf8(const QByteArray& bytes) {
     return text;
 }
 
+// Whether bytes that are not UTF-8 throughout hold more of its sequences of several bytes than bytes
+// that break it: Windows-1251 text breaks it at nearly every letter, a UTF-8 file gone wrong in a
+// place or two holds its Cyrillic letters whole.
+bool MostlyUtf8(const QByteArray& bytes) {
+    int whole = 0;
+    int broken = 0;
+    for (qsizetype i = 0; i < bytes.size();) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        const int length = b < 0x80             ? 1
+                           : (b & 0xE0) == 0xC0 ? 2
+                           : (b & 0xF0) == 0xE0 ? 3
+                           : (b & 0xF8) == 0xF0 ? 4
+                                                : 0;
+        bool ok = length > 0 && i + length <= bytes.size();
+        for (int k = 1; ok && k < length; ++k)
+            ok = (static_cast<unsigned char>(bytes[i + k]) & 0xC0) == 0x80;
+        if (!ok) {
+            ++broken;
+            ++i;
+            continue;
+        }
+        if (length > 1)
+            ++whole;
+        i += length;
+    }
+    return whole > broken;
+}
+
 } // namespace
+
+const QString kEncodingFault =
+    QStringLiteral("в строке есть байты не в кодировке UTF-8, а весь остальной файл "
+                   "- в UTF-8: строка не используется (исправьте ее или сохраните "
+                   "файл заново)");
+
+bool HasEncodingFault(const calc::CsvRow& row) {
+    for (const std::string& field : row.fields)
+        if (field.find("\xEF\xBF\xBD") != std::string::npos)
+            return true;
+    return false;
+}
 
 QString FromWindows1251(const QByteArray& bytes) {
     QString text;
@@ -148,6 +243,12 @@ CsvBytes DecodeCsvBytes(const QByteArray& bytes) {
     if (std::optional<QString> utf8 = FromUtf8(bytes)) {
         result.text = *utf8;
         result.encoding = QStringLiteral("UTF-8");
+    } else if (MostlyUtf8(bytes)) {
+        // A UTF-8 file with a few bytes gone wrong: read as UTF-8, the faults marked where they stand,
+        // so that the lines holding them are named for what they are.
+        result.text = QString::fromUtf8(bytes);
+        result.encoding = QStringLiteral("UTF-8");
+        result.faults = true;
     } else {
         result.text = FromWindows1251(bytes);
         result.encoding = QStringLiteral("Windows-1251");
@@ -156,9 +257,24 @@ CsvBytes DecodeCsvBytes(const QByteArray& bytes) {
 }
 
 std::optional<Cell> ReadCell(const QString& text) {
-    const QString cell = text.trimmed();
+    QString cell = text.trimmed();
     if (cell.isEmpty())
         return Cell{};
+    // The currency after the number, as shops write it: «1234,50 руб.», «1 234,50 р.», «1234,5р»,
+    // «₽».
+    static const QRegularExpression kCurrency(
+        QStringLiteral(
+            "(?<=[0-9.,])[\\s\\x{00A0}\\x{202F}]*(руб\\.?|рублей|р\\.?|₽|rub\\.?|rur\\.?)$"),
+        QRegularExpression::CaseInsensitiveOption);
+    cell.remove(kCurrency);
+    // Points between groups of three digits before a decimal comma («1.234,50»), or commas before a
+    // decimal point («1,234.50»): the groups' separators go.
+    static const QRegularExpression kPointGroups(QStringLiteral("^[+-]?[0-9]{1,3}(\\.[0-9]{3})+,[0-9]*$"));
+    static const QRegularExpression kCommaGroups(QStringLiteral("^[+-]?[0-9]{1,3}(,[0-9]{3})+\\.[0-9]*$"));
+    if (kPointGroups.match(cell).hasMatch())
+        cell.remove(QLatin1Char('.'));
+    else if (kCommaGroups.match(cell).hasMatch())
+        cell.remove(QLatin1Char(','));
     static const QRegularExpression kNumber(
         QStringLiteral("^([+-]?)"
                        "([0-9]{1,3}(?:[ \\x{00A0}\\x{202F}][0-9]{3})+|[0-9]*)"
@@ -241,6 +357,7 @@ CsvFile ReadCsvFile(const QByteArray& bytes, const QString& notWhat) {
         return file;
     }
     file.encoding = decoded.encoding;
+    file.faults = decoded.faults;
     const std::string utf8Text = decoded.text.toStdString();
     file.separator = calc::DetectCsvSeparator(utf8Text);
     file.csv = calc::ReadCsv(utf8Text, file.separator);
@@ -341,10 +458,6 @@ Columns ColumnsOf(const std::vector<std::string>& fields) {
     return columns;
 }
 
-// A header is looked for among this many lines with something in them (a supplier's list often opens
-// with its own name and date).
-constexpr int kHeaderSearchLines = 10;
-
 QString FieldAt(const std::vector<std::string>& fields, const std::optional<std::size_t>& column) {
     return column ? Field(fields, *column) : QString();
 }
@@ -357,6 +470,10 @@ bool AllEmpty(const calc::CsvRow& row) {
 }
 
 } // namespace
+
+QString ColumnKey(const QString& header) {
+    return HeaderKey(header);
+}
 
 QString PriceKindText(PriceKind kind) {
     return kind == PriceKind::PerM2 ? QStringLiteral("за м2") : QStringLiteral("за лист");
@@ -431,6 +548,10 @@ PriceListImport ReadPriceListCsv(const QByteArray& bytes, std::optional<PriceKin
         const std::optional<std::size_t> material = Materials().Find(name, size);
 
         auto problem = [&](const QString& text) { result.problems.push_back({row.line, text}); };
+        if (file.faults && HasEncodingFault(row)) {
+            problem(kEncodingFault);
+            continue;
+        }
         if (!material) {
             problem(UnknownMaterial(name, size));
             continue;
@@ -472,6 +593,9 @@ PriceListImport ReadPriceListCsv(const QByteArray& bytes, std::optional<PriceKin
             if (!cells[i])
                 priceProblems
                     << QStringLiteral("%1 %2 - не число").arg(what, Quoted(priceTexts[i].trimmed()));
+            else if (cells[i]->value && *cells[i]->value < 0)
+                priceProblems
+                    << QStringLiteral("%1 %2 меньше нуля").arg(what, Quoted(priceTexts[i].trimmed()));
             else if (cells[i]->value && !IsAcceptablePrice(*cells[i]->value))
                 priceProblems << QStringLiteral("%1 %2 слишком велика (до запятой не больше %3 цифр)")
                                      .arg(what, Quoted(priceTexts[i].trimmed()))

@@ -54,6 +54,9 @@ struct CsvBytes {
     QString text;
     QString encoding; // "UTF-8" or "Windows-1251"
     QString refusal;  // empty when the bytes are text
+    // UTF-8 with some bytes that are not (the text holds U+FFFD in their place); a file that is mostly
+    // not UTF-8 is taken for Windows-1251.
+    bool faults = false;
 };
 CsvBytes DecodeCsvBytes(const QByteArray& bytes);
 
@@ -64,8 +67,12 @@ struct CsvFile {
     QString refusal;
     QString encoding; // "UTF-8" or "Windows-1251"
     char separator = ';';
+    bool faults = false; // as CsvBytes::faults
     calc::CsvText csv;
 };
+// A record of a file with faults that holds one, and what a line holding one is told.
+bool HasEncodingFault(const calc::CsvRow& row);
+extern const QString kEncodingFault;
 CsvFile ReadCsvFile(const QByteArray& bytes, const QString& notWhat);
 QString FromWindows1251(const QByteArray& bytes);
 
@@ -106,6 +113,14 @@ struct PriceListNote {
     int line = 0;
     QString text;
 };
+
+// A column's header as it is recognised: letter case, «ё», «²» (as 2) and punctuation aside, blanks
+// run together ("Цена, руб./кв. м" is "цена руб кв м").
+QString ColumnKey(const QString& header);
+
+// A header is looked for among this many lines with something in them (a supplier's list often opens
+// with its own name and date).
+inline constexpr int kHeaderSearchLines = 10;
 
 // What a price column of unknown kind holds.
 enum class PriceKind { PerM2, PerSheet };

@@ -61,9 +61,12 @@ QListWidget* LineList(const char* name, const std::vector<prices::PriceListNote>
 // The file's name, with its encoding and field separator when it could be read.
 QString FileCaption(const QString& fileName, const prices::PriceListImport& import) {
     const QString name = QStringLiteral("«%1»").arg(QFileInfo(fileName).fileName());
-    return import.refusal.isEmpty() ? QStringLiteral("Прайс-лист %1: %2, поля через «%3»")
-                                          .arg(name, import.encoding, QString(QLatin1Char(import.separator)))
-                                    : QStringLiteral("Прайс-лист %1").arg(name);
+    const QString separator = import.separator == '\t'
+                                  ? QStringLiteral("табуляцию")
+                                  : QStringLiteral("«%1»").arg(QLatin1Char(import.separator));
+    return import.refusal.isEmpty()
+               ? QStringLiteral("Прайс-лист %1: %2, поля через %3").arg(name, import.encoding, separator)
+               : QStringLiteral("Прайс-лист %1").arg(name);
 }
 
 // What the import would do, or why it cannot.

@@ -55,6 +55,14 @@ std::vector<QString> Texts(const std::vector<prices::PriceListNote>& notes) {
     return texts;
 }
 
+// The notes as the user reads them, one a line: what a failed comparison prints.
+std::string Joined(const std::vector<prices::PriceListNote>& notes) {
+    std::string text;
+    for (const QString& line : Texts(notes))
+        text += line.toStdString() + '\n';
+    return text;
+}
+
 TEST(PriceListCsv, EveryMaterialIsFoundByItsOwnNameAndSizeAlone) {
     std::string csv = "НАИМЕНОВАНИЕ;Размер;ЦЕНА за м2;ЦЕНА за лист\r\n";
     for (std::size_t i = 0; i < calc::kMaterialCount; ++i)
@@ -166,14 +174,14 @@ TEST_P(Import, ReadsWhatItCanAndNamesEveryLineItCannotUse) {
     EXPECT_TRUE(import.refusal.isEmpty()) << import.refusal.toStdString();
     EXPECT_EQ(import.separator, c.separator);
     EXPECT_EQ(import.encoding.toStdString(), c.encoding);
-    ASSERT_EQ(import.lines.size(), c.byLine.size());
+    ASSERT_EQ(import.lines.size(), c.byLine.size()) << Joined(import.problems);
     ASSERT_EQ(c.materials.size(), c.byLine.size());
     for (std::size_t i = 0; i < c.byLine.size(); ++i) {
         EXPECT_EQ(import.lines[i].line, c.byLine[i].first) << i;
         EXPECT_EQ(import.lines[i].material, c.materials[i]) << i;
         EXPECT_EQ(import.lines[i].prices, c.byLine[i].second) << i;
     }
-    EXPECT_EQ(Texts(import.problems), c.problems);
+    EXPECT_EQ(Texts(import.problems), c.problems) << Joined(import.problems);
     EXPECT_EQ(Texts(import.notes), c.notes);
     EXPECT_EQ(import.ignoredColumns, c.ignored);
     EXPECT_EQ(import.askedPriceColumn.toStdString(), c.asked);
@@ -279,14 +287,54 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    "Цена",
                    prices::PriceKind::PerM2},
+        ImportCase{"GroupedDigitsAndSigns",
+                   kHeader + "Гравокс 5;1000*1000*5;1 234,5;\r\nРузелин;1000*1250*1,5;;\xC2\xA0"
+                             "12\xC2\xA0"
+                             "345\r\nСальмерон 3004;1000*1000*4;-3;\r\nСальмерон ЛМ 3004;1000*1000*4;+,5;\r\n"
+                             "Кордилат 'duo-nil';530*750*2;;1E3\r\n",
+                   {{2, PerM2(1234.5)}, {3, PerSheet(12345)}, {5, PerM2(0.5)}, {6, PerSheet(1000)}},
+                   {kGv5, kRuzelin, kSnLm3004, kDuoNil2},
+                   {"строка 4: Сальмерон 3004, 1000*1000*4: цена за м2 «-3» меньше нуля"}},
+        ImportCase{"PricesAsShopsWriteThem",
+                   kHeader +
+                       "Гравокс 5;1000*1000*5;1234,50 руб.;\r\nГравокс 10;1000*1000*10;1 234,50 р.;\r\n"
+                       "Рузелин;1000*1250*1,5;;1234,5р\r\nСальмерон 3004;1000*1000*4;;1234,50 "
+                       "₽\r\n"
+                       "Сальмерон 3008;1000*1000*8;1.234,50;\r\nСальмерон ЛМ 3004;1000*1000*4;;"
+                       "1\xC2\xA0"
+                       "234\xC2\xA0руб\r\n"
+                       "Сальмерон ЛМ 3008;1000*1000*8;-310;\r\nСальмерон 3002;1000*1000*2;;-1 234,50 р.\r\n",
+                   {{2, PerM2(1234.5)},
+                    {3, PerM2(1234.5)},
+                    {4, PerSheet(1234.5)},
+                    {5, PerSheet(1234.5)},
+                    {6, PerM2(1234.5)},
+                    {7, PerSheet(1234)}},
+                   {kGv5, 11, kRuzelin, kSn3004, 14, kSnLm3004},
+                   {"строка 8: Сальмерон ЛМ 3008, 1000*1000*8: цена за м2 «-310» меньше нуля",
+                    "строка 9: Сальмерон 3002, 1000*1000*2: цена за лист «-1 234,50 р.» меньше нуля"}},
+        ImportCase{"NamesAndSizesAsPeopleWriteThem",
+                   kHeader + "«Гравокс-5»;1000х1000х5;1;\r\nКордилат «Тормель Plus»;530 × 750 × 1,6 мм;2;\r\n"
+                             "\"Кордилат \"\"duo nil\"\"\";530x750x2;3;\r\nРУЗЕЛИН;1000 * 1250 * 1.5мм;4;\r\n"
+                             "Гравокс   10;1000*1000*10 мм.;5;\r\n",
+                   {{2, PerM2(1)}, {3, PerM2(2)}, {4, PerM2(3)}, {5, PerM2(4)}, {6, PerM2(5)}},
+                   {kGv5, kKdPlus16, kDuoNil2, kRuzelin, 11}},
         ImportCase{
-            "GroupedDigitsAndSigns",
-            kHeader + "Гравокс 5;1000*1000*5;1 234,5;\r\nРузелин;1000*1250*1,5;;\xC2\xA0"
-                      "12\xC2\xA0"
-                      "345\r\nСальмерон 3004;1000*1000*4;-3;\r\nСальмерон ЛМ 3004;1000*1000*4;+,5;\r\n"
-                      "Кордилат 'duo-nil';530*750*2;;1E3\r\n",
-            {{2, PerM2(1234.5)}, {3, PerSheet(12345)}, {4, PerM2(-3)}, {5, PerM2(0.5)}, {6, PerSheet(1000)}},
-            {kGv5, kRuzelin, kSn3004, kSnLm3004, kDuoNil2}},
+            "Tabs",
+            "Наименование\tРазмер\tЦена за м2\tЦена за лист\r\nФенсалин ЛМ 12,5\t1200*2000*12,5\t12,5\t\r\n",
+            {{2, PerM2(12.5)}},
+            {kFn125},
+            {},
+            {},
+            '\t'},
+        ImportCase{
+            "OneByteNotUtf8",
+            kHeader + "Гравокс 5;1000*1000*5;1;\r\nРузелин;1000*1250*1,5;;2\xE9\r\nСальмерон "
+                      "3004;1000*1000*4;3;\r\n",
+            {{2, PerM2(1)}, {4, PerM2(3)}},
+            {kGv5, kSn3004},
+            {"строка 3: в строке есть байты не в кодировке UTF-8, а весь остальной файл - в UTF-8: строка не "
+             "используется (исправьте ее или сохраните файл заново)"}},
         ImportCase{"ZeroIsNoPrice",
                    kHeader + "Гравокс 5;1000*1000*5;0;0\r\nРузелин;1000*1250*1,5;0;85\r\n",
                    {{2, kNoPrice}, {3, PerSheet(85)}},
@@ -299,16 +347,18 @@ INSTANTIATE_TEST_SUITE_P(
             {},
             {"строка 2: Гравокс 5, 1000*1000*5: даны обе цены; как в таблице, материал оценен за лист, "
              "цена за м2 не используется"}},
-        ImportCase{"UnknownMaterials",
-                   kHeader +
-                       "Гравокс 7;1000*1000*7;5;\r\nГравокс 5;1000*1000*6;5;\r\nГравокс 5;;5;\r\n;;5;\r\n"
-                       "Рузелин;1000*1250*1,5;;85\r\n",
-                   {{6, PerSheet(85)}},
-                   {kRuzelin},
-                   {"строка 2: материала «Гравокс 7» размером «1000*1000*7» нет в каталоге",
-                    "строка 3: у материала «Гравокс 5» нет размера «1000*1000*6» (есть: 1000*1000*5)",
-                    "строка 4: у материала «Гравокс 5» не указан размер (есть: 1000*1000*5)",
-                    "строка 5: не указан материал"}},
+        ImportCase{
+            "UnknownMaterials",
+            kHeader + "Гравокс 7;1000*1000*7;5;\r\nГравокс 5;1000*1000*6;5;\r\nГравокс 5;;5;\r\n;;5;\r\n"
+                      "Рузелин;1000*1250*1,5;;85\r\nГравокс5;1000*1000*5;5;\r\nФанера;1000*1000*5;5;\r\n",
+            {{6, PerSheet(85)}},
+            {kRuzelin},
+            {"строка 2: материала «Гравокс 7» размером «1000*1000*7» нет в каталоге; возможно, «Гравокс 5»?",
+             "строка 3: у материала «Гравокс 5» нет размера «1000*1000*6» (есть: 1000*1000*5)",
+             "строка 4: у материала «Гравокс 5» не указан размер (есть: 1000*1000*5)",
+             "строка 5: не указан материал",
+             "строка 7: материала «Гравокс5» размером «1000*1000*5» нет в каталоге; возможно, «Гравокс 5»?",
+             "строка 8: материала «Фанера» размером «1000*1000*5» нет в каталоге"}},
         ImportCase{
             "PricesThatAreNoNumbers",
             kHeader +
@@ -316,10 +366,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "Сальмерон 3004;1000*1000*4;1 2;\r\nСальмерон 3008;1000*1000*8;-;\r\n"
                 "Сальмерон ЛМ 3004;1000*1000*4;;1e400\r\nСальмерон ЛМ 3008;1000*1000*8;1000000000000;\r\n"
                 "Гравокс 10;1000*1000*10;999999999999,99;\r\n",
-            {{8, PerM2(999999999999.99)}},
-            {11},
-            {"строка 2: Гравокс 5, 1000*1000*5: цена за м2 «12р» - не число",
-             "строка 3: Рузелин, 1000*1250*1,5: цена за м2 «1.200,5» - не число; цена за лист «x» - не число",
+            {{2, PerM2(12)}, {8, PerM2(999999999999.99)}},
+            {kGv5, 11},
+            {"строка 3: Рузелин, 1000*1250*1,5: цена за лист «x» - не число",
              "строка 4: Сальмерон 3004, 1000*1000*4: цена за м2 «1 2» - не число",
              "строка 5: Сальмерон 3008, 1000*1000*8: цена за м2 «-» - не число",
              "строка 6: Сальмерон ЛМ 3004, 1000*1000*4: цена за лист «1e400» слишком велика (до запятой "

@@ -45,7 +45,7 @@ const QByteArray kList = "\xEF\xBB\xBFНАИМЕНОВАНИЕ;Размер;ЦЕ
                          "Гравокс 5;1000*1000*5;120;950\r\n"
                          "Гравокс 7;1000*1000*7;1;\r\n"
                          "Кордилат 'Тормель plus';530*750*2;300;\r\n"
-                         "Сальмерон 3004;1000*1000*4;12р;\r\n";
+                         "Сальмерон 3004;1000*1000*4;по запросу;\r\n";
 
 std::vector<QString> ListTexts(const QListWidget* list) {
     std::vector<QString> texts;
@@ -81,9 +81,11 @@ TEST(PriceImportDialog, ShowsEachChangeEachUnusableLineAndWhatIsKept) {
     EXPECT_EQ(changes->horizontalHeaderItem(PriceImportDialog::ColAfter)->text(), QStringLiteral("Станет"));
 
     ASSERT_TRUE(dialog.Problems()->isVisible());
-    EXPECT_EQ(ListTexts(dialog.Problems()),
-              (std::vector<QString>{"строка 4: материала «Гравокс 7» размером «1000*1000*7» нет в каталоге",
-                                    "строка 6: Сальмерон 3004, 1000*1000*4: цена за м2 «12р» - не число"}));
+    EXPECT_EQ(
+        ListTexts(dialog.Problems()),
+        (std::vector<QString>{"строка 4: материала «Гравокс 7» размером «1000*1000*7» нет в каталоге; "
+                              "возможно, «Гравокс 5»?",
+                              "строка 6: Сальмерон 3004, 1000*1000*4: цена за м2 «по запросу» - не число"}));
     ASSERT_TRUE(dialog.Notes()->isVisible());
     EXPECT_EQ(
         ListTexts(dialog.Notes()),

@@ -282,7 +282,7 @@ TEST_F(RaschetSheetPrices, ImportFromAFifoIsRefusedWithoutWaitingForAWriter) {
 const QByteArray kListWithBadLines = "НАИМЕНОВАНИЕ;Размер;ЦЕНА за м2;ЦЕНА за лист\r\n"
                                      "Гравокс 5;1000*1000*5;;950\r\n"
                                      "Гравокс 7;1000*1000*7;;100\r\n"
-                                     "Рузелин;1000*1250*1,5;47 р.;\r\n"
+                                     "Рузелин;1000*1250*1,5;47 за кг;\r\n"
                                      "Сальмерон 3004;1000*1000*4;30;\r\n";
 
 TEST_F(RaschetSheetPrices, AnUnusableLineRefusesTheWholeFile) {
@@ -293,8 +293,10 @@ TEST_F(RaschetSheetPrices, AnUnusableLineRefusesTheWholeFile) {
     EXPECT_EQ(run.exitCode, 4);
     EXPECT_EQ(run.out, "");
     const std::string prefix = "raschet-sheet: " + csv.toStdString() + ": ";
-    EXPECT_EQ(run.err, prefix + "строка 3: материала «Гравокс 7» размером «1000*1000*7» нет в каталоге\n" +
-                           prefix + "строка 4: Рузелин, 1000*1250*1,5: цена за м2 «47 р.» - не число\n" +
+    EXPECT_EQ(run.err, prefix +
+                           "строка 3: материала «Гравокс 7» размером «1000*1000*7» нет в каталоге; возможно, "
+                           "«Гравокс 5»?\n" +
+                           prefix + "строка 4: Рузелин, 1000*1250*1,5: цена за м2 «47 за кг» - не число\n" +
                            prefix +
                            "строк, которые нельзя использовать: 2; цены не изменены (такие строки пропускает "
                            "--skip-bad-lines)\n");
