@@ -15,6 +15,7 @@
 #include "calc/sheet.h"
 #include "prices/price_list.h"
 #include "prices/price_rules.h"
+#include "xlsx/xlsx.h"
 
 namespace prices {
 
@@ -345,10 +346,37 @@ std::string PriceListCsv(const PriceTable& prices, char decimalSeparator, bool b
     return csv;
 }
 
-CsvFile ReadCsvFile(const QByteArray& bytes, const QString& notWhat) {
+QByteArray PriceListXlsx(const PriceTable& prices) {
+    std::vector<std::vector<xlsx::Value>> rows{
+        {QString::fromUtf8(kHeader[ColName]), QString::fromUtf8(kHeader[ColSize]),
+         QString::fromUtf8(kHeader[ColPriceS]), QString::fromUtf8(kHeader[ColPriceN])}};
+    const auto number = [](const std::optional<double>& value) -> xlsx::Value {
+        return value ? xlsx::Value(*value) : xlsx::Value();
+    };
+    for (std::size_t i = 0; i < prices.size(); ++i)
+        rows.push_back({NameOf(i), SizeOf(i), number(prices[i].PriceS), number(prices[i].PriceN)});
+    return xlsx::Workbook(QStringLiteral("Прайс-лист"), rows, {32, 16, 14, 14});
+}
+
+CsvFile ReadCsvFile(const QByteArray& bytes, const QString& notWhat, int sheet) {
     CsvFile file;
     if (bytes.size() > kMaxPriceListSize) {
         file.refusal = QStringLiteral("файл больше 1 МБ: это не %1").arg(notWhat);
+        return file;
+    }
+    if (xlsx::IsZip(bytes)) {
+        // A spreadsheet's own file: its sheet's rows, under their own numbers, as the records.
+        const xlsx::Sheet read = xlsx::ReadSheet(bytes, sheet);
+        file.refusal = read.refusal;
+        file.sheets = read.sheets;
+        file.sheet = read.sheet;
+        file.encoding = QStringLiteral("xlsx");
+        for (const xlsx::Row& row : read.rows) {
+            calc::CsvRow record{row.number, {}};
+            for (const QString& cell : row.cells)
+                record.fields.push_back(cell.toStdString());
+            file.csv.rows.push_back(std::move(record));
+        }
         return file;
     }
     const CsvBytes decoded = DecodeCsvBytes(bytes);
@@ -492,10 +520,12 @@ PriceListImport WithPriceKind(PriceListImport import, PriceKind kind) {
     return import;
 }
 
-PriceListImport ReadPriceListCsv(const QByteArray& bytes, std::optional<PriceKind> pricePer) {
+PriceListImport ReadPriceListCsv(const QByteArray& bytes, std::optional<PriceKind> pricePer, int sheet) {
     PriceListImport result;
-    CsvFile file = ReadCsvFile(bytes, QStringLiteral("прайс-лист"));
+    CsvFile file = ReadCsvFile(bytes, QStringLiteral("прайс-лист"), sheet);
     result.refusal = file.refusal;
+    result.sheets = file.sheets;
+    result.sheet = file.sheet;
     if (!result.refusal.isEmpty())
         return result;
     result.encoding = file.encoding;

@@ -24,6 +24,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstddef>
@@ -62,10 +63,13 @@ CsvBytes DecodeCsvBytes(const QByteArray& bytes);
 
 // A CSV file as an import reads it: refused whole (`refusal`) when larger than 1 MiB, with `notWhat`
 // named ("прайс-лист"), or when it is not text; else decoded, its separator taken from its first line
-// and its records read.
+// and its records read. An .xlsx file (a ZIP archive) is read the same way: the rows of its sheet
+// `sheet` (the first by default) are the records, numbered as the spreadsheet numbers them.
 struct CsvFile {
     QString refusal;
-    QString encoding; // "UTF-8" or "Windows-1251"
+    QString encoding;   // "UTF-8" or "Windows-1251"; "xlsx" for a spreadsheet's own file
+    QStringList sheets; // an .xlsx file's sheets by name; empty for CSV
+    int sheet = 0;      // the sheet read
     char separator = ';';
     bool faults = false; // as CsvBytes::faults
     calc::CsvText csv;
@@ -73,7 +77,7 @@ struct CsvFile {
 // A record of a file with faults that holds one, and what a line holding one is told.
 bool HasEncodingFault(const calc::CsvRow& row);
 extern const QString kEncodingFault;
-CsvFile ReadCsvFile(const QByteArray& bytes, const QString& notWhat);
+CsvFile ReadCsvFile(const QByteArray& bytes, const QString& notWhat, int sheet = 0);
 QString FromWindows1251(const QByteArray& bytes);
 
 // A price cell: empty (nothing but blanks) is no price; a number has an optional sign, digits (blanks
@@ -100,6 +104,9 @@ inline constexpr qsizetype kMaxPriceListSize = 1024 * 1024;
 // The price list as CSV (UTF-8, CR LF line ends); with a byte order mark, by which spreadsheets on
 // Windows know the text for UTF-8.
 std::string PriceListCsv(const PriceTable& prices, char decimalSeparator, bool byteOrderMark);
+
+// The price list as an .xlsx workbook of one sheet: the CSV's header and rows, prices as numbers.
+QByteArray PriceListXlsx(const PriceTable& prices);
 
 // A line of the file that is used: the material it names and the prices it gives it.
 struct PriceListLine {
@@ -131,8 +138,10 @@ struct PriceListImport {
     // Why the file as a whole cannot be read as a price list (not text, UTF-16, too large); empty when
     // it can.
     QString refusal;
-    QString encoding; // "UTF-8" or "Windows-1251"
+    QString encoding; // "UTF-8" or "Windows-1251"; "xlsx" for a spreadsheet's own file
     char separator = ';';
+    QStringList sheets; // an .xlsx file's sheets by name, and the one read
+    int sheet = 0;
     std::vector<PriceListLine> lines;    // the usable lines, in the file's order
     std::vector<PriceListNote> problems; // the lines that cannot be used, in the file's order
     std::vector<PriceListNote> notes;    // usable lines the user should know about (both prices given)
@@ -145,7 +154,9 @@ struct PriceListImport {
     bool PriceKindAsked() const { return !askedPriceColumn.isEmpty() && !pricePer; }
 };
 
-PriceListImport ReadPriceListCsv(const QByteArray& bytes, std::optional<PriceKind> pricePer = std::nullopt);
+// Reads a price list from CSV or from the sheet `sheet` of an .xlsx file.
+PriceListImport ReadPriceListCsv(const QByteArray& bytes, std::optional<PriceKind> pricePer = std::nullopt,
+                                 int sheet = 0);
 // The import with the price column of unknown kind read as `kind` (the import as it is when its
 // columns say their kinds).
 PriceListImport WithPriceKind(PriceListImport import, PriceKind kind);

@@ -11,6 +11,7 @@
 #include "calc/csv.h"
 #include "calc/number_format.h"
 #include "calc/works.h"
+#include "xlsx/xlsx.h"
 
 namespace prices {
 
@@ -148,6 +149,15 @@ QString FieldAt(const std::vector<std::string>& fields, const std::optional<std:
 }
 
 } // namespace
+
+QByteArray ShopWorksXlsx(const ShopWorks& works) {
+    std::vector<std::vector<xlsx::Value>> rows{{QString::fromUtf8(kHeader[ColName]),
+                                                QString::fromUtf8(kHeader[ColUnit]),
+                                                QString::fromUtf8(kHeader[ColPrice])}};
+    for (const ShopWork& work : works)
+        rows.push_back({work.name, work.unit, work.price ? xlsx::Value(*work.price) : xlsx::Value()});
+    return xlsx::Workbook(QStringLiteral("Работы"), rows, {40, 8, 12});
+}
 
 ShopWorksImport ReadShopWorksCsv(const QByteArray& bytes) {
     ShopWorksImport result;

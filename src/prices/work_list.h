@@ -49,6 +49,9 @@ StoredShopWorks ReadShopWorksTexts(const QMap<QString, QString>& texts);
 // The list as CSV ("Работа", "Ед.", "Цена"; UTF-8, CR LF), with a byte order mark when asked.
 std::string ShopWorksCsv(const ShopWorks& works, char decimalSeparator, bool byteOrderMark);
 
+// The list as an .xlsx workbook of one sheet: the CSV's header and rows, prices as numbers.
+QByteArray ShopWorksXlsx(const ShopWorks& works);
+
 struct ShopWorksImport {
     QString refusal; // why the file as a whole cannot be read as a list of works; empty when it can
     QString encoding;

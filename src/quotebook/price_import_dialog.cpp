@@ -64,9 +64,12 @@ QString FileCaption(const QString& fileName, const prices::PriceListImport& impo
     const QString separator = import.separator == '\t'
                                   ? QStringLiteral("табуляцию")
                                   : QStringLiteral("«%1»").arg(QLatin1Char(import.separator));
-    return import.refusal.isEmpty()
-               ? QStringLiteral("Прайс-лист %1: %2, поля через %3").arg(name, import.encoding, separator)
-               : QStringLiteral("Прайс-лист %1").arg(name);
+    if (!import.refusal.isEmpty())
+        return QStringLiteral("Прайс-лист %1").arg(name);
+    if (!import.sheets.isEmpty())
+        return QStringLiteral("Прайс-лист %1: книга Excel, лист «%2»")
+            .arg(name, import.sheets.value(import.sheet));
+    return QStringLiteral("Прайс-лист %1: %2, поля через %3").arg(name, import.encoding, separator);
 }
 
 // What the import would do, or why it cannot.

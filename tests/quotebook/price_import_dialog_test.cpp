@@ -213,13 +213,30 @@ TEST(PriceImportDialog, NamesTheColumnsItIgnoresAndAsksWhatTheOnePriceIsFor) {
     EXPECT_EQ(*result, expected);
 }
 
+TEST(PriceImportDialog, AWorkbookIsNamedWithItsSheet) {
+    prices::PriceTable table = Current();
+    table[kGv5].PriceS = 130;
+    const prices::PriceListImport import = prices::ReadPriceListCsv(prices::PriceListXlsx(table));
+    PriceImportDialog dialog(QStringLiteral("/tmp/цены.xlsx"), import,
+                             prices::PreviewImport(Current(), import), ',');
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("PriceImportFile"))->text(),
+              QStringLiteral("Прайс-лист «цены.xlsx»: книга Excel, лист «Прайс-лист»"));
+    EXPECT_EQ(dialog.Summary()->text(),
+              QStringLiteral("Изменятся цены: 1. Без изменений: 17. Не указаны в файле (цены прежние): 0."));
+    EXPECT_FALSE(dialog.IgnoredColumns()->isVisible());
+    EXPECT_TRUE(dialog.ApplyButton()->isEnabled());
+}
+
 TEST(PriceImportDialog, ARefusedFileSaysWhyAndCannotBeApplied) {
     const prices::PriceListImport import = prices::ReadPriceListCsv(QByteArray("PK\3\4\0\0", 6));
     PriceImportDialog dialog(QStringLiteral("prices.xlsx"), import, prices::PreviewImport(Current(), import),
                              ',');
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    EXPECT_EQ(dialog.Summary()->text(), QStringLiteral("Файл нельзя загрузить: не текстовый файл."));
+    EXPECT_EQ(dialog.Summary()->text(),
+              QStringLiteral("Файл нельзя загрузить: файл не книга Excel (.xlsx) или поврежден."));
     EXPECT_FALSE(dialog.ApplyButton()->isEnabled());
     EXPECT_FALSE(dialog.Changes()->isVisible());
 }

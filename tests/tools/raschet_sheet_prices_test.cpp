@@ -191,13 +191,18 @@ TEST_F(RaschetSheetPrices, RoundTripChangesNothingAndWritesNothing) {
     for (const QString& locale : locales) {
         SCOPED_TRACE(locale.toStdString());
         WriteAll(config.IniFile(), kStoredState);
-        const QString csv = File("prices.csv");
-        ASSERT_EQ(Run({QStringLiteral("--export-prices"), csv}, locale).exitCode, 0);
-        const SheetRun run = Run({QStringLiteral("--import-prices"), csv}, locale);
-        ASSERT_EQ(run.exitCode, 0) << run.err;
-        EXPECT_EQ(run.out, "Цены не изменились.\n");
-        EXPECT_EQ(run.err, "");
-        EXPECT_EQ(ReadAll(config.IniFile()), kStoredState);
+        for (const char* name : {"prices.csv", "prices.xlsx"}) {
+            SCOPED_TRACE(name);
+            const QString file = File(name);
+            ASSERT_EQ(Run({QStringLiteral("--export-prices"), file}, locale).exitCode, 0);
+            // An .xlsx is written as a workbook (a ZIP archive), whatever the locale.
+            EXPECT_EQ(ReadAll(file).startsWith("PK\3\4"), file.endsWith(QLatin1String(".xlsx")));
+            const SheetRun run = Run({QStringLiteral("--import-prices"), file}, locale);
+            ASSERT_EQ(run.exitCode, 0) << run.err;
+            EXPECT_EQ(run.out, "Цены не изменились.\n");
+            EXPECT_EQ(run.err, "");
+            EXPECT_EQ(ReadAll(config.IniFile()), kStoredState);
+        }
     }
 }
 
@@ -403,7 +408,10 @@ TEST_P(RaschetSheetPricesRefused, NothingIsApplied) {
 INSTANTIATE_TEST_SUITE_P(
     RaschetSheetPrices, RaschetSheetPricesRefused,
     ::testing::Values(RefusedListCase{"Missing", QByteArray(), 2, "не удается прочитать файл"},
-                      RefusedListCase{"Binary", QByteArray("PK\3\4\0\0\0\0", 8), 4, "не текстовый файл"},
+                      RefusedListCase{"Binary", QByteArray("\x89PNG\r\n\x1a\n\0\0", 10), 4,
+                                      "не текстовый файл"},
+                      RefusedListCase{"ZipButNoWorkbook", QByteArray("PK\3\4\0\0\0\0", 8), 4,
+                                      "файл не книга Excel (.xlsx) или поврежден"},
                       RefusedListCase{"Utf16", QByteArray("\xFF\xFE\x1D\x04\x10\x04", 6), 4, "UTF-16"},
                       RefusedListCase{"HeaderOnly", "НАИМЕНОВАНИЕ;Размер;ЦЕНА за м2;ЦЕНА за лист\r\n", 4,
                                       "нет ни одной строки с материалом и ценами"},
