@@ -238,7 +238,7 @@ CsvBytes DecodeCsvBytes(const QByteArray& bytes) {
         return result;
     }
     if (bytes.contains('\0')) {
-        result.refusal = QStringLiteral("не текстовый файл");
+        result.refusal = QStringLiteral("не текстовый файл: читаются таблицы CSV и книги Excel (.xlsx)");
         return result;
     }
     if (std::optional<QString> utf8 = FromUtf8(bytes)) {

@@ -233,6 +233,9 @@ PriceImportDialog::PriceImportDialog(const QString& fileName, const prices::Pric
 
     const bool usable = import.refusal.isEmpty() && !import.lines.empty() && !import.PriceKindAsked();
     layout->addWidget(AnswerButtons(usable && !preview.changes.empty()));
+    // A file refused whole has nothing to show but why: the window is no larger than that.
+    if (!import.refusal.isEmpty())
+        resize(560, sizeHint().height());
 }
 
 void PriceImportDialog::ShowPreview(const prices::PriceListPreview& preview) {

@@ -20,7 +20,8 @@ constexpr qint64 kMaxPartSize = 64 * 1024 * 1024;
 // A column past this one is no column of a price list («XFD» is the last a spreadsheet has).
 constexpr int kMaxColumn = 16384;
 
-const QString kNotWorkbook = QStringLiteral("файл не книга Excel (.xlsx) или поврежден");
+const QString kNotWorkbook = QStringLiteral(
+    "файл не книга Excel (.xlsx) или поврежден: откройте его в таблице и сохраните заново (.xlsx или CSV)");
 
 // One part of the archive; nothing when it is missing or too large.
 std::optional<QByteArray> Part(const QZipReader& zip, const QString& name) {

@@ -505,9 +505,11 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"Utf16", QByteArray("\xFF\xFEH\0e\0", 6),
                     QStringLiteral("файл в кодировке UTF-16: сохраните его в таблице как CSV (UTF-8 или "
                                    "Windows-1251)")},
-        RefusalCase{"Binary", QByteArray("\x89PNG\r\n\x1a\n\0\0", 10), QStringLiteral("не текстовый файл")},
+        RefusalCase{"Binary", QByteArray("\x89PNG\r\n\x1a\n\0\0", 10),
+                    QStringLiteral("не текстовый файл: читаются таблицы CSV и книги Excel (.xlsx)")},
         RefusalCase{"ZipButNoWorkbook", QByteArray("PK\3\4\0\0", 6),
-                    QStringLiteral("файл не книга Excel (.xlsx) или поврежден")},
+                    QStringLiteral("файл не книга Excel (.xlsx) или поврежден: откройте его в таблице и "
+                                   "сохраните заново (.xlsx или CSV)")},
         RefusalCase{"TooLarge", QByteArray(prices::kMaxPriceListSize + 1, 'a'),
                     QStringLiteral("файл больше 1 МБ: это не прайс-лист")}),
     testsupport::CaseName{});

@@ -160,15 +160,15 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    QStringLiteral("не найдена строка заголовка: нужны столбцы работы («Работа» или "
                                   "«Наименование») и цены («Цена»), по желанию - единицы («Ед.»)")},
-        ImportCase{
-            "HeaderByNamesInAnyOrderPricesAsShopsWriteThem",
-            "Прайс на работы\t\t\n\t\t\nЦена, руб.\tУслуга\tЕд. изм.\n1 150,50 руб.\tШумоизоляция дверей\tшт.\n"
-            "\tМонтаж\tч\n1.200,5 р.\tОсмотр\t\n",
-            {{kDoors, QStringLiteral("шт."), 1150.5},
-             {QStringLiteral("Монтаж"), QStringLiteral("ч"), {}},
-             {QStringLiteral("Осмотр"), QString(), 1200.5}},
-            {},
-            {}},
+        ImportCase{"HeaderByNamesInAnyOrderPricesAsShopsWriteThem",
+                   "Прайс на работы\t\t\n\t\t\nЦена, руб.\tУслуга\tЕд. изм.\n1 150,50 руб.\tШумоизоляция "
+                   "дверей\tшт.\n"
+                   "\tМонтаж\tч\n1.200,5 р.\tОсмотр\t\n",
+                   {{kDoors, QStringLiteral("шт."), 1150.5},
+                    {QStringLiteral("Монтаж"), QStringLiteral("ч"), {}},
+                    {QStringLiteral("Осмотр"), QString(), 1200.5}},
+                   {},
+                   {}},
         ImportCase{
             "OneByteNotUtf8",
             "Работа;Ед.;Цена\nМонтаж;ч;950\nОсмотр;шт.;50\xFF\nМойка;шт.;300\n",
@@ -221,7 +221,11 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    QStringLiteral(
                        "файл в кодировке UTF-16: сохраните его в таблице как CSV (UTF-8 или Windows-1251)")},
-        ImportCase{"NotText", QByteArray("a\0b", 3), {}, {}, QStringLiteral("не текстовый файл")},
+        ImportCase{"NotText",
+                   QByteArray("a\0b", 3),
+                   {},
+                   {},
+                   QStringLiteral("не текстовый файл: читаются таблицы CSV и книги Excel (.xlsx)")},
         ImportCase{"OnlyAHeader",
                    "Работа;Ед.;Цена\r\n",
                    {},

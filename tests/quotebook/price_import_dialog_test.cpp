@@ -236,9 +236,11 @@ TEST(PriceImportDialog, ARefusedFileSaysWhyAndCannotBeApplied) {
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     EXPECT_EQ(dialog.Summary()->text(),
-              QStringLiteral("Файл нельзя загрузить: файл не книга Excel (.xlsx) или поврежден."));
+              QStringLiteral("Файл нельзя загрузить: файл не книга Excel (.xlsx) или поврежден: откройте его "
+                             "в таблице и сохраните заново (.xlsx или CSV)."));
     EXPECT_FALSE(dialog.ApplyButton()->isEnabled());
     EXPECT_FALSE(dialog.Changes()->isVisible());
+    EXPECT_LT(dialog.height(), 200) << "no large empty window for a file refused whole";
 }
 
 } // namespace

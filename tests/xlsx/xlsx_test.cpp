@@ -157,7 +157,8 @@ TEST(Xlsx, SharedStringsFormulasAndASheetTheUserPicks) {
 }
 
 TEST(Xlsx, AnArchiveThatIsNoWorkbookIsRefusedSayingSo) {
-    const QString refusal = QStringLiteral("файл не книга Excel (.xlsx) или поврежден");
+    const QString refusal = QStringLiteral("файл не книга Excel (.xlsx) или поврежден: откройте его в "
+                                           "таблице и сохраните заново (.xlsx или CSV)");
     EXPECT_EQ(prices::ReadPriceListCsv(QByteArray("PK\3\4\0\0", 6)).refusal, refusal);
     QByteArray cut = prices::PriceListXlsx({});
     cut.chop(cut.size() / 2);
