@@ -21,7 +21,8 @@ int ExportPrices(const QString& file);
 // cannot be used refuses the whole file unless `skipBadLines`; every such line is named on stderr. The
 // changes go to standard output. A file with one price column of unknown kind («Цена») is refused
 // unless `pricePer` (--price-per m2|sheet) says what it holds. Returns the exit code.
+// `sheet` names the sheet of an .xlsx to read, by its name or its number from 1 (empty: the first).
 int ImportPrices(const QString& file, bool skipBadLines,
-                 std::optional<prices::PriceKind> pricePer = std::nullopt);
+                 std::optional<prices::PriceKind> pricePer = std::nullopt, const QString& sheet = QString());
 
 } // namespace tools

@@ -1,7 +1,7 @@
 // raschet-sheet [--csv | --json] [--pdf FILE] [FILE | --settings FILE]
 // raschet-sheet --pdf-dir DIR FILE...
 // raschet-sheet --export-prices FILE.csv
-// raschet-sheet --import-prices FILE.csv [--skip-bad-lines] [--price-per m2|sheet]
+// raschet-sheet --import-prices FILE.csv|FILE.xlsx [--skip-bad-lines] [--price-per m2|sheet] [--sheet SHEET]
 //
 // Prints the calculation sheet for the stored inputs as the calculation window computes it after
 // opening: the saved values are restored into the window's model and the opening tick is run. Without
@@ -84,7 +84,9 @@ const char* const kUsage =
     "Использование: raschet-sheet [--csv | --json] [--pdf ФАЙЛ] [ФАЙЛ | --settings ФАЙЛ]\n"
     "               raschet-sheet --pdf-dir ПАПКА ФАЙЛ...\n"
     "               raschet-sheet --export-prices ФАЙЛ.csv\n"
-    "               raschet-sheet --import-prices ФАЙЛ.csv [--skip-bad-lines] [--price-per m2|sheet]";
+    "               raschet-sheet --import-prices ФАЙЛ.csv|ФАЙЛ.xlsx [--skip-bad-lines] [--price-per "
+    "m2|sheet]\n"
+    "                             [--sheet ЛИСТ]";
 
 // The command line parser's own texts in Russian, as the rest of the command speaks.
 class CommandLineTexts : public QTranslator {
@@ -414,6 +416,11 @@ struct CommandLine {
         QStringLiteral("С --import-prices: цена в единственном столбце цен без уточнения («Цена») - за м2 "
                        "(m2) или за лист (sheet)."),
         QStringLiteral("m2|sheet")};
+    const QCommandLineOption sheet{
+        QStringLiteral("sheet"),
+        QStringLiteral(
+            "С --import-prices: лист книги Excel (.xlsx) - имя или номер с 1 (без него - первый)."),
+        QStringLiteral("лист")};
 
     CommandLine();
 };
@@ -454,7 +461,7 @@ CommandLine::CommandLine() {
     // Where the user's own values are kept differs between Linux and Windows.
     parser.setApplicationDescription(parser.applicationDescription().arg(tools::UserStateLocation()));
     parser.addOptions({help, version, settings, csv, json, pdf, pdfDir, exportPrices, importPrices,
-                       skipBadLines, pricePer});
+                       skipBadLines, pricePer, sheet});
     parser.addPositionalArgument(
         QStringLiteral("файл"),
         QStringLiteral("Файл настроек или расчет (.raschet); несколько - с --pdf-dir."),
@@ -506,6 +513,8 @@ int RunPriceCommand(const CommandLine& cl) {
             return UsageError(QStringLiteral("--skip-bad-lines бывает только с --import-prices"));
         if (parser.isSet(cl.pricePer))
             return UsageError(QStringLiteral("--price-per бывает только с --import-prices"));
+        if (parser.isSet(cl.sheet))
+            return UsageError(QStringLiteral("--sheet бывает только с --import-prices"));
         return tools::ExportPrices(file);
     }
     std::optional<prices::PriceKind> pricePer;
@@ -519,7 +528,9 @@ int RunPriceCommand(const CommandLine& cl) {
             return UsageError(
                 QStringLiteral("--price-per: m2 (за м2) или sheet (за лист), а не '%1'").arg(kind));
     }
-    return tools::ImportPrices(file, parser.isSet(cl.skipBadLines), pricePer);
+    if (parser.isSet(cl.sheet) && parser.value(cl.sheet).isEmpty())
+        return UsageError(QStringLiteral("после --sheet нужно имя или номер листа"));
+    return tools::ImportPrices(file, parser.isSet(cl.skipBadLines), pricePer, parser.value(cl.sheet));
 }
 
 // The files to show, from --settings and the arguments; an exit code when they are refused.
@@ -551,6 +562,8 @@ std::optional<int> TakeOutputs(const CommandLine& cl, const std::vector<Input>& 
         return UsageError(QStringLiteral("--skip-bad-lines бывает только с --import-prices"));
     if (parser.isSet(cl.pricePer))
         return UsageError(QStringLiteral("--price-per бывает только с --import-prices"));
+    if (parser.isSet(cl.sheet))
+        return UsageError(QStringLiteral("--sheet бывает только с --import-prices"));
     if (parser.isSet(cl.pdf)) {
         outputs.pdfFile = parser.value(cl.pdf);
         if (outputs.pdfFile->isEmpty())

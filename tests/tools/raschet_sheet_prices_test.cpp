@@ -271,6 +271,34 @@ TEST_F(RaschetSheetPrices, OnePriceColumnIsReadAsPricePerSays) {
     }
 }
 
+TEST_F(RaschetSheetPrices, TheSheetOfAWorkbookIsPickedByNameOrNumber) {
+    const QString book = QStringLiteral(RASCHET_XLSX_DATA) + QStringLiteral("/two-sheets.xlsx");
+    // The second sheet, «other.csv», gives Гравокс 10 88 in its one «Цена» column.
+    const std::string stored =
+        "0:420;300:0;0:0;0:0;0:0;0:0;0:0;0:0;0:0;0:0;0:0;0:88;0:0;0:0;0:0;0:0;0:0;45.5:0;";
+    for (const char* sheet : {"2", "other.csv"}) {
+        SCOPED_TRACE(sheet);
+        WriteAll(config.IniFile(), kStoredState);
+        const SheetRun run =
+            Run({QStringLiteral("--import-prices"), book, QStringLiteral("--sheet"), QString::fromUtf8(sheet),
+                 QStringLiteral("--price-per"), QStringLiteral("sheet")});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(StoredValue(config.IniFile(), "StStorePrice.Caption"), stored);
+    }
+    WriteAll(config.IniFile(), kStoredState);
+    for (const auto& [args, message] :
+         {std::pair{QStringList{book, QStringLiteral("--sheet"), QStringLiteral("3")},
+                    "нет листа «3» (листы: «supplier.csv», «other.csv»)"},
+          std::pair{QStringList{File("list.csv"), QStringLiteral("--sheet"), QStringLiteral("1")},
+                    "--sheet бывает только для книги Excel (.xlsx)"}}) {
+        WriteAll(File("list.csv"), kSupplierList);
+        const SheetRun run = Run(QStringList{QStringLiteral("--import-prices")} + args);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+        EXPECT_EQ(ReadAll(config.IniFile()), kStoredState);
+    }
+}
+
 TEST_F(RaschetSheetPrices, ImportFromAFifoIsRefusedWithoutWaitingForAWriter) {
     WriteAll(config.IniFile(), kStoredState);
     const QString fifo = File("prices.fifo");
@@ -474,6 +502,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"PricePerOfNoKind",
                   {"--import-prices", "{dir}/list.csv", "--price-per", "м2"},
                   "--price-per: m2 (за м2) или sheet (за лист), а не 'м2'"},
+        UsageCase{"SheetAlone", {"--sheet", "1"}, "--sheet бывает только с --import-prices"},
         UsageCase{"SkipBadLinesWithExport",
                   {"--export-prices", "-", "--skip-bad-lines"},
                   "--skip-bad-lines бывает только с --import-prices"}),
