@@ -39,7 +39,6 @@ std::optional<QByteArray> Part(const QZipReader& zip, const QString& name) {
 // formatted pieces), without the phonetic readings <rPh>.
 QString Text(QXmlStreamReader& xml) {
     QString text;
-    const QString element = xml.name().toString();
     int depth = 1;
     bool skipping = false;
     int skipDepth = 0;
@@ -66,11 +65,10 @@ QString Text(QXmlStreamReader& xml) {
 QStringList SharedStrings(const QByteArray& part) {
     QStringList strings;
     QXmlStreamReader xml(part);
-    while (xml.readNextStartElement() || !xml.atEnd()) {
+    while (!xml.atEnd()) {
+        xml.readNext();
         if (xml.isStartElement() && xml.name() == QLatin1String("si"))
             strings << Text(xml);
-        else if (!xml.isStartElement())
-            xml.readNext();
     }
     return strings;
 }
