@@ -179,6 +179,7 @@ char DetectCsvSeparator(std::string_view text) {
     text = WithoutByteOrderMark(text);
     bool quoted = false;
     bool started = false; // past the empty lines before the first record
+    bool tab = false;
     for (const char c : text) {
         if (c == '"') {
             quoted = !quoted; // a doubled quote mark toggles twice
@@ -188,10 +189,12 @@ char DetectCsvSeparator(std::string_view text) {
             continue;
         } else if (!quoted && c == ';') {
             return ';';
+        } else if (!quoted && c == '\t') {
+            tab = true;
         }
         started = true;
     }
-    return ',';
+    return tab ? '\t' : ',';
 }
 
 } // namespace calc

@@ -57,8 +57,8 @@ struct CsvText {
 
 CsvText ReadCsv(std::string_view text, char separator = ',');
 
-// The separator a spreadsheet used: ';' when the first record holds one outside quote marks, ','
-// otherwise.
+// The separator a spreadsheet used: ';' when the first record holds one outside quote marks, else a
+// tab when it holds one (a spreadsheet's "text, tab-separated"), ',' otherwise.
 char DetectCsvSeparator(std::string_view text);
 
 } // namespace calc

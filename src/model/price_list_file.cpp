@@ -82,8 +82,15 @@ std::optional<QByteArray> ReadPriceListFile(const QString& fileName, QString* er
 
 bool WritePriceListFile(const QString& fileName, const prices::PriceTable& prices, char decimalSeparator,
                         QString* error) {
-    return WriteCsvFile(
-        fileName, QByteArray::fromStdString(prices::PriceListCsv(prices, decimalSeparator, true)), error);
+    return WriteCsvFile(fileName,
+                        IsXlsxName(fileName)
+                            ? prices::PriceListXlsx(prices)
+                            : QByteArray::fromStdString(prices::PriceListCsv(prices, decimalSeparator, true)),
+                        error);
+}
+
+bool IsXlsxName(const QString& fileName) {
+    return fileName.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive);
 }
 
 bool WriteCsvFile(const QString& fileName, const QByteArray& csv, QString* error) {

@@ -27,7 +27,11 @@ storage::StoredValues StoredPriceValue(const prices::PriceTable& prices, char de
 // give nothing for as long as one waits.
 std::optional<QByteArray> ReadPriceListFile(const QString& fileName, QString* error);
 
-// Writes the price list as CSV with a byte order mark (see prices::PriceListCsv). A regular file (or a
+// Whether a file is to be written as .xlsx (its name ends so) rather than CSV.
+bool IsXlsxName(const QString& fileName);
+
+// Writes the price list as CSV with a byte order mark (see prices::PriceListCsv), or as .xlsx when the
+// name ends in .xlsx (prices::PriceListXlsx). A regular file (or a
 // new one) is written aside and renamed, so a failed write leaves an earlier file whole; a device, a
 // FIFO or a socket is written in place. False with the message for the user in `error`.
 // Writes `csv` to `fileName` as WritePriceListFile writes a price list.

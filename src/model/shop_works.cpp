@@ -25,8 +25,11 @@ void StoreShopWorks(storage::FormStorage& storage, const prices::ShopWorks& work
 
 bool WriteShopWorksFile(const QString& fileName, const prices::ShopWorks& works, char decimalSeparator,
                         QString* error) {
-    return WriteCsvFile(
-        fileName, QByteArray::fromStdString(prices::ShopWorksCsv(works, decimalSeparator, true)), error);
+    return WriteCsvFile(fileName,
+                        IsXlsxName(fileName)
+                            ? prices::ShopWorksXlsx(works)
+                            : QByteArray::fromStdString(prices::ShopWorksCsv(works, decimalSeparator, true)),
+                        error);
 }
 
 } // namespace model

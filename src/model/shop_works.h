@@ -21,8 +21,8 @@ void StoreShopWorks(storage::FormStorage& storage, const prices::ShopWorks& work
 // Throws storage::StorageError (Inaccessible) for a list longer than prices::kMaxShopWorks: the reader
 // would take it for damage. Whatever stores the list calls it first.
 void CheckShopWorksCount(const prices::ShopWorks& works);
-// The list as CSV with a byte order mark into `fileName`, written as a price list is (model/
-// price_list_file.h). False with the message for the user in `error`.
+// The list as CSV with a byte order mark into `fileName` (as .xlsx when the name ends in .xlsx), written
+// as a price list is (model/price_list_file.h). False with the message for the user in `error`.
 bool WriteShopWorksFile(const QString& fileName, const prices::ShopWorks& works, char decimalSeparator,
                         QString* error);
 

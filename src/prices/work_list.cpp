@@ -1,5 +1,6 @@
 #include "prices/work_list.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include "calc/csv.h"
 #include "calc/number_format.h"
 #include "calc/works.h"
+#include "xlsx/xlsx.h"
 
 namespace prices {
 
@@ -103,6 +105,60 @@ std::string ShopWorksCsv(const ShopWorks& works, char decimalSeparator, bool byt
     return csv;
 }
 
+namespace {
+
+// The columns a header row of a list of works names: the first of each kind is taken.
+struct WorkColumns {
+    std::optional<std::size_t> name, unit, price;
+    std::vector<QString> ignored;
+    bool Usable() const { return name && price; }
+};
+
+WorkColumns WorkColumnsOf(const std::vector<std::string>& fields) {
+    static const QRegularExpression kPrice(QStringLiteral("^(цена|цены|стоимость)(\\s|$)"));
+    static const QRegularExpression kUnit(QStringLiteral("^(ед|единица|единицы)(\\s|$)"));
+    static const QRegularExpression kName(
+        QStringLiteral("^(работа|работы|наименование|услуга|услуги|название|вид работ)(\\s|$)"));
+    WorkColumns columns;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const QString header = QString::fromStdString(fields[i]).simplified();
+        if (header.isEmpty())
+            continue;
+        const QString key = ColumnKey(header);
+        std::optional<std::size_t>* slot = kPrice.match(key).hasMatch()  ? &columns.price
+                                           : kUnit.match(key).hasMatch() ? &columns.unit
+                                           : kName.match(key).hasMatch() ? &columns.name
+                                                                         : nullptr;
+        if (slot != nullptr && !*slot)
+            *slot = i;
+        else
+            columns.ignored.push_back(header);
+    }
+    return columns;
+}
+
+bool AllEmpty(const calc::CsvRow& row) {
+    for (const std::string& field : row.fields)
+        if (!QString::fromStdString(field).trimmed().isEmpty())
+            return false;
+    return true;
+}
+
+QString FieldAt(const std::vector<std::string>& fields, const std::optional<std::size_t>& column) {
+    return column ? Field(fields, *column) : QString();
+}
+
+} // namespace
+
+QByteArray ShopWorksXlsx(const ShopWorks& works) {
+    std::vector<std::vector<xlsx::Value>> rows{{QString::fromUtf8(kHeader[ColName]),
+                                                QString::fromUtf8(kHeader[ColUnit]),
+                                                QString::fromUtf8(kHeader[ColPrice])}};
+    for (const ShopWork& work : works)
+        rows.push_back({work.name, work.unit, work.price ? xlsx::Value(*work.price) : xlsx::Value()});
+    return xlsx::Workbook(QStringLiteral("Работы"), rows, {40, 8, 12});
+}
+
 ShopWorksImport ReadShopWorksCsv(const QByteArray& bytes) {
     ShopWorksImport result;
     CsvFile file = ReadCsvFile(bytes, QStringLiteral("список работ"));
@@ -113,27 +169,43 @@ ShopWorksImport ReadShopWorksCsv(const QByteArray& bytes) {
     result.separator = file.separator;
     const calc::CsvText csv = std::move(file.csv);
 
-    std::map<QString, int> lineOf; // the line that named each work
-    bool first = true;
-    std::size_t fieldsAllowed = ColPrice + 1;
-    for (const calc::CsvRow& row : csv.rows) {
-        bool allEmpty = true;
-        for (const std::string& field : row.fields)
-            allEmpty = allEmpty && QString::fromStdString(field).trimmed().isEmpty();
-        if (allEmpty)
+    // The header: the first of the opening lines that names the columns of a work and a price.
+    std::size_t first = 0;
+    std::optional<WorkColumns> columns;
+    for (int looked = 0; first < csv.rows.size() && looked < kHeaderSearchLines; ++first) {
+        if (AllEmpty(csv.rows[first]))
             continue;
-        const QString name = Field(row.fields, ColName).simplified();
-        const QString unit = Field(row.fields, ColUnit).simplified();
-        const QString priceText = Field(row.fields, ColPrice).trimmed();
-        const std::optional<Cell> cell = ReadCell(priceText);
-        if (first) {
-            first = false;
-            if (!priceText.isEmpty() && !cell) { // a header: «Цена» where a price would stand
-                fieldsAllowed = std::max(fieldsAllowed, row.fields.size());
-                continue;
-            }
+        ++looked;
+        if (WorkColumns found = WorkColumnsOf(csv.rows[first].fields); found.Usable()) {
+            columns = std::move(found);
+            break;
         }
+    }
+    if (!columns) {
+        result.refusal = std::all_of(csv.rows.begin(), csv.rows.end(), AllEmpty)
+                             ? QStringLiteral("в файле нет ни одной строки с работой")
+                             : QStringLiteral("не найдена строка заголовка: нужны столбцы работы («Работа» "
+                                              "или «Наименование») и цены («Цена»), по желанию - единицы "
+                                              "(«Ед.»)");
+        return result;
+    }
+    result.ignoredColumns = columns->ignored;
+    const std::size_t fieldsAllowed = csv.rows[first].fields.size();
+
+    std::map<QString, int> lineOf; // the line that named each work
+    for (std::size_t r = first + 1; r < csv.rows.size(); ++r) {
+        const calc::CsvRow& row = csv.rows[r];
+        if (AllEmpty(row))
+            continue;
         const auto problem = [&](const QString& why) { result.problems.push_back({row.line, why}); };
+        if (file.faults && HasEncodingFault(row)) {
+            problem(kEncodingFault);
+            continue;
+        }
+        const QString name = FieldAt(row.fields, columns->name).simplified();
+        const QString unit = FieldAt(row.fields, columns->unit).simplified();
+        const QString priceText = FieldAt(row.fields, columns->price).trimmed();
+        const std::optional<Cell> cell = ReadCell(priceText);
         if (name.isEmpty()) {
             problem(QStringLiteral("не указана работа"));
             continue;

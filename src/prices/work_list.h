@@ -2,10 +2,10 @@
 // The shop's list of works: the works a workshop quotes (a name, a unit, a price per unit), from which
 // a quote's works are chosen. Kept in the settings file under a section of its own, edited in a small
 // window of the quote book, and exported and imported as CSV with the price list's rules
-// (price_list_csv.h): the separators of the user's number settings, a byte order mark; on import ';'
-// or ',', ',' or '.', blanks between groups of digits, UTF-8 or Windows-1251, every line that cannot
-// be used named with its reason. The program ships no prices: a new list holds a few work names only,
-// which the user may delete.
+// (price_list_csv.h): the separators of the user's number settings, a byte order mark; on import ';',
+// ',' or a tab, ',' or '.', blanks between groups of digits, a currency after the price, UTF-8 or
+// Windows-1251, columns by their headers' names, every line that cannot be used named with its reason. The
+// program ships no prices: a new list holds a few work names only, which the user may delete.
 
 #include <QByteArray>
 #include <QMap>
@@ -49,15 +49,21 @@ StoredShopWorks ReadShopWorksTexts(const QMap<QString, QString>& texts);
 // The list as CSV ("Работа", "Ед.", "Цена"; UTF-8, CR LF), with a byte order mark when asked.
 std::string ShopWorksCsv(const ShopWorks& works, char decimalSeparator, bool byteOrderMark);
 
+// The list as an .xlsx workbook of one sheet: the CSV's header and rows, prices as numbers.
+QByteArray ShopWorksXlsx(const ShopWorks& works);
+
 struct ShopWorksImport {
     QString refusal; // why the file as a whole cannot be read as a list of works; empty when it can
     QString encoding;
     char separator = ';';
     std::vector<std::pair<int, ShopWork>> lines; // the usable lines with their numbers
     std::vector<PriceListNote> problems;         // the lines that cannot be used
+    std::vector<QString> ignoredColumns;         // the headers of the columns the import does not use
 };
-// Reads a list of works. The first line is the header when its third field holds something that is no
-// price; empty lines are passed over.
+// Reads a list of works. The columns are those its header row names, in any order («Работа»,
+// «Наименование», «Услуга»; «Ед.», «Единица»; «Цена», «Стоимость»; the unit may be left out); the
+// header may follow a few lines of the file's own, and a file without one is refused. Prices are read
+// as the price list's are (currency, groups of digits); empty lines are passed over.
 ShopWorksImport ReadShopWorksCsv(const QByteArray& bytes);
 // The list after an import: a work the file names (by name, blanks and letter case aside) takes the
 // file's unit and price; a work it does not name stays as it was; a new one is added at the end, while

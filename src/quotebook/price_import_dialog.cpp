@@ -1,7 +1,9 @@
 #include "quotebook/price_import_dialog.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
@@ -59,9 +61,15 @@ QListWidget* LineList(const char* name, const std::vector<prices::PriceListNote>
 // The file's name, with its encoding and field separator when it could be read.
 QString FileCaption(const QString& fileName, const prices::PriceListImport& import) {
     const QString name = QStringLiteral("«%1»").arg(QFileInfo(fileName).fileName());
-    return import.refusal.isEmpty() ? QStringLiteral("Прайс-лист %1: %2, поля через «%3»")
-                                          .arg(name, import.encoding, QString(QLatin1Char(import.separator)))
-                                    : QStringLiteral("Прайс-лист %1").arg(name);
+    const QString separator = import.separator == '\t'
+                                  ? QStringLiteral("табуляцию")
+                                  : QStringLiteral("«%1»").arg(QLatin1Char(import.separator));
+    if (!import.refusal.isEmpty())
+        return QStringLiteral("Прайс-лист %1").arg(name);
+    if (!import.sheets.isEmpty())
+        return QStringLiteral("Прайс-лист %1: книга Excel, лист «%2»")
+            .arg(name, import.sheets.value(import.sheet));
+    return QStringLiteral("Прайс-лист %1: %2, поля через %3").arg(name, import.encoding, separator);
 }
 
 // What the import would do, or why it cannot.
@@ -70,6 +78,11 @@ QString SummaryText(const prices::PriceListImport& import, const prices::PriceLi
         return QStringLiteral("Файл нельзя загрузить: %1.").arg(import.refusal);
     if (import.lines.empty())
         return QStringLiteral("В файле нет ни одной строки, которую можно использовать.");
+    if (import.PriceKindAsked())
+        return QStringLiteral("В файле один столбец цен, «%1»: выберите, за что эта цена - за м2 или за "
+                              "лист. Строк с ценами: %2.")
+            .arg(import.askedPriceColumn)
+            .arg(import.lines.size());
     if (preview.changes.empty())
         return QStringLiteral("Цены не изменятся: в файле те же цены (%1). Не указаны в файле: %2.")
             .arg(preview.unchanged)
@@ -82,13 +95,9 @@ QString SummaryText(const prices::PriceListImport& import, const prices::PriceLi
 }
 
 // The changed prices, material by material, the new price in bold; hidden when none changes.
-QTableWidget* ChangesTable(const prices::PriceListPreview& preview, char decimalSeparator, QWidget* parent) {
-    auto* changes =
-        new QTableWidget(static_cast<int>(preview.changes.size()), PriceImportDialog::ColumnCount, parent);
-    changes->setObjectName(QStringLiteral("PriceChanges"));
-    for (int c = 0; c < PriceImportDialog::ColumnCount; ++c)
-        changes->setHorizontalHeaderItem(c, new QTableWidgetItem(QString::fromUtf8(kTitles[c])));
-    QFont bold = parent->font();
+void FillChanges(QTableWidget* changes, const prices::PriceListPreview& preview, char decimalSeparator) {
+    changes->setRowCount(static_cast<int>(preview.changes.size()));
+    QFont bold = changes->font();
     bold.setBold(true);
     for (int row = 0; row < changes->rowCount(); ++row) {
         const prices::PriceChange& change = preview.changes[static_cast<std::size_t>(row)];
@@ -101,6 +110,16 @@ QTableWidget* ChangesTable(const prices::PriceListPreview& preview, char decimal
         after->setFont(bold);
         changes->setItem(row, PriceImportDialog::ColAfter, after);
     }
+    changes->setVisible(!preview.changes.empty());
+}
+
+QTableWidget* ChangesTable(const prices::PriceListPreview& preview, char decimalSeparator, QWidget* parent) {
+    auto* changes = new QTableWidget(0, PriceImportDialog::ColumnCount, parent);
+    changes->setObjectName(QStringLiteral("PriceChanges"));
+    for (int c = 0; c < PriceImportDialog::ColumnCount; ++c)
+        changes->setHorizontalHeaderItem(c, new QTableWidgetItem(QString::fromUtf8(kTitles[c])));
+    changes->setFont(parent->font());
+    FillChanges(changes, preview, decimalSeparator);
     changes->setEditTriggers(QAbstractItemView::NoEditTriggers);
     changes->setSelectionBehavior(QAbstractItemView::SelectRows);
     changes->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -110,7 +129,6 @@ QTableWidget* ChangesTable(const prices::PriceListPreview& preview, char decimal
     changes->setColumnWidth(PriceImportDialog::ColSize, 120);
     changes->setColumnWidth(PriceImportDialog::ColBefore, 150);
     changes->setColumnWidth(PriceImportDialog::ColAfter, 150);
-    changes->setVisible(!preview.changes.empty());
     return changes;
 }
 
@@ -118,8 +136,8 @@ QTableWidget* ChangesTable(const prices::PriceListPreview& preview, char decimal
 
 PriceImportDialog::PriceImportDialog(const QString& fileName, const prices::PriceListImport& import,
                                      const prices::PriceListPreview& preview, char decimalSeparator,
-                                     QWidget* parent)
-    : QDialog(parent) {
+                                     QWidget* parent, const prices::PriceTable& current)
+    : QDialog(parent), m_import(import), m_current(current), m_decimalSeparator(decimalSeparator) {
     setObjectName(QStringLiteral("PriceImport"));
     setWindowTitle(QStringLiteral("Загрузка прайс-листа"));
     setFont(typefaces::WindowFont(13));
@@ -143,9 +161,44 @@ PriceImportDialog::PriceImportDialog(const QString& fileName, const prices::Pric
 
     m_changes = ChangesTable(preview, decimalSeparator, this);
 
+    // The columns the import does not use, so that a price column under an unexpected name is seen.
+    m_ignored = new QLabel(this);
+    m_ignored->setObjectName(QStringLiteral("PriceImportIgnored"));
+    m_ignored->setWordWrap(true);
+    QStringList ignored;
+    for (const QString& column : import.ignoredColumns)
+        ignored << QStringLiteral("«%1»").arg(column);
+    m_ignored->setText(
+        QStringLiteral("Не используются столбцы: %1.").arg(ignored.join(QStringLiteral(", "))));
+    m_ignored->setVisible(import.refusal.isEmpty() && !ignored.isEmpty());
+
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(file);
     layout->addWidget(m_summary);
+    layout->addWidget(m_ignored);
+    if (import.refusal.isEmpty() && import.PriceKindAsked()) {
+        auto* row = new QHBoxLayout;
+        auto* label = new QLabel(QStringLiteral("Цена в столбце «%1»:").arg(import.askedPriceColumn), this);
+        m_priceKind = new QComboBox(this);
+        m_priceKind->setObjectName(QStringLiteral("PriceImportKind"));
+        m_priceKind->addItem(QStringLiteral("выберите..."));
+        m_priceKind->addItem(prices::PriceKindText(prices::PriceKind::PerM2),
+                             static_cast<int>(prices::PriceKind::PerM2));
+        m_priceKind->addItem(prices::PriceKindText(prices::PriceKind::PerSheet),
+                             static_cast<int>(prices::PriceKind::PerSheet));
+        label->setBuddy(m_priceKind);
+        row->addWidget(label);
+        row->addWidget(m_priceKind);
+        row->addStretch(1);
+        layout->addLayout(row);
+        connect(m_priceKind, &QComboBox::currentIndexChanged, this, [this, import](int index) {
+            const QVariant kind = m_priceKind->itemData(index);
+            m_import = kind.isValid()
+                           ? prices::WithPriceKind(import, static_cast<prices::PriceKind>(kind.toInt()))
+                           : import;
+            ShowPreview(prices::PreviewImport(m_current, m_import));
+        });
+    }
     layout->addWidget(m_changes, 1);
 
     // The lines the import skips and the notes on those it takes, each list under its heading and
@@ -169,11 +222,29 @@ PriceImportDialog::PriceImportDialog(const QString& fileName, const prices::Pric
         heading->setVisible(!l.lines.empty());
         (*l.list)->setVisible(!l.lines.empty());
     }
-    if (preview.changes.empty())
+    if (m_priceKind != nullptr) {
+        // Nothing is shown as a change before the user says what the prices are.
+        FillChanges(m_changes, {}, decimalSeparator);
+        m_stretch = new QWidget(this);
+        layout->addWidget(m_stretch, 1);
+    } else if (preview.changes.empty()) {
         layout->addStretch(1);
+    }
 
-    const bool usable = import.refusal.isEmpty() && !import.lines.empty();
+    const bool usable = import.refusal.isEmpty() && !import.lines.empty() && !import.PriceKindAsked();
     layout->addWidget(AnswerButtons(usable && !preview.changes.empty()));
+    // A file refused whole has nothing to show but why: the window is no larger than that.
+    if (!import.refusal.isEmpty())
+        resize(560, sizeHint().height());
+}
+
+void PriceImportDialog::ShowPreview(const prices::PriceListPreview& preview) {
+    FillChanges(m_changes, preview, m_decimalSeparator);
+    m_stretch->setVisible(preview.changes.empty());
+    m_summary->setText(SummaryText(m_import, preview));
+    const bool anything = !m_import.PriceKindAsked() && !preview.changes.empty();
+    m_apply->setEnabled(anything);
+    m_apply->setDefault(anything);
 }
 
 QDialogButtonBox* PriceImportDialog::AnswerButtons(bool anything) {
@@ -196,10 +267,14 @@ std::optional<prices::PriceTable> PriceImportDialog::Ask(QWidget* parent, const 
                                                          const prices::PriceListImport& import,
                                                          char decimalSeparator) {
     const prices::PriceListPreview preview = prices::PreviewImport(current, import);
-    PriceImportDialog dialog(fileName, import, preview, decimalSeparator, parent);
-    if (dialog.exec() != QDialog::Accepted || !import.refusal.isEmpty() || preview.changes.empty())
+    PriceImportDialog dialog(fileName, import, preview, decimalSeparator, parent, current);
+    if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return prices::WithImport(current, import);
+    const prices::PriceListImport& answered = dialog.Import();
+    if (!answered.refusal.isEmpty() || answered.PriceKindAsked() ||
+        prices::PreviewImport(current, answered).changes.empty())
+        return std::nullopt;
+    return prices::WithImport(current, answered);
 }
 
 } // namespace shell

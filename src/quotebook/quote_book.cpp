@@ -379,15 +379,17 @@ QPushButton* QuoteBook::MakePricesButton() {
 
 void QuoteBook::ExportPrices() {
     const QString suggested = QDir(m_session.Folder()).filePath(QStringLiteral("Цены.csv"));
-    const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Экспорт цен"), suggested,
-                                                      QStringLiteral("Таблицы CSV (*.csv)"));
+    const QString file =
+        QFileDialog::getSaveFileName(this, QStringLiteral("Экспорт цен"), suggested,
+                                     QStringLiteral("Таблицы CSV (*.csv);;Книги Excel (*.xlsx)"));
     if (!file.isEmpty())
         ExportShopPrices(m_session, file);
 }
 
 void QuoteBook::ImportPrices() {
-    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Импорт цен"), m_session.Folder(),
-                                                      QStringLiteral("Таблицы CSV (*.csv);;Все файлы (*)"));
+    const QString file =
+        QFileDialog::getOpenFileName(this, QStringLiteral("Импорт цен"), m_session.Folder(),
+                                     QStringLiteral("Таблицы (*.csv *.xlsx *.txt);;Все файлы (*)"));
     if (!file.isEmpty())
         ImportShopPrices(m_session, file, this);
 }

@@ -1,5 +1,6 @@
 #include "quotebook/shop_prices.h"
 
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -128,7 +129,18 @@ bool ImportShopPrices(quotes::QuoteSession& session, const QString& file, QWidge
     }
     if (!ShopPricesRead(session))
         return false;
-    const prices::PriceListImport import = prices::ReadPriceListCsv(*bytes);
+    prices::PriceListImport import = prices::ReadPriceListCsv(*bytes);
+    if (import.sheets.size() > 1) {
+        // A workbook of several sheets: the user says which holds the price list.
+        bool chosen = false;
+        const QString sheet =
+            QInputDialog::getItem(parent, QStringLiteral("Лист книги"),
+                                  QStringLiteral("Прайс-лист на листе:"), import.sheets, 0, false, &chosen);
+        if (!chosen)
+            return false;
+        if (const int index = static_cast<int>(import.sheets.indexOf(sheet)); index > 0)
+            import = prices::ReadPriceListCsv(*bytes, std::nullopt, index);
+    }
     const std::optional<prices::PriceTable> after = PriceImportDialog::Ask(
         parent, file, session.ShopPrices(), import, session.Model().DecimalSeparator());
     if (!after)

@@ -105,9 +105,9 @@ QVBoxLayout* ShopWorksDialog::SideButtons(QPushButton** add) {
         {"BuShopWorkDown", QStringLiteral("Ниже"), [this] { Move(1); }},
         {"BuExportShopWorks", QStringLiteral("Экспорт CSV..."),
          [this, documents] {
-             const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Экспорт списка работ"),
-                                                               documents + QStringLiteral("/работы.csv"),
-                                                               QStringLiteral("CSV (*.csv)"));
+             const QString file = QFileDialog::getSaveFileName(
+                 this, QStringLiteral("Экспорт списка работ"), documents + QStringLiteral("/работы.csv"),
+                 QStringLiteral("CSV (*.csv);;Книги Excel (*.xlsx)"));
              if (!file.isEmpty())
                  ExportTo(file);
          }},
@@ -115,7 +115,7 @@ QVBoxLayout* ShopWorksDialog::SideButtons(QPushButton** add) {
          [this, documents] {
              const QString file =
                  QFileDialog::getOpenFileName(this, QStringLiteral("Импорт списка работ"), documents,
-                                              QStringLiteral("CSV (*.csv *.txt);;Все файлы (*)"));
+                                              QStringLiteral("Таблицы (*.csv *.xlsx *.txt);;Все файлы (*)"));
              if (!file.isEmpty())
                  ImportFrom(file);
          }},

@@ -60,7 +60,8 @@ int ExportPrices(const QString& file) {
     return kExitDone;
 }
 
-int ImportPrices(const QString& file, bool skipBadLines) {
+int ImportPrices(const QString& file, bool skipBadLines, std::optional<prices::PriceKind> pricePer,
+                 const QString& sheet) {
     const auto say = [&file](const QString& message) { Say(QStringLiteral("%1: %2").arg(file, message)); };
     const QString unchanged = QStringLiteral("; цены не изменены");
 
@@ -70,9 +71,36 @@ int ImportPrices(const QString& file, bool skipBadLines) {
         Say(error + unchanged);
         return kExitUsage;
     }
-    const prices::PriceListImport import = prices::ReadPriceListCsv(*bytes);
+    prices::PriceListImport import = prices::ReadPriceListCsv(*bytes, pricePer);
     if (!import.refusal.isEmpty()) {
         say(import.refusal + unchanged);
+        return kExitPriceList;
+    }
+    if (!sheet.isEmpty()) {
+        if (import.sheets.isEmpty())
+            return UsageError(
+                QStringLiteral("--sheet бывает только для книги Excel (.xlsx), а '%1' - CSV").arg(file));
+        bool isNumber = false;
+        const int number = sheet.toInt(&isNumber);
+        const qsizetype index = import.sheets.contains(sheet) ? import.sheets.indexOf(sheet)
+                                : isNumber && number >= 1 && number <= import.sheets.size() ? number - 1
+                                                                                            : -1;
+        if (index < 0)
+            return UsageError(QStringLiteral("в книге '%1' нет листа «%2» (листы: %3)")
+                                  .arg(file, sheet,
+                                       QStringLiteral("«") + import.sheets.join(QStringLiteral("», «")) +
+                                           QStringLiteral("»")));
+        import = prices::ReadPriceListCsv(*bytes, pricePer, static_cast<int>(index));
+        if (!import.refusal.isEmpty()) {
+            say(import.refusal + unchanged);
+            return kExitPriceList;
+        }
+    }
+    if (import.PriceKindAsked()) {
+        say(QStringLiteral("в столбце «%1» не сказано, цена за м2 или за лист: укажите --price-per m2 "
+                           "или --price-per sheet")
+                .arg(import.askedPriceColumn) +
+            unchanged);
         return kExitPriceList;
     }
     for (const prices::PriceListNote& problem : import.problems)

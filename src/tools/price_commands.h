@@ -7,6 +7,10 @@
 
 #include <QString>
 
+#include <optional>
+
+#include "prices/price_list_csv.h"
+
 namespace tools {
 
 // --export-prices FILE: the price list as CSV into FILE ("-": standard output, without a byte order
@@ -15,7 +19,10 @@ int ExportPrices(const QString& file);
 
 // --import-prices FILE [--skip-bad-lines]: checks the price list in FILE and applies it. A line that
 // cannot be used refuses the whole file unless `skipBadLines`; every such line is named on stderr. The
-// changes go to standard output. Returns the exit code.
-int ImportPrices(const QString& file, bool skipBadLines);
+// changes go to standard output. A file with one price column of unknown kind («Цена») is refused
+// unless `pricePer` (--price-per m2|sheet) says what it holds. Returns the exit code.
+// `sheet` names the sheet of an .xlsx to read, by its name or its number from 1 (empty: the first).
+int ImportPrices(const QString& file, bool skipBadLines,
+                 std::optional<prices::PriceKind> pricePer = std::nullopt, const QString& sheet = QString());
 
 } // namespace tools

@@ -1,7 +1,7 @@
 // raschet-sheet [--csv | --json] [--pdf FILE] [FILE | --settings FILE]
 // raschet-sheet --pdf-dir DIR FILE...
 // raschet-sheet --export-prices FILE.csv
-// raschet-sheet --import-prices FILE.csv [--skip-bad-lines]
+// raschet-sheet --import-prices FILE.csv|FILE.xlsx [--skip-bad-lines] [--price-per m2|sheet] [--sheet SHEET]
 //
 // Prints the calculation sheet for the stored inputs as the calculation window computes it after
 // opening: the saved values are restored into the window's model and the opening tick is run. Without
@@ -84,7 +84,9 @@ const char* const kUsage =
     "Использование: raschet-sheet [--csv | --json] [--pdf ФАЙЛ] [ФАЙЛ | --settings ФАЙЛ]\n"
     "               raschet-sheet --pdf-dir ПАПКА ФАЙЛ...\n"
     "               raschet-sheet --export-prices ФАЙЛ.csv\n"
-    "               raschet-sheet --import-prices ФАЙЛ.csv [--skip-bad-lines]";
+    "               raschet-sheet --import-prices ФАЙЛ.csv|ФАЙЛ.xlsx [--skip-bad-lines] [--price-per "
+    "m2|sheet]\n"
+    "                             [--sheet ЛИСТ]";
 
 // The command line parser's own texts in Russian, as the rest of the command speaks.
 class CommandLineTexts : public QTranslator {
@@ -409,6 +411,16 @@ struct CommandLine {
         QStringLiteral("skip-bad-lines"),
         QStringLiteral("С --import-prices: пропустить строки, которые нельзя использовать, и применить "
                        "остальные.")};
+    const QCommandLineOption pricePer{
+        QStringLiteral("price-per"),
+        QStringLiteral("С --import-prices: цена в единственном столбце цен без уточнения («Цена») - за м2 "
+                       "(m2) или за лист (sheet)."),
+        QStringLiteral("m2|sheet")};
+    const QCommandLineOption sheet{
+        QStringLiteral("sheet"),
+        QStringLiteral(
+            "С --import-prices: лист книги Excel (.xlsx) - имя или номер с 1 (без него - первый)."),
+        QStringLiteral("лист")};
 
     CommandLine();
 };
@@ -434,8 +446,11 @@ CommandLine::CommandLine() {
         "--export-prices пишет его в CSV: заголовок и по строке на материал (наименование, размер,\n"
         "цена за м2, цена за лист; пустая ячейка - нет цены), с разделителями, как их пишет таблица\n"
         "при настройках чисел пользователя. --import-prices читает такой файл (разделители ';' или ',',\n"
-        "десятичная запятая или точка, UTF-8 или Windows-1251), находит материалы по наименованию и\n"
-        "размеру и применяет цены; материалы, которых нет в файле, сохраняют свои цены. Строка с обеими\n"
+        "десятичная запятая или точка, UTF-8 или Windows-1251): столбцы - по их названиям в строке\n"
+        "заголовка в любом порядке (наименование, размер, цена за м2, цена за лист; другие не\n"
+        "используются); единственный столбец «Цена» - с --price-per m2 или sheet. Материалы находятся\n"
+        "по наименованию и размеру, цены применяются; материалы, которых нет в файле, сохраняют свои цены. "
+        "Строка с обеими\n"
         "ценами - цена за лист. Если хоть одну строку нельзя использовать, не применяется ничего\n"
         "(с --skip-bad-lines такие строки пропускаются). Изменения выводятся в стандартный вывод.\n"
         "\n"
@@ -445,8 +460,8 @@ CommandLine::CommandLine() {
         "в стандартный вывод; 4 - прайс-лист нельзя использовать как есть, цены не изменены."));
     // Where the user's own values are kept differs between Linux and Windows.
     parser.setApplicationDescription(parser.applicationDescription().arg(tools::UserStateLocation()));
-    parser.addOptions(
-        {help, version, settings, csv, json, pdf, pdfDir, exportPrices, importPrices, skipBadLines});
+    parser.addOptions({help, version, settings, csv, json, pdf, pdfDir, exportPrices, importPrices,
+                       skipBadLines, pricePer, sheet});
     parser.addPositionalArgument(
         QStringLiteral("файл"),
         QStringLiteral("Файл настроек или расчет (.raschet); несколько - с --pdf-dir."),
@@ -496,9 +511,26 @@ int RunPriceCommand(const CommandLine& cl) {
     if (parser.isSet(cl.exportPrices)) {
         if (parser.isSet(cl.skipBadLines))
             return UsageError(QStringLiteral("--skip-bad-lines бывает только с --import-prices"));
+        if (parser.isSet(cl.pricePer))
+            return UsageError(QStringLiteral("--price-per бывает только с --import-prices"));
+        if (parser.isSet(cl.sheet))
+            return UsageError(QStringLiteral("--sheet бывает только с --import-prices"));
         return tools::ExportPrices(file);
     }
-    return tools::ImportPrices(file, parser.isSet(cl.skipBadLines));
+    std::optional<prices::PriceKind> pricePer;
+    if (parser.isSet(cl.pricePer)) {
+        const QString kind = parser.value(cl.pricePer);
+        if (kind == QLatin1String("m2"))
+            pricePer = prices::PriceKind::PerM2;
+        else if (kind == QLatin1String("sheet"))
+            pricePer = prices::PriceKind::PerSheet;
+        else
+            return UsageError(
+                QStringLiteral("--price-per: m2 (за м2) или sheet (за лист), а не '%1'").arg(kind));
+    }
+    if (parser.isSet(cl.sheet) && parser.value(cl.sheet).isEmpty())
+        return UsageError(QStringLiteral("после --sheet нужно имя или номер листа"));
+    return tools::ImportPrices(file, parser.isSet(cl.skipBadLines), pricePer, parser.value(cl.sheet));
 }
 
 // The files to show, from --settings and the arguments; an exit code when they are refused.
@@ -528,6 +560,10 @@ std::optional<int> TakeOutputs(const CommandLine& cl, const std::vector<Input>& 
         return UsageError(QStringLiteral("лист выводится в одном формате: --csv или --json"));
     if (parser.isSet(cl.skipBadLines))
         return UsageError(QStringLiteral("--skip-bad-lines бывает только с --import-prices"));
+    if (parser.isSet(cl.pricePer))
+        return UsageError(QStringLiteral("--price-per бывает только с --import-prices"));
+    if (parser.isSet(cl.sheet))
+        return UsageError(QStringLiteral("--sheet бывает только с --import-prices"));
     if (parser.isSet(cl.pdf)) {
         outputs.pdfFile = parser.value(cl.pdf);
         if (outputs.pdfFile->isEmpty())

@@ -353,6 +353,28 @@ bool SaveWorkshopDetails(const QDir& out) {
     return Save(&dialog, out, "workshop_details.png");
 }
 
+// The preview of a supplier's own sheet: its columns in its own order, one it does not use, prices as
+// the supplier writes them, and its one price column answered «за лист».
+bool SavePriceImportColumns(const QDir& out) {
+    prices::PriceTable current;
+    current[1].PriceN = 420;
+    current[10].PriceS = 120;
+    current[17].PriceN = 85;
+    const QByteArray list = "Прайс-лист ООО «Север-Снаб» на 1 марта;;;\r\n"
+                            "Артикул;Товар;Размеры;Цена, руб.\r\n"
+                            "KD-2;Кордилат «Тормель plus»;530х750х2;1 150,00 р.\r\n"
+                            "GV-5;Гравокс-5;1000 × 1000 × 5 мм;980 руб.\r\n"
+                            "GV-55;Гравокс 55;1000х1000х5;1 020 руб.\r\n"
+                            "RZ-15;Рузелин;1000x1250x1,5;85 ₽\r\n";
+    const prices::PriceListImport import = prices::ReadPriceListCsv(list);
+    shell::PriceImportDialog dialog(QStringLiteral("Север-Снаб, март.csv"), import,
+                                    prices::PreviewImport(current, import), prices::UserDecimalSeparator(),
+                                    nullptr, current);
+    if (dialog.PriceKind() != nullptr)
+        dialog.PriceKind()->setCurrentIndex(2); // «за лист»
+    return Save(&dialog, out, "price_import_columns.png");
+}
+
 // Quotes go into «Расчёты» in the documents folder that the desktop's user-dirs file names.
 void UseDocumentsFolder(const QString& config) {
     const QString documents = config + QStringLiteral("/Документы");
@@ -509,6 +531,7 @@ int main(int argc, char** argv) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ok &= SavePriceImport(out);
     ok &= SaveWorkshopDetails(out);
+    ok &= SavePriceImportColumns(out);
 
     // The calculation window on a small screen, where it scrolls: drawn by a run of its own on that screen.
     QProcess small;

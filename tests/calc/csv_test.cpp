@@ -190,6 +190,9 @@ INSTANTIATE_TEST_SUITE_P(
                       SeparatorCase{"EmptyLinesFirst", "\r\n\na;b\r\n", ';'},
                       SeparatorCase{"QuotedLineEndInTheFirstRecord", "\"a\r\nb\";c\r\n", ';'},
                       SeparatorCase{"ByteOrderMark", "\xEF\xBB\xBF;", ';'},
+                      SeparatorCase{"Tabs", "Наименование\tРазмер\tЦена, руб.\r\n", '\t'},
+                      SeparatorCase{"TabsBesideSemicolons", "a\tb;c\r\n", ';'},
+                      SeparatorCase{"TabOnlyInsideQuotes", "\"a\tb\",c\r\n", ','},
                       SeparatorCase{"Nothing", "", ','}),
     testsupport::CaseName{});
 

@@ -55,6 +55,14 @@ std::vector<QString> Texts(const std::vector<prices::PriceListNote>& notes) {
     return texts;
 }
 
+// The notes as the user reads them, one a line: what a failed comparison prints.
+std::string Joined(const std::vector<prices::PriceListNote>& notes) {
+    std::string text;
+    for (const QString& line : Texts(notes))
+        text += line.toStdString() + '\n';
+    return text;
+}
+
 TEST(PriceListCsv, EveryMaterialIsFoundByItsOwnNameAndSizeAlone) {
     std::string csv = "НАИМЕНОВАНИЕ;Размер;ЦЕНА за м2;ЦЕНА за лист\r\n";
     for (std::size_t i = 0; i < calc::kMaterialCount; ++i)
@@ -153,25 +161,31 @@ struct ImportCase {
     std::vector<QString> notes = {};
     char separator = ';';
     const char* encoding = "UTF-8";
+    std::vector<QString> ignored = {}; // the columns named as not used
+    const char* asked = "";            // the price column whose kind is asked
+    std::optional<prices::PriceKind> pricePer = std::nullopt;
 };
 
 class Import : public ::testing::TestWithParam<ImportCase> {};
 
 TEST_P(Import, ReadsWhatItCanAndNamesEveryLineItCannotUse) {
     const ImportCase& c = GetParam();
-    const PriceListImport import = ReadPriceListCsv(Bytes(c.bytes));
+    const PriceListImport import = ReadPriceListCsv(Bytes(c.bytes), c.pricePer);
     EXPECT_TRUE(import.refusal.isEmpty()) << import.refusal.toStdString();
     EXPECT_EQ(import.separator, c.separator);
     EXPECT_EQ(import.encoding.toStdString(), c.encoding);
-    ASSERT_EQ(import.lines.size(), c.byLine.size());
+    ASSERT_EQ(import.lines.size(), c.byLine.size()) << Joined(import.problems);
     ASSERT_EQ(c.materials.size(), c.byLine.size());
     for (std::size_t i = 0; i < c.byLine.size(); ++i) {
         EXPECT_EQ(import.lines[i].line, c.byLine[i].first) << i;
         EXPECT_EQ(import.lines[i].material, c.materials[i]) << i;
         EXPECT_EQ(import.lines[i].prices, c.byLine[i].second) << i;
     }
-    EXPECT_EQ(Texts(import.problems), c.problems);
+    EXPECT_EQ(Texts(import.problems), c.problems) << Joined(import.problems);
     EXPECT_EQ(Texts(import.notes), c.notes);
+    EXPECT_EQ(import.ignoredColumns, c.ignored);
+    EXPECT_EQ(import.askedPriceColumn.toStdString(), c.asked);
+    EXPECT_EQ(import.PriceKindAsked(), *c.asked != '\0' && !c.pricePer);
 }
 
 const std::string kHeader = "НАИМЕНОВАНИЕ;Размер;ЦЕНА за м2;ЦЕНА за лист\r\n";
@@ -215,15 +229,112 @@ INSTANTIATE_TEST_SUITE_P(
                    kHeader + "  гравокс   5 ; 1000*1000*5 ; 7 ;\r\nРУЗЕЛИН;1000*1250*1,5\r\n",
                    {{2, PerM2(7)}, {3, kNoPrice}},
                    {kGv5, kRuzelin}},
-        ImportCase{"NoHeader", "Гравокс 5;1000*1000*5;7;\r\n", {{1, PerM2(7)}}, {kGv5}},
+        ImportCase{"SwappedPriceColumns",
+                   "НАИМЕНОВАНИЕ;Размер;ЦЕНА за лист;ЦЕНА за м2\r\nГравокс 5;1000*1000*5;;120,5\r\n"
+                   "Рузелин;1000*1250*1,5;85;\r\n",
+                   {{2, PerM2(120.5)}, {3, PerSheet(85)}},
+                   {kGv5, kRuzelin}},
+        ImportCase{"SizeFirstAndTheUsualSpellings",
+                   "Размеры;Цена за шт.;Товар;Цена, руб./кв. м\r\n1000*1000*5;;Гравокс 5;120\r\n"
+                   "1000*1250*1,5;85;Рузелин;\r\n530*750*1,6;;Кордилат 'Тормель plus';7\r\n",
+                   {{2, PerM2(120)}, {3, PerSheet(85)}, {4, PerM2(7)}},
+                   {kGv5, kRuzelin, kKdPlus16}},
         ImportCase{
-            "GroupedDigitsAndSigns",
-            kHeader + "Гравокс 5;1000*1000*5;1 234,5;\r\nРузелин;1000*1250*1,5;;\xC2\xA0"
-                      "12\xC2\xA0"
-                      "345\r\nСальмерон 3004;1000*1000*4;-3;\r\nСальмерон ЛМ 3004;1000*1000*4;+,5;\r\n"
-                      "Кордилат 'duo-nil';530*750*2;;1E3\r\n",
-            {{2, PerM2(1234.5)}, {3, PerSheet(12345)}, {4, PerM2(-3)}, {5, PerM2(0.5)}, {6, PerSheet(1000)}},
-            {kGv5, kRuzelin, kSn3004, kSnLm3004, kDuoNil2}},
+            "HeaderAfterTheSuppliersOwnLines",
+            "Прайс-лист ООО «Север»;;;\r\nна 1 марта;;;\r\n;;;\r\nМатериал;Размер;Цена за м²;Цена за лист\r\n"
+            "Гравокс 5;1000*1000*5;7;\r\n",
+            {{5, PerM2(7)}},
+            {kGv5}},
+        ImportCase{"OtherColumnsIgnoredAndNamed",
+                   "Артикул;Наименование;Размер;Ед.;Цена за лист;Цена опт;Наличие\r\n"
+                   "GV-5;Гравокс 5;1000*1000*5;лист;950;900;есть\r\n",
+                   {{2, PerSheet(950)}},
+                   {kGv5},
+                   {},
+                   {},
+                   ';',
+                   "UTF-8",
+                   {"Цена опт", "Артикул", "Ед.", "Наличие"}},
+        ImportCase{"OnePriceColumnIsAskedAbout",
+                   "Наименование;Размер;Цена\r\nГравокс 5;1000*1000*5;950\r\nРузелин;1000*1250*1,5;x\r\n",
+                   {{2, PerM2(950)}},
+                   {kGv5},
+                   {"строка 3: Рузелин, 1000*1250*1,5: цена «x» - не число"},
+                   {},
+                   ';',
+                   "UTF-8",
+                   {},
+                   "Цена"},
+        ImportCase{"OnePriceColumnPerSheet",
+                   "Наименование;Размер;Цена\r\nГравокс 5;1000*1000*5;950\r\nРузелин;1000*1250*1,5;x\r\n",
+                   {{2, PerSheet(950)}},
+                   {kGv5},
+                   {"строка 3: Рузелин, 1000*1250*1,5: цена за лист «x» - не число"},
+                   {},
+                   ';',
+                   "UTF-8",
+                   {},
+                   "Цена",
+                   prices::PriceKind::PerSheet},
+        ImportCase{"OnePriceColumnPerM2",
+                   "Наименование;Размер;Цена\r\nГравокс 5;1000*1000*5;950\r\n",
+                   {{2, PerM2(950)}},
+                   {kGv5},
+                   {},
+                   {},
+                   ';',
+                   "UTF-8",
+                   {},
+                   "Цена",
+                   prices::PriceKind::PerM2},
+        ImportCase{"GroupedDigitsAndSigns",
+                   kHeader + "Гравокс 5;1000*1000*5;1 234,5;\r\nРузелин;1000*1250*1,5;;\xC2\xA0"
+                             "12\xC2\xA0"
+                             "345\r\nСальмерон 3004;1000*1000*4;-3;\r\nСальмерон ЛМ 3004;1000*1000*4;+,5;\r\n"
+                             "Кордилат 'duo-nil';530*750*2;;1E3\r\n",
+                   {{2, PerM2(1234.5)}, {3, PerSheet(12345)}, {5, PerM2(0.5)}, {6, PerSheet(1000)}},
+                   {kGv5, kRuzelin, kSnLm3004, kDuoNil2},
+                   {"строка 4: Сальмерон 3004, 1000*1000*4: цена за м2 «-3» меньше нуля"}},
+        ImportCase{"PricesAsShopsWriteThem",
+                   kHeader +
+                       "Гравокс 5;1000*1000*5;1234,50 руб.;\r\nГравокс 10;1000*1000*10;1 234,50 р.;\r\n"
+                       "Рузелин;1000*1250*1,5;;1234,5р\r\nСальмерон 3004;1000*1000*4;;1234,50 "
+                       "₽\r\n"
+                       "Сальмерон 3008;1000*1000*8;1.234,50;\r\nСальмерон ЛМ 3004;1000*1000*4;;"
+                       "1\xC2\xA0"
+                       "234\xC2\xA0руб\r\n"
+                       "Сальмерон ЛМ 3008;1000*1000*8;-310;\r\nСальмерон 3002;1000*1000*2;;-1 234,50 р.\r\n",
+                   {{2, PerM2(1234.5)},
+                    {3, PerM2(1234.5)},
+                    {4, PerSheet(1234.5)},
+                    {5, PerSheet(1234.5)},
+                    {6, PerM2(1234.5)},
+                    {7, PerSheet(1234)}},
+                   {kGv5, 11, kRuzelin, kSn3004, 14, kSnLm3004},
+                   {"строка 8: Сальмерон ЛМ 3008, 1000*1000*8: цена за м2 «-310» меньше нуля",
+                    "строка 9: Сальмерон 3002, 1000*1000*2: цена за лист «-1 234,50 р.» меньше нуля"}},
+        ImportCase{"NamesAndSizesAsPeopleWriteThem",
+                   kHeader + "«Гравокс-5»;1000х1000х5;1;\r\nКордилат «Тормель Plus»;530 × 750 × 1,6 мм;2;\r\n"
+                             "\"Кордилат \"\"duo nil\"\"\";530x750x2;3;\r\nРУЗЕЛИН;1000 * 1250 * 1.5мм;4;\r\n"
+                             "Гравокс   10;1000*1000*10 мм.;5;\r\n",
+                   {{2, PerM2(1)}, {3, PerM2(2)}, {4, PerM2(3)}, {5, PerM2(4)}, {6, PerM2(5)}},
+                   {kGv5, kKdPlus16, kDuoNil2, kRuzelin, 11}},
+        ImportCase{
+            "Tabs",
+            "Наименование\tРазмер\tЦена за м2\tЦена за лист\r\nФенсалин ЛМ 12,5\t1200*2000*12,5\t12,5\t\r\n",
+            {{2, PerM2(12.5)}},
+            {kFn125},
+            {},
+            {},
+            '\t'},
+        ImportCase{
+            "OneByteNotUtf8",
+            kHeader + "Гравокс 5;1000*1000*5;1;\r\nРузелин;1000*1250*1,5;;2\xE9\r\nСальмерон "
+                      "3004;1000*1000*4;3;\r\n",
+            {{2, PerM2(1)}, {4, PerM2(3)}},
+            {kGv5, kSn3004},
+            {"строка 3: в строке есть байты не в кодировке UTF-8, а весь остальной файл - в UTF-8: строка не "
+             "используется (исправьте ее или сохраните файл заново)"}},
         ImportCase{"ZeroIsNoPrice",
                    kHeader + "Гравокс 5;1000*1000*5;0;0\r\nРузелин;1000*1250*1,5;0;85\r\n",
                    {{2, kNoPrice}, {3, PerSheet(85)}},
@@ -236,16 +347,18 @@ INSTANTIATE_TEST_SUITE_P(
             {},
             {"строка 2: Гравокс 5, 1000*1000*5: даны обе цены; как в таблице, материал оценен за лист, "
              "цена за м2 не используется"}},
-        ImportCase{"UnknownMaterials",
-                   kHeader +
-                       "Гравокс 7;1000*1000*7;5;\r\nГравокс 5;1000*1000*6;5;\r\nГравокс 5;;5;\r\n;;5;\r\n"
-                       "Рузелин;1000*1250*1,5;;85\r\n",
-                   {{6, PerSheet(85)}},
-                   {kRuzelin},
-                   {"строка 2: материала «Гравокс 7» размером «1000*1000*7» нет в каталоге",
-                    "строка 3: у материала «Гравокс 5» нет размера «1000*1000*6» (есть: 1000*1000*5)",
-                    "строка 4: у материала «Гравокс 5» не указан размер (есть: 1000*1000*5)",
-                    "строка 5: не указан материал"}},
+        ImportCase{
+            "UnknownMaterials",
+            kHeader + "Гравокс 7;1000*1000*7;5;\r\nГравокс 5;1000*1000*6;5;\r\nГравокс 5;;5;\r\n;;5;\r\n"
+                      "Рузелин;1000*1250*1,5;;85\r\nГравокс5;1000*1000*5;5;\r\nФанера;1000*1000*5;5;\r\n",
+            {{6, PerSheet(85)}},
+            {kRuzelin},
+            {"строка 2: материала «Гравокс 7» размером «1000*1000*7» нет в каталоге; возможно, «Гравокс 5»?",
+             "строка 3: у материала «Гравокс 5» нет размера «1000*1000*6» (есть: 1000*1000*5)",
+             "строка 4: у материала «Гравокс 5» не указан размер (есть: 1000*1000*5)",
+             "строка 5: не указан материал",
+             "строка 7: материала «Гравокс5» размером «1000*1000*5» нет в каталоге; возможно, «Гравокс 5»?",
+             "строка 8: материала «Фанера» размером «1000*1000*5» нет в каталоге"}},
         ImportCase{
             "PricesThatAreNoNumbers",
             kHeader +
@@ -253,10 +366,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "Сальмерон 3004;1000*1000*4;1 2;\r\nСальмерон 3008;1000*1000*8;-;\r\n"
                 "Сальмерон ЛМ 3004;1000*1000*4;;1e400\r\nСальмерон ЛМ 3008;1000*1000*8;1000000000000;\r\n"
                 "Гравокс 10;1000*1000*10;999999999999,99;\r\n",
-            {{8, PerM2(999999999999.99)}},
-            {11},
-            {"строка 2: Гравокс 5, 1000*1000*5: цена за м2 «12р» - не число",
-             "строка 3: Рузелин, 1000*1250*1,5: цена за м2 «1.200,5» - не число; цена за лист «x» - не число",
+            {{2, PerM2(12)}, {8, PerM2(999999999999.99)}},
+            {kGv5, 11},
+            {"строка 3: Рузелин, 1000*1250*1,5: цена за лист «x» - не число",
              "строка 4: Сальмерон 3004, 1000*1000*4: цена за м2 «1 2» - не число",
              "строка 5: Сальмерон 3008, 1000*1000*8: цена за м2 «-» - не число",
              "строка 6: Сальмерон ЛМ 3004, 1000*1000*4: цена за лист «1e400» слишком велика (до запятой "
@@ -287,12 +399,16 @@ INSTANTIATE_TEST_SUITE_P(
             "Рузелин;1000*1250*1,5;;2;;x\r\nСальмерон 3004;1000*1000*4;3;;;\r\n",
             {{2, PerM2(1)}, {4, PerM2(3)}},
             {kGv5, kSn3004},
-            {"строка 3: Рузелин, 1000*1250*1,5: лишние поля «x»"}},
-        ImportCase{"ExtraFieldWithoutHeader",
-                   "Гравокс 5;1000*1000*5;1;;5\r\nРузелин;1000*1250*1,5;;2;;\r\n",
-                   {{2, PerSheet(2)}},
+            {"строка 3: Рузелин, 1000*1250*1,5: лишние поля «x»"},
+            {},
+            ';',
+            "UTF-8",
+            {"Поставщик"}},
+        ImportCase{"ExtraFieldPastTheHeader",
+                   kHeader + "Гравокс 5;1000*1000*5;1;;5\r\nРузелин;1000*1250*1,5;;2;;\r\n",
+                   {{3, PerSheet(2)}},
                    {kRuzelin},
-                   {"строка 1: Гравокс 5, 1000*1000*5: лишние поля «5»"}},
+                   {"строка 2: Гравокс 5, 1000*1000*5: лишние поля «5»"}},
         ImportCase{"EmptyLinesAndEmptyCellsPassedOver",
                    kHeader + "\r\n;;;\r\nГравокс 5;1000*1000*5;1;\r\n;;;\r\n\r\n",
                    {{4, PerM2(1)}},
@@ -326,7 +442,11 @@ TEST(PriceListCsv, Windows1251IsReadWholly) {
         "\xD6\xD7\xD8\xD9\xDA\xDB\xDC\xDD\xDE\xDF\xE0\xE1\xE2\xE3\xE4\xE5\xE6\xE7\xE8\xE9\xEA"
         "\xEB\xEC\xED\xEE\xEF\xF0\xF1\xF2\xF3\xF4\xF5\xF6\xF7\xF8\xF9\xFA\xFB\xFC\xFD\xFE\xFF"
         ";;1;\r\n";
-    const PriceListImport import = ReadPriceListCsv(Bytes(line));
+    const std::string header1251 =
+        "\xCD\xC0\xC8\xCC\xC5\xCD\xCE\xC2\xC0\xCD\xC8\xC5;\xD0\xE0\xE7\xEC\xE5\xF0;"
+        "\xD6\xC5\xCD\xC0 \xE7\xE0 \xEC"
+        "2\r\n";
+    const PriceListImport import = ReadPriceListCsv(Bytes(header1251 + line));
     EXPECT_EQ(import.encoding, QStringLiteral("Windows-1251"));
     ASSERT_EQ(import.problems.size(), 1u);
     EXPECT_EQ(import.problems[0].text,
@@ -335,11 +455,33 @@ TEST(PriceListCsv, Windows1251IsReadWholly) {
                   "ЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдежзийклмнопрстуфхцчшщъыьэюя» нет в каталоге"));
 }
 
+TEST(PriceListCsv, ThePriceKindAskedAboutIsGivenLater) {
+    const PriceListImport asked =
+        ReadPriceListCsv(Bytes("Наименование;Размер;Цена, руб.\r\nГравокс 5;1000*1000*5;950\r\n"));
+    ASSERT_TRUE(asked.PriceKindAsked());
+    EXPECT_EQ(asked.askedPriceColumn, QStringLiteral("Цена, руб."));
+    for (const auto& [kind, prices] : {std::pair{prices::PriceKind::PerSheet, PerSheet(950)},
+                                       std::pair{prices::PriceKind::PerM2, PerM2(950)}}) {
+        const PriceListImport given = prices::WithPriceKind(asked, kind);
+        EXPECT_FALSE(given.PriceKindAsked());
+        ASSERT_EQ(given.lines.size(), 1u);
+        EXPECT_EQ(given.lines[0].prices, prices);
+        // Given again the other way, the prices move with it.
+        const auto other =
+            kind == prices::PriceKind::PerM2 ? prices::PriceKind::PerSheet : prices::PriceKind::PerM2;
+        EXPECT_EQ(prices::WithPriceKind(prices::WithPriceKind(given, other), kind).lines[0].prices, prices);
+    }
+}
+
 struct RefusalCase {
     const char* name;
     QByteArray bytes;
     QString refusal;
 };
+
+const QString kNoHeader = QStringLiteral(
+    "не найдена строка заголовка: нужны столбцы наименования («Наименование», «Материал» или «Товар»), "
+    "размера («Размер») и цены («Цена за м2», «Цена за лист» или «Цена»)");
 
 class Refusal : public ::testing::TestWithParam<RefusalCase> {};
 
@@ -356,10 +498,18 @@ INSTANTIATE_TEST_SUITE_P(
                     QStringLiteral("в файле нет ни одной строки с материалом и ценами")},
         RefusalCase{"HeaderOnly", Bytes(kHeader),
                     QStringLiteral("в файле нет ни одной строки с материалом и ценами")},
+        RefusalCase{"NoHeader", Bytes("Гравокс 5;1000*1000*5;7;\r\n"), kNoHeader},
+        RefusalCase{"HeaderWithoutSize", Bytes("Наименование;Цена за м2\r\nГравокс 5;7\r\n"), kNoHeader},
+        RefusalCase{"HeaderWithoutPrice",
+                    Bytes("Наименование;Размер;Поставщик\r\nГравокс 5;1000*1000*5;7\r\n"), kNoHeader},
         RefusalCase{"Utf16", QByteArray("\xFF\xFEH\0e\0", 6),
                     QStringLiteral("файл в кодировке UTF-16: сохраните его в таблице как CSV (UTF-8 или "
                                    "Windows-1251)")},
-        RefusalCase{"Binary", QByteArray("PK\3\4\0\0", 6), QStringLiteral("не текстовый файл")},
+        RefusalCase{"Binary", QByteArray("\x89PNG\r\n\x1a\n\0\0", 10),
+                    QStringLiteral("не текстовый файл: читаются таблицы CSV и книги Excel (.xlsx)")},
+        RefusalCase{"ZipButNoWorkbook", QByteArray("PK\3\4\0\0", 6),
+                    QStringLiteral("файл не книга Excel (.xlsx) или поврежден: откройте его в таблице и "
+                                   "сохраните заново (.xlsx или CSV)")},
         RefusalCase{"TooLarge", QByteArray(prices::kMaxPriceListSize + 1, 'a'),
                     QStringLiteral("файл больше 1 МБ: это не прайс-лист")}),
     testsupport::CaseName{});

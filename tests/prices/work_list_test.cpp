@@ -154,18 +154,28 @@ const QString kDoors = QStringLiteral("Шумоизоляция дверей");
 INSTANTIATE_TEST_SUITE_P(
     Files, ShopWorksImport,
     ::testing::Values(
+        ImportCase{"NoHeader",
+                   "Шумоизоляция дверей;шт.;1 150,50\nМонтаж;ч;\n",
+                   {},
+                   {},
+                   QStringLiteral("не найдена строка заголовка: нужны столбцы работы («Работа» или "
+                                  "«Наименование») и цены («Цена»), по желанию - единицы («Ед.»)")},
+        ImportCase{"HeaderByNamesInAnyOrderPricesAsShopsWriteThem",
+                   "Прайс на работы\t\t\n\t\t\nЦена, руб.\tУслуга\tЕд. изм.\n1 150,50 руб.\tШумоизоляция "
+                   "дверей\tшт.\n"
+                   "\tМонтаж\tч\n1.200,5 р.\tОсмотр\t\n",
+                   {{kDoors, QStringLiteral("шт."), 1150.5},
+                    {QStringLiteral("Монтаж"), QStringLiteral("ч"), {}},
+                    {QStringLiteral("Осмотр"), QString(), 1200.5}},
+                   {},
+                   {}},
         ImportCase{
-            "NoHeaderGroupedDigits",
-            "Шумоизоляция дверей;шт.;1 150,50\nМонтаж;ч;\n",
-            {{kDoors, QStringLiteral("шт."), 1150.5}, {QStringLiteral("Монтаж"), QStringLiteral("ч"), {}}},
-            {},
-            {}},
-        // The first line is a work, not a header, though it has no price.
-        ImportCase{
-            "NoHeaderTheFirstWorkWithoutAPrice",
-            "Монтаж;ч;\nШумоизоляция дверей;шт.;1150\n",
-            {{QStringLiteral("Монтаж"), QStringLiteral("ч"), {}}, {kDoors, QStringLiteral("шт."), 1150}},
-            {},
+            "OneByteNotUtf8",
+            "Работа;Ед.;Цена\nМонтаж;ч;950\nОсмотр;шт.;50\xFF\nМойка;шт.;300\n",
+            {{QStringLiteral("Монтаж"), QStringLiteral("ч"), 950},
+             {QStringLiteral("Мойка"), QStringLiteral("шт."), 300}},
+            {QStringLiteral("строка 3: в строке есть байты не в кодировке UTF-8, а весь остальной файл - в "
+                            "UTF-8: строка не используется (исправьте ее или сохраните файл заново)")},
             {}},
         // A spreadsheet's own columns after the three: the header names them, and the works fill them.
         ImportCase{
@@ -188,15 +198,17 @@ INSTANTIATE_TEST_SUITE_P(
                    ";;\n"
                    ";шт.;100\n"
                    "МОНТАЖ ;ч;1000\n"
-                   "Осмотр;шт.;12р\n"
+                   "Осмотр;шт.;по договоренности\n"
                    "Покраска;м²;1E10\n"
-                   "Мойка;шт.;300;лишнее\n",
+                   "Мойка;шт.;300;лишнее\n"
+                   "Полировка;шт.;-310 руб.\n",
                    {{QStringLiteral("Монтаж"), QStringLiteral("ч"), 950}},
                    {QStringLiteral("строка 4: не указана работа"),
                     QStringLiteral("строка 5: работа «МОНТАЖ» уже указана в строке 2"),
-                    QStringLiteral("строка 6: «Осмотр»: цена «12р» - не число"),
+                    QStringLiteral("строка 6: «Осмотр»: цена «по договоренности» - не число"),
                     QStringLiteral("строка 7: «Покраска»: цена «1E10» - не цена (от 0 до миллиарда)"),
-                    QStringLiteral("строка 8: «Мойка»: лишние поля «лишнее»")},
+                    QStringLiteral("строка 8: «Мойка»: лишние поля «лишнее»"),
+                    QStringLiteral("строка 9: «Полировка»: цена «-310 руб.» - не цена (от 0 до миллиарда)")},
                    {}},
         ImportCase{"DecimalCommaUnquotedUnderComma",
                    "Работа,Ед.,Цена\nМонтаж,ч,950,5\n",
@@ -209,7 +221,11 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    QStringLiteral(
                        "файл в кодировке UTF-16: сохраните его в таблице как CSV (UTF-8 или Windows-1251)")},
-        ImportCase{"NotText", QByteArray("a\0b", 3), {}, {}, QStringLiteral("не текстовый файл")},
+        ImportCase{"NotText",
+                   QByteArray("a\0b", 3),
+                   {},
+                   {},
+                   QStringLiteral("не текстовый файл: читаются таблицы CSV и книги Excel (.xlsx)")},
         ImportCase{"OnlyAHeader",
                    "Работа;Ед.;Цена\r\n",
                    {},
@@ -219,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ShopWorksImport, MergesByNameAndAddsNewWorksAtTheEnd) {
     const prices::ShopWorksImport import =
-        prices::ReadShopWorksCsv("работа мастера;час;1300\nМойка;шт.;300\n");
+        prices::ReadShopWorksCsv("Работа;Ед.;Цена\nработа мастера;час;1300\nМойка;шт.;300\n");
     const ShopWorks merged = prices::WithImport(SomeWorks(), import);
     ShopWorks expected = SomeWorks();
     expected[3].unit = QStringLiteral("час");
@@ -234,8 +250,8 @@ TEST(ShopWorksImport, LinesBeyondTheLimitAreNamed) {
     ShopWorks works = SomeWorks();
     while (works.size() < static_cast<std::size_t>(prices::kMaxShopWorks) - 1)
         works.push_back({QStringLiteral("Работа %1").arg(works.size() + 1), QString(), std::nullopt});
-    const prices::ShopWorksImport import =
-        prices::ReadShopWorksCsv("Мойка;шт.;300\nОсмотр;шт.;50\nПолировка;шт.;900\nХимчистка;шт.;700\n");
+    const prices::ShopWorksImport import = prices::ReadShopWorksCsv(
+        "Работа;Ед.;Цена\nМойка;шт.;300\nОсмотр;шт.;50\nПолировка;шт.;900\nХимчистка;шт.;700\n");
     ASSERT_EQ(import.lines.size(), 4u);
 
     const ShopWorks merged = prices::WithImport(works, import);
@@ -246,9 +262,9 @@ TEST(ShopWorksImport, LinesBeyondTheLimitAreNamed) {
     for (const prices::PriceListNote& note : prices::LinesBeyondTheLimit(works, import))
         left.push_back(prices::LineText(note));
     EXPECT_EQ(left, (std::vector<QString>{
-                        QStringLiteral("строка 3: «Полировка»: новая работа не помещается, в списке уже 1000 "
+                        QStringLiteral("строка 4: «Полировка»: новая работа не помещается, в списке уже 1000 "
                                        "работ (больше не бывает)"),
-                        QStringLiteral("строка 4: «Химчистка»: новая работа не помещается, в списке уже 1000 "
+                        QStringLiteral("строка 5: «Химчистка»: новая работа не помещается, в списке уже 1000 "
                                        "работ (больше не бывает)")}));
     EXPECT_TRUE(prices::LinesBeyondTheLimit(SomeWorks(), import).empty());
 }

@@ -3,6 +3,7 @@
 // «Отмена», Esc and closing the window give nothing, and a file that changes nothing cannot be applied.
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -44,7 +45,7 @@ const QByteArray kList = "\xEF\xBB\xBFНАИМЕНОВАНИЕ;Размер;ЦЕ
                          "Гравокс 5;1000*1000*5;120;950\r\n"
                          "Гравокс 7;1000*1000*7;1;\r\n"
                          "Кордилат 'Тормель plus';530*750*2;300;\r\n"
-                         "Сальмерон 3004;1000*1000*4;12р;\r\n";
+                         "Сальмерон 3004;1000*1000*4;по запросу;\r\n";
 
 std::vector<QString> ListTexts(const QListWidget* list) {
     std::vector<QString> texts;
@@ -80,9 +81,11 @@ TEST(PriceImportDialog, ShowsEachChangeEachUnusableLineAndWhatIsKept) {
     EXPECT_EQ(changes->horizontalHeaderItem(PriceImportDialog::ColAfter)->text(), QStringLiteral("Станет"));
 
     ASSERT_TRUE(dialog.Problems()->isVisible());
-    EXPECT_EQ(ListTexts(dialog.Problems()),
-              (std::vector<QString>{"строка 4: материала «Гравокс 7» размером «1000*1000*7» нет в каталоге",
-                                    "строка 6: Сальмерон 3004, 1000*1000*4: цена за м2 «12р» - не число"}));
+    EXPECT_EQ(
+        ListTexts(dialog.Problems()),
+        (std::vector<QString>{"строка 4: материала «Гравокс 7» размером «1000*1000*7» нет в каталоге; "
+                              "возможно, «Гравокс 5»?",
+                              "строка 6: Сальмерон 3004, 1000*1000*4: цена за м2 «по запросу» - не число"}));
     ASSERT_TRUE(dialog.Notes()->isVisible());
     EXPECT_EQ(
         ListTexts(dialog.Notes()),
@@ -159,15 +162,85 @@ TEST(PriceImportDialog, AListThatChangesNothingCannotBeApplied) {
     EXPECT_TRUE(answer.Answered());
 }
 
+TEST(PriceImportDialog, NamesTheColumnsItIgnoresAndAsksWhatTheOnePriceIsFor) {
+    const prices::PriceListImport import =
+        prices::ReadPriceListCsv("Артикул;Товар;Размер;Цена, руб.\r\nGV-5;Гравокс 5;1000*1000*5;950\r\n"
+                                 "R-15;Рузелин;1000*1250*1,5;85\r\n");
+    std::optional<bool> appliedBeforeAnswer;
+    testsupport::ModalAnswer answer([&](QWidget* modal) {
+        auto* dialog = qobject_cast<PriceImportDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        // The window is closed whatever the checks found.
+        const auto look = [&] {
+            ASSERT_TRUE(dialog->IgnoredColumns()->isVisible());
+            EXPECT_EQ(dialog->IgnoredColumns()->text(),
+                      QStringLiteral("Не используются столбцы: «Артикул»."));
+            EXPECT_EQ(
+                dialog->Summary()->text(),
+                QStringLiteral("В файле один столбец цен, «Цена, руб.»: выберите, за что эта цена - за м2 "
+                               "или за лист. Строк с ценами: 2."));
+            // Nothing is shown as a change, and nothing can be applied, before the answer.
+            EXPECT_FALSE(dialog->Changes()->isVisible());
+            appliedBeforeAnswer = dialog->ApplyButton()->isEnabled();
+            QComboBox* kind = dialog->PriceKind();
+            ASSERT_NE(kind, nullptr);
+            ASSERT_TRUE(kind->isVisible());
+            kind->setFocus();
+            QTest::keyClick(kind, Qt::Key_Down); // «за м2»
+            QTest::keyClick(kind, Qt::Key_Down); // «за лист»
+            EXPECT_EQ(kind->currentText(), QStringLiteral("за лист"));
+            ASSERT_TRUE(dialog->Changes()->isVisible());
+            ASSERT_EQ(dialog->Changes()->rowCount(), 1); // Рузелин is 85 per sheet already
+            EXPECT_EQ(dialog->Changes()->item(0, PriceImportDialog::ColAfter)->text(),
+                      QStringLiteral("950 за лист"));
+            EXPECT_EQ(dialog->Summary()->text(),
+                      QStringLiteral(
+                          "Изменятся цены: 1. Без изменений: 1. Не указаны в файле (цены прежние): 16."));
+            EXPECT_TRUE(dialog->ApplyButton()->isEnabled());
+        };
+        look();
+        QTest::mouseClick(dialog->ApplyButton(), Qt::LeftButton);
+        if (dialog->isVisible())
+            dialog->reject(); // «Применить» could not be clicked
+    });
+    const std::optional<prices::PriceTable> result =
+        PriceImportDialog::Ask(nullptr, QStringLiteral("поставщик.csv"), Current(), import, ',');
+    ASSERT_TRUE(answer.Answered());
+    EXPECT_EQ(appliedBeforeAnswer, false);
+    ASSERT_TRUE(result);
+    prices::PriceTable expected = Current();
+    expected[kGv5] = {std::nullopt, 950};
+    EXPECT_EQ(*result, expected);
+}
+
+TEST(PriceImportDialog, AWorkbookIsNamedWithItsSheet) {
+    prices::PriceTable table = Current();
+    table[kGv5].PriceS = 130;
+    const prices::PriceListImport import = prices::ReadPriceListCsv(prices::PriceListXlsx(table));
+    PriceImportDialog dialog(QStringLiteral("/tmp/цены.xlsx"), import,
+                             prices::PreviewImport(Current(), import), ',');
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("PriceImportFile"))->text(),
+              QStringLiteral("Прайс-лист «цены.xlsx»: книга Excel, лист «Прайс-лист»"));
+    EXPECT_EQ(dialog.Summary()->text(),
+              QStringLiteral("Изменятся цены: 1. Без изменений: 17. Не указаны в файле (цены прежние): 0."));
+    EXPECT_FALSE(dialog.IgnoredColumns()->isVisible());
+    EXPECT_TRUE(dialog.ApplyButton()->isEnabled());
+}
+
 TEST(PriceImportDialog, ARefusedFileSaysWhyAndCannotBeApplied) {
     const prices::PriceListImport import = prices::ReadPriceListCsv(QByteArray("PK\3\4\0\0", 6));
     PriceImportDialog dialog(QStringLiteral("prices.xlsx"), import, prices::PreviewImport(Current(), import),
                              ',');
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    EXPECT_EQ(dialog.Summary()->text(), QStringLiteral("Файл нельзя загрузить: не текстовый файл."));
+    EXPECT_EQ(dialog.Summary()->text(),
+              QStringLiteral("Файл нельзя загрузить: файл не книга Excel (.xlsx) или поврежден: откройте его "
+                             "в таблице и сохраните заново (.xlsx или CSV)."));
     EXPECT_FALSE(dialog.ApplyButton()->isEnabled());
     EXPECT_FALSE(dialog.Changes()->isVisible());
+    EXPECT_LT(dialog.height(), 200) << "no large empty window for a file refused whole";
 }
 
 } // namespace

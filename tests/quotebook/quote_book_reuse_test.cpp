@@ -536,7 +536,9 @@ TEST_F(QuoteBookReuseTest, AnImportIsAppliedOnlyAfterApplyAndALaterCloseKeepsIt)
     Open();
     { QTest::mouseClick(Child<QPushButton>(Book(), "BuNewQuote"), Qt::LeftButton); }
     EXPECT_EQ(Cell(kRowKdPlus2, Col::ColPriceN), QStringLiteral("500"));
-    testsupport::WriteAll(csv, QStringLiteral("Кордилат 'Тормель plus';530*750*2;;520\n").toUtf8());
+    testsupport::WriteAll(csv, QStringLiteral("НАИМЕНОВАНИЕ;Размер;ЦЕНА за м2;ЦЕНА за лист\n"
+                                              "Кордилат 'Тормель plus';530*750*2;;520\n")
+                                   .toUtf8());
     {
         testsupport::ModalAnswer apply([](QWidget* w) {
             auto* importDialog = qobject_cast<shell::PriceImportDialog*>(w);

@@ -191,13 +191,18 @@ TEST_F(RaschetSheetPrices, RoundTripChangesNothingAndWritesNothing) {
     for (const QString& locale : locales) {
         SCOPED_TRACE(locale.toStdString());
         WriteAll(config.IniFile(), kStoredState);
-        const QString csv = File("prices.csv");
-        ASSERT_EQ(Run({QStringLiteral("--export-prices"), csv}, locale).exitCode, 0);
-        const SheetRun run = Run({QStringLiteral("--import-prices"), csv}, locale);
-        ASSERT_EQ(run.exitCode, 0) << run.err;
-        EXPECT_EQ(run.out, "Цены не изменились.\n");
-        EXPECT_EQ(run.err, "");
-        EXPECT_EQ(ReadAll(config.IniFile()), kStoredState);
+        for (const char* name : {"prices.csv", "prices.xlsx"}) {
+            SCOPED_TRACE(name);
+            const QString file = File(name);
+            ASSERT_EQ(Run({QStringLiteral("--export-prices"), file}, locale).exitCode, 0);
+            // An .xlsx is written as a workbook (a ZIP archive), whatever the locale.
+            EXPECT_EQ(ReadAll(file).startsWith("PK\3\4"), file.endsWith(QLatin1String(".xlsx")));
+            const SheetRun run = Run({QStringLiteral("--import-prices"), file}, locale);
+            ASSERT_EQ(run.exitCode, 0) << run.err;
+            EXPECT_EQ(run.out, "Цены не изменились.\n");
+            EXPECT_EQ(run.err, "");
+            EXPECT_EQ(ReadAll(config.IniFile()), kStoredState);
+        }
     }
 }
 
@@ -235,8 +240,11 @@ TEST_F(RaschetSheetPrices, ImportOfAWindows1251FileUnderRussianSettings) {
         GTEST_SKIP() << "ru_RU.UTF-8 is not installed";
     WriteAll(config.IniFile(), kStoredState);
     const QString csv = File("cp1251.csv");
-    // "Гравокс 5;1000*1000*5;;950" and "Рузелин;1000*1250*1,5;47,25;" in Windows-1251, no header.
-    WriteAll(csv, "\xC3\xF0\xE0\xE2\xEE\xEA\xF1 5;1000*1000*5;;950\r\n"
+    // "Товар;Размер;Цена за м2;Цена за лист", "Гравокс 5;1000*1000*5;;950" and
+    // "Рузелин;1000*1250*1,5;47,25;" in Windows-1251.
+    WriteAll(csv, "\xD2\xEE\xE2\xE0\xF0\x3B\xD0\xE0\xE7\xEC\xE5\xF0\x3B\xD6\xE5\xED\xE0\x20\xE7\xE0\x20\xEC"
+                  "\x32\x3B\xD6\xE5\xED\xE0\x20\xE7\xE0\x20\xEB\xE8\xF1\xF2\r\n"
+                  "\xC3\xF0\xE0\xE2\xEE\xEA\xF1 5;1000*1000*5;;950\r\n"
                   "\xD0\xF3\xE7\xE5\xEB\xE8\xED;1000*1250*1,5;47,25;\r\n");
     const SheetRun run = Run({QStringLiteral("--import-prices"), csv}, QStringLiteral("ru_RU.UTF-8"));
     ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -244,6 +252,51 @@ TEST_F(RaschetSheetPrices, ImportOfAWindows1251FileUnderRussianSettings) {
         << run.out;
     EXPECT_EQ(StoredValue(config.IniFile(), "StStorePrice.Caption"),
               "0:420;300:0;0:0;0:0;0:0;0:0;0:0;0:0;0:0;0:0;0:950;0:0;0:0;0:0;0:0;0:0;0:0;47,25:0;");
+}
+
+TEST_F(RaschetSheetPrices, OnePriceColumnIsReadAsPricePerSays) {
+    const QString csv = File("one-price.csv");
+    WriteAll(csv, "Товар;Размер;Цена, руб.;Поставщик\r\nГравокс 5;1000*1000*5;950;Север\r\n");
+    for (const auto& [kind, stored] :
+         {std::pair{"sheet",
+                    "0:420;300:0;0:0;0:0;0:0;0:0;0:0;0:0;0:0;0:0;0:950;0:0;0:0;0:0;0:0;0:0;0:0;45.5:0;"},
+          std::pair{"m2",
+                    "0:420;300:0;0:0;0:0;0:0;0:0;0:0;0:0;0:0;0:0;950:0;0:0;0:0;0:0;0:0;0:0;0:0;45.5:0;"}}) {
+        SCOPED_TRACE(kind);
+        WriteAll(config.IniFile(), kStoredState);
+        const SheetRun run = Run({QStringLiteral("--import-prices"), csv, QStringLiteral("--price-per"),
+                                  QString::fromLatin1(kind)});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(StoredValue(config.IniFile(), "StStorePrice.Caption"), stored);
+    }
+}
+
+TEST_F(RaschetSheetPrices, TheSheetOfAWorkbookIsPickedByNameOrNumber) {
+    const QString book = QStringLiteral(RASCHET_XLSX_DATA) + QStringLiteral("/two-sheets.xlsx");
+    // The second sheet, «other.csv», gives Гравокс 10 88 in its one «Цена» column.
+    const std::string stored =
+        "0:420;300:0;0:0;0:0;0:0;0:0;0:0;0:0;0:0;0:0;0:0;0:88;0:0;0:0;0:0;0:0;0:0;45.5:0;";
+    for (const char* sheet : {"2", "other.csv"}) {
+        SCOPED_TRACE(sheet);
+        WriteAll(config.IniFile(), kStoredState);
+        const SheetRun run =
+            Run({QStringLiteral("--import-prices"), book, QStringLiteral("--sheet"), QString::fromUtf8(sheet),
+                 QStringLiteral("--price-per"), QStringLiteral("sheet")});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(StoredValue(config.IniFile(), "StStorePrice.Caption"), stored);
+    }
+    WriteAll(config.IniFile(), kStoredState);
+    for (const auto& [args, message] :
+         {std::pair{QStringList{book, QStringLiteral("--sheet"), QStringLiteral("3")},
+                    "нет листа «3» (листы: «supplier.csv», «other.csv»)"},
+          std::pair{QStringList{File("list.csv"), QStringLiteral("--sheet"), QStringLiteral("1")},
+                    "--sheet бывает только для книги Excel (.xlsx)"}}) {
+        WriteAll(File("list.csv"), kSupplierList);
+        const SheetRun run = Run(QStringList{QStringLiteral("--import-prices")} + args);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+        EXPECT_EQ(ReadAll(config.IniFile()), kStoredState);
+    }
 }
 
 TEST_F(RaschetSheetPrices, ImportFromAFifoIsRefusedWithoutWaitingForAWriter) {
@@ -262,7 +315,7 @@ TEST_F(RaschetSheetPrices, ImportFromAFifoIsRefusedWithoutWaitingForAWriter) {
 const QByteArray kListWithBadLines = "НАИМЕНОВАНИЕ;Размер;ЦЕНА за м2;ЦЕНА за лист\r\n"
                                      "Гравокс 5;1000*1000*5;;950\r\n"
                                      "Гравокс 7;1000*1000*7;;100\r\n"
-                                     "Рузелин;1000*1250*1,5;47 р.;\r\n"
+                                     "Рузелин;1000*1250*1,5;47 за кг;\r\n"
                                      "Сальмерон 3004;1000*1000*4;30;\r\n";
 
 TEST_F(RaschetSheetPrices, AnUnusableLineRefusesTheWholeFile) {
@@ -273,8 +326,10 @@ TEST_F(RaschetSheetPrices, AnUnusableLineRefusesTheWholeFile) {
     EXPECT_EQ(run.exitCode, 4);
     EXPECT_EQ(run.out, "");
     const std::string prefix = "raschet-sheet: " + csv.toStdString() + ": ";
-    EXPECT_EQ(run.err, prefix + "строка 3: материала «Гравокс 7» размером «1000*1000*7» нет в каталоге\n" +
-                           prefix + "строка 4: Рузелин, 1000*1250*1,5: цена за м2 «47 р.» - не число\n" +
+    EXPECT_EQ(run.err, prefix +
+                           "строка 3: материала «Гравокс 7» размером «1000*1000*7» нет в каталоге; возможно, "
+                           "«Гравокс 5»?\n" +
+                           prefix + "строка 4: Рузелин, 1000*1250*1,5: цена за м2 «47 за кг» - не число\n" +
                            prefix +
                            "строк, которые нельзя использовать: 2; цены не изменены (такие строки пропускает "
                            "--skip-bad-lines)\n");
@@ -381,12 +436,21 @@ TEST_P(RaschetSheetPricesRefused, NothingIsApplied) {
 INSTANTIATE_TEST_SUITE_P(
     RaschetSheetPrices, RaschetSheetPricesRefused,
     ::testing::Values(RefusedListCase{"Missing", QByteArray(), 2, "не удается прочитать файл"},
-                      RefusedListCase{"Binary", QByteArray("PK\3\4\0\0\0\0", 8), 4, "не текстовый файл"},
+                      RefusedListCase{"Binary", QByteArray("\x89PNG\r\n\x1a\n\0\0", 10), 4,
+                                      "не текстовый файл"},
+                      RefusedListCase{"ZipButNoWorkbook", QByteArray("PK\3\4\0\0\0\0", 8), 4,
+                                      "файл не книга Excel (.xlsx) или поврежден"},
                       RefusedListCase{"Utf16", QByteArray("\xFF\xFE\x1D\x04\x10\x04", 6), 4, "UTF-16"},
                       RefusedListCase{"HeaderOnly", "НАИМЕНОВАНИЕ;Размер;ЦЕНА за м2;ЦЕНА за лист\r\n", 4,
                                       "нет ни одной строки с материалом и ценами"},
-                      RefusedListCase{"OnlyBadLines", "Гравокс 7;1;2;\r\n", 4,
-                                      "нет ни одной строки, которую можно использовать"}),
+                      RefusedListCase{"OnlyBadLines", "Товар;Размер;Цена за лист\r\nГравокс 7;1;2;\r\n", 4,
+                                      "нет ни одной строки, которую можно использовать"},
+                      RefusedListCase{"NoHeader", "Гравокс 5;1000*1000*5;;950\r\n", 4,
+                                      "не найдена строка заголовка: нужны столбцы наименования"},
+                      RefusedListCase{"OnePriceColumnOfUnknownKind",
+                                      "Наименование;Размер;Цена\r\nГравокс 5;1000*1000*5;950\r\n", 4,
+                                      "в столбце «Цена» не сказано, цена за м2 или за лист: укажите "
+                                      "--price-per m2 или --price-per sheet"}),
     testsupport::CaseName{});
 
 struct UsageCase {
@@ -431,6 +495,14 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"ImportOfAnEmptyName", {"--import-prices", ""}, "после --import-prices нужно имя файла"},
         UsageCase{
             "SkipBadLinesAlone", {"--skip-bad-lines"}, "--skip-bad-lines бывает только с --import-prices"},
+        UsageCase{"PricePerAlone", {"--price-per", "m2"}, "--price-per бывает только с --import-prices"},
+        UsageCase{"PricePerWithExport",
+                  {"--export-prices", "-", "--price-per", "sheet"},
+                  "--price-per бывает только с --import-prices"},
+        UsageCase{"PricePerOfNoKind",
+                  {"--import-prices", "{dir}/list.csv", "--price-per", "м2"},
+                  "--price-per: m2 (за м2) или sheet (за лист), а не 'м2'"},
+        UsageCase{"SheetAlone", {"--sheet", "1"}, "--sheet бывает только с --import-prices"},
         UsageCase{"SkipBadLinesWithExport",
                   {"--export-prices", "-", "--skip-bad-lines"},
                   "--skip-bad-lines бывает только с --import-prices"}),
