@@ -2,6 +2,7 @@
 
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -62,11 +63,16 @@ ShopWorksDialog::ShopWorksDialog(char decimalSeparator, QWidget* parent)
     middle->addWidget(m_table, 1);
     middle->addLayout(side);
     QLabel* limitNote = LimitNote(add);
+    m_ignored = new QLabel(this);
+    m_ignored->setObjectName(QStringLiteral("ShopWorksIgnored"));
+    m_ignored->setWordWrap(true);
+    m_ignored->hide();
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(intro);
     layout->addWidget(m_problem);
     layout->addWidget(limitNote);
+    layout->addWidget(m_ignored);
     layout->addLayout(middle, 1);
     layout->addWidget(box);
 
@@ -309,6 +315,12 @@ bool ShopWorksDialog::ImportFrom(const QString& fileName) {
             return false;
     }
     Show(prices::WithImport(works, import));
+    QStringList ignored;
+    for (const QString& column : import.ignoredColumns)
+        ignored << QStringLiteral("«%1»").arg(column);
+    m_ignored->setText(QStringLiteral("Из файла %1 не используются столбцы: %2.")
+                           .arg(QFileInfo(fileName).fileName(), ignored.join(QStringLiteral(", "))));
+    m_ignored->setVisible(!ignored.isEmpty());
     return true;
 }
 

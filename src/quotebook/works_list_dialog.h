@@ -52,6 +52,7 @@ class ShopWorksDialog : public QDialog {
     bool m_writable = true;
     QTableWidget* m_table = nullptr;
     QLabel* m_problem = nullptr;
+    QLabel* m_ignored = nullptr; // the columns of the file last imported that were not used
     QPushButton* m_ok = nullptr;
 };
 

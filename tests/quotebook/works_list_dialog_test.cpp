@@ -125,6 +125,28 @@ TEST_F(ShopWorksDialogLimits, AnImportIntoANearlyFullListNamesTheLinesThatDoNotF
 }
 
 #ifndef Q_OS_WIN
+// A file's columns the import does not use are named under the list, as the price list's preview
+// names them; a later import without any takes the line away.
+TEST_F(ShopWorksDialogLimits, AnImportNamesTheColumnsItDoesNotUse) {
+    const QString withMore = m_config.Path() + QStringLiteral("/с артикулом.csv");
+    testsupport::WriteAll(withMore, "Артикул;Работа;Ед.;Цена;Срок\r\n"
+                                    "A-1;Мойка;шт.;300 руб.;1 день\r\n");
+    const QString plain = m_config.Path() + QStringLiteral("/works.csv");
+    testsupport::WriteAll(plain, "Работа;Ед.;Цена\r\nМойка;шт.;350\r\n");
+    shell::ShopWorksDialog dialog(',');
+    dialog.show();
+    auto* ignored = dialog.findChild<QLabel*>(QStringLiteral("ShopWorksIgnored"));
+    ASSERT_NE(ignored, nullptr);
+    EXPECT_FALSE(ignored->isVisible());
+    ASSERT_TRUE(dialog.ImportFrom(withMore));
+    EXPECT_TRUE(ignored->isVisible());
+    EXPECT_EQ(ignored->text(),
+              QStringLiteral("Из файла с артикулом.csv не используются столбцы: «Артикул», «Срок»."));
+    ASSERT_TRUE(dialog.ImportFrom(plain));
+    EXPECT_FALSE(ignored->isVisible());
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join('\n').toStdString();
+}
+
 TEST_F(ShopWorksDialogLimits, AFifoToImportIsRefusedAtOnce) {
     const QString fifo = m_config.Path() + QStringLiteral("/works.csv");
     const QByteArray path = QFile::encodeName(fifo);
