@@ -3,6 +3,7 @@
 // of the folder where no file manager answers.
 
 #include "print/send_document.h"
+#include "print/send_document_platform.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -19,6 +20,10 @@ namespace {
 // How long xdg-email may take to hand the letter over. A mail program it starts itself may keep it
 // waiting longer: still running then counts as the letter opened, and it is left to run.
 constexpr int kMailStartMs = 20000;
+
+} // namespace
+
+namespace platform {
 
 bool OpenMailProgram(const QString& pdfFile, const QString& address, const QString& subject) {
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("xdg-email"));
@@ -57,20 +62,6 @@ bool ShowInFileManager(const QString& pdfFile) {
     return !open.isEmpty() && QProcess::startDetached(open, {QFileInfo(pdfFile).absolutePath()});
 }
 
-} // namespace
-
-SendOutcome SendDocument(const QString& pdfFile, const QString& address, const QString& subject) {
-    if (OpenMailProgram(pdfFile, address, subject))
-        return {SendWay::MailProgram,
-                QStringLiteral("Открыта почтовая программа: письмо %1с приложенной сметой\n%2")
-                    .arg(address.isEmpty() ? QString() : QStringLiteral("на адрес %1 ").arg(address),
-                         QDir::toNativeSeparators(pdfFile))};
-    if (ShowInFileManager(pdfFile))
-        return {SendWay::FileManager, ShownInFileManagerText(pdfFile)};
-    return {SendWay::Failed,
-            QStringLiteral("Не удалось открыть ни почтовую программу, ни папку. Смета сохранена в "
-                           "файл\n%1")
-                .arg(QDir::toNativeSeparators(pdfFile))};
-}
+} // namespace platform
 
 } // namespace print

@@ -7,6 +7,7 @@
 // them, since not every mapi.h carries the Unicode ones.
 
 #include "print/send_document.h"
+#include "print/send_document_platform.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -68,6 +69,10 @@ std::wstring Wide(const QString& text) {
 }
 
 // Whether the letter was handed to the mail program (the user may still close it unsent).
+} // namespace
+
+namespace platform {
+
 bool OpenMailProgram(const QString& pdfFile, const QString& address, const QString& subject) {
     HMODULE mapi = LoadLibraryW(L"MAPI32.DLL");
     if (mapi == nullptr)
@@ -106,20 +111,6 @@ bool ShowInFileManager(const QString& pdfFile) {
     return explorer.startDetached();
 }
 
-} // namespace
-
-SendOutcome SendDocument(const QString& pdfFile, const QString& address, const QString& subject) {
-    if (OpenMailProgram(pdfFile, address, subject))
-        return {SendWay::MailProgram,
-                QStringLiteral("Открыта почтовая программа: письмо %1с приложенной сметой\n%2")
-                    .arg(address.isEmpty() ? QString() : QStringLiteral("на адрес %1 ").arg(address),
-                         QDir::toNativeSeparators(pdfFile))};
-    if (ShowInFileManager(pdfFile))
-        return {SendWay::FileManager, ShownInFileManagerText(pdfFile)};
-    return {SendWay::Failed,
-            QStringLiteral("Не удалось открыть ни почтовую программу, ни папку. Смета сохранена в "
-                           "файл\n%1")
-                .arg(QDir::toNativeSeparators(pdfFile))};
-}
+} // namespace platform
 
 } // namespace print
