@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <memory>
+
 #include "calc/calculation.h"
 #include "calc/number_format.h"
 #include "calc/works.h"
@@ -9,14 +11,34 @@
 
 namespace model {
 
+namespace {
+
+// The model a thread checks quotes with, for a decimal separator: opened empty once, then given quote
+// after quote. Opening a quote replaces every input and every price (as the window opens one quote
+// after another), so its totals are those of the quote alone; a book of thousands of quotes is
+// checked without a model made and opened empty for each.
+MainFormModel& CheckingModel(char decimalSeparator, bool afresh) {
+    thread_local std::unique_ptr<MainFormModel> models[2];
+    std::unique_ptr<MainFormModel>& model = models[decimalSeparator == ',' ? 1 : 0];
+    if (!model || afresh) {
+        model = std::make_unique<MainFormModel>(decimalSeparator);
+        model->RestoreStoredValues({});
+        model->FinishOpening();
+    }
+    return *model;
+}
+
+} // namespace
+
 std::optional<QString> QuoteTotalsDiffer(const storage::Quote& quote) {
     const storage::QuoteHeader& h = quote.header;
     if (!h.present || (h.totalCost.isEmpty() && h.totalWeight.isEmpty() && h.formatVersion < 2))
         return std::nullopt;
-    MainFormModel recomputed(h.decimalSeparator);
+    MainFormModel& recomputed = CheckingModel(h.decimalSeparator, false);
     try {
-        recomputed.OpenOnlyQuote(QString(), quote);
+        recomputed.OpenQuote(QString(), quote);
     } catch (const calc::ConversionError& error) {
+        CheckingModel(h.decimalSeparator, true); // whatever the refused values left, it is not kept
         return QStringLiteral("Итоги расчета не пересчитываются по его значениям: %1.")
             .arg(QString::fromUtf8(error.what()));
     }

@@ -481,23 +481,26 @@ std::map<QString, IniGroup> IniTexts(QByteArrayView data) {
             sections[section].push_back(
                 {content.first(line.equals - line.start), content.sliced(line.equals - line.start + 1)});
     }
-    std::map<QString, QString> keys;
+    // Each key goes to its group as it comes, sections in that order: a later one of the same group and
+    // name wins, as QSettings keeps the last.
+    std::map<QString, IniGroup> groups;
     for (const auto& [prefix, entries] : sections) {
         for (const Entry& entry : entries) {
-            QString text;
+            const QString key = prefix + UnescapedKey(entry.key.trimmed());
+            const qsizetype slash = key.lastIndexOf(u'/');
+            if (slash == 0)
+                continue; // a subgroup of the top level without a name
+            QString name = key.sliced(slash + 1);
+            QString& text = groups[slash < 0 ? QString() : key.first(slash)][name];
+            if (name.isEmpty()) {
+                text.clear(); // QSettings gives no value for a key without a name
+                continue;
+            }
+            QString value;
             QStringList list;
-            const bool isList = UnescapedValue(entry.value, text, list);
-            keys[prefix + UnescapedKey(entry.key.trimmed())] = isList ? TextOfList(list) : TextOfValue(text);
+            const bool isList = UnescapedValue(entry.value, value, list);
+            text = isList ? TextOfList(list) : TextOfValue(value);
         }
-    }
-    std::map<QString, IniGroup> groups;
-    for (const auto& [key, text] : keys) {
-        const qsizetype slash = key.lastIndexOf(u'/');
-        if (slash == 0)
-            continue; // a subgroup of the top level without a name
-        const QString name = key.sliced(slash + 1);
-        // QSettings gives no value for a key without a name.
-        groups[slash < 0 ? QString() : key.first(slash)][name] = name.isEmpty() ? QString() : text;
     }
     return groups;
 }

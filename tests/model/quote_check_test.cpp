@@ -72,6 +72,34 @@ TEST_P(QuoteTotals, DifferOnlyWhereTheValuesGiveOthers) {
     }
 }
 
+// Quotes are checked one after another on one model per thread: nothing of one quote (its prices, its
+// dimensions, values it could not take) carries over to the next.
+TEST(QuoteTotalsInTurn, AreEachQuotesOwn) {
+    const storage::Quote saved = SavedQuote('.');
+    storage::Quote noPrices = saved;
+    noPrices.values.erase("StStorePrice.Caption");
+    storage::Quote badWidth = saved;
+    badWidth.values["EdRoofW.Text"] = "11x8";
+    storage::Quote narrower = saved;
+    narrower.values["EdRoofW.Text"] = "118";
+    const struct {
+        const storage::Quote* quote;
+        const char* said; // empty: agrees
+    } turns[] = {
+        {&saved, ""}, {&noPrices, "по его значениям 0.00"},   {&saved, ""}, {&badWidth, "не пересчитываются"},
+        {&saved, ""}, {&narrower, "по его значениям 186.28"}, {&saved, ""}};
+    int turn = 0;
+    for (const auto& t : turns) {
+        const std::optional<QString> differs = model::QuoteTotalsDiffer(*t.quote);
+        if (*t.said == 0)
+            EXPECT_FALSE(differs.has_value()) << turn << ": " << differs.value_or(QString()).toStdString();
+        else
+            EXPECT_TRUE(differs && differs->contains(QString::fromUtf8(t.said)))
+                << turn << ": " << differs.value_or(QString()).toStdString();
+        ++turn;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, QuoteTotals,
     ::testing::Values(Case{"AsSaved", [](storage::Quote&) {}, {}},
