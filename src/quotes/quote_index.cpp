@@ -21,7 +21,9 @@
 #include <unordered_set>
 
 #ifdef Q_OS_LINUX
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include "model/quote_check.h"
@@ -170,16 +172,52 @@ bool Matches(const QuoteEntry& entry, const QString& folded) {
     return digitsOnly && entry.searchDigits.contains(folded);
 }
 
+namespace {
+
+// The bytes of the quote file `file` and what tells them (`identity`, taken before they are read), in
+// one open of the file, when it is a regular file that passes the checks of a settings file; nothing
+// otherwise (storage::ReadQuote then reads it again and says what is wrong). A book of thousands of
+// quotes is read file after file, and on a share every look at a file is a round trip.
+std::optional<QByteArray> ReadWhole(const QString& file, Identity* identity) {
+#ifdef Q_OS_LINUX
+    // Opened without waiting: a pipe named as a quote would never give its end.
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    QFile opened;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
+        status.st_size > storage::kMaxSettingsFileSize ||
+        !opened.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    *identity = {qint64(status.st_size), MsecsOf(status.st_mtim), MsecsOf(status.st_ctim)};
+    QByteArray bytes = storage::ReadAtMost(opened, storage::kMaxSettingsFileSize);
+    if (opened.error() != QFileDevice::NoError || storage::IniFileDamage(bytes) != nullptr)
+        return std::nullopt;
+    return bytes;
+#else
+    Q_UNUSED(file);
+    Q_UNUSED(identity);
+    return std::nullopt;
+#endif
+}
+
+} // namespace
+
 QuoteEntry ReadEntry(const QString& file) {
     QuoteEntry entry;
     entry.file = file;
-    const QFileInfo info(file);
-    const Identity identity = IdentityOf(info);
+    Identity identity;
+    const std::optional<QByteArray> bytes = ReadWhole(file, &identity);
+    if (!bytes)
+        identity = IdentityOf(QFileInfo(file));
     entry.size = identity.size;
     entry.modified = identity.modified;
     entry.metadataChanged = identity.metadataChanged;
     try {
-        const storage::Quote quote = storage::ReadQuote(file);
+        const storage::Quote quote = bytes ? storage::QuoteOfBytes(file, *bytes) : storage::ReadQuote(file);
         entry.header = quote.header;
         if (const std::optional<QString> differs = model::QuoteTotalsDiffer(quote)) {
             entry.condition = QuoteEntry::Condition::TotalsDiffer;

@@ -492,6 +492,10 @@ Quote ReadQuote(const QString& fileName, QByteArray* identity) {
     const QByteArray bytes = FormStorage(fileName, kind).CheckedBytes();
     if (identity != nullptr)
         *identity = QuoteIdentity(bytes);
+    return QuoteOfBytes(fileName, bytes);
+}
+
+Quote QuoteOfBytes(const QString& fileName, const QByteArray& bytes) {
     std::map<QString, IniGroup> groups = IniTexts(bytes);
     Quote quote;
     for (const auto& [key, text] : groups[QString()])

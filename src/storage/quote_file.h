@@ -115,6 +115,9 @@ std::set<QString> RepeatedNumbers(const QStringList& numbers);
 // faults above; NewerFormat for a format this program does not know. Never changes the file.
 // `identity`, when given, receives QuoteIdentity() of the bytes read.
 Quote ReadQuote(const QString& fileName, QByteArray* identity = nullptr);
+// What ReadQuote makes of `bytes`, the bytes of the file `fileName` (named in the messages) that passed
+// the checks of a settings file (IniFileDamage): the quote, or StorageError for a damaged one.
+Quote QuoteOfBytes(const QString& fileName, const QByteArray& bytes);
 
 // What tells one content of a quote's file from another: a digest of its bytes. A save again replaces
 // a file only while its identity is the one this copy of the program read or wrote (never its time,

@@ -29,6 +29,10 @@
 #include "support/sample_quote.h"
 #include "support/scoped_env.h"
 
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 using quotes::QuoteEntry;
@@ -621,6 +625,24 @@ TEST_F(Index, ALookAtTheFolderRemovesWhatASaveCutShortLeft) {
     EXPECT_TRUE(QFileInfo::exists(recent)) << "a save of another seat may be writing it";
     EXPECT_EQ(index.Entries().size(), 1u);
 }
+
+#ifndef Q_OS_WIN
+// A file is read in one open of it; what is no regular file is never waited on (a pipe would never give
+// its end) and is told as the book tells it, not read.
+TEST_F(Index, APipeNamedAsAQuoteIsToldAndNeverWaitedOn) {
+    const QString pipe = Folder() + QStringLiteral("/2026-009 труба.raschet");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString good = WriteSampleQuote(Folder(), Car(1));
+    const QuoteEntry entry = quotes::ReadEntry(pipe); // returns: the test would hang otherwise
+    EXPECT_EQ(entry.condition, Condition::Unreadable);
+    EXPECT_NE(entry.problem.indexOf(QStringLiteral("не является обычным файлом")), -1)
+        << entry.problem.toStdString();
+    const QuoteEntry read = quotes::ReadEntry(good);
+    EXPECT_EQ(read.condition, Condition::Good) << read.problem.toStdString();
+    EXPECT_EQ(read.header.number, QStringLiteral("2026-001"));
+    EXPECT_EQ(read.size, QFileInfo(good).size());
+}
+#endif
 
 TEST(NumberKey, CountsNumerically) {
     using quotes::NumberKey;
