@@ -369,13 +369,17 @@ void MainFormModel::OpenQuote(const QString& file, const storage::Quote& quote) 
         PostPendingEdit();
         m_aside = CalculationAside{m_state.Inputs, PriceListShown(), m_works};
     }
+    ComputeQuote(quote);
+    m_works = quote.works;
+    m_quote = ShownQuote{file, quote.header, ValuesNow(), quote.works, {}};
+}
+
+void MainFormModel::ComputeQuote(const storage::Quote& quote) {
     ResetInputs(m_state.Inputs, false);
     LoadPricesExactly(TakeStoredInputs(m_state.Inputs, quote.values, true).value_or(std::string()));
     m_rules.OldPriceN = 0; // as at opening: a row holding both prices resolves the same way
     AnnounceInputs();
     Recalculate();
-    m_works = quote.works;
-    m_quote = ShownQuote{file, quote.header, ValuesNow(), quote.works, {}};
 }
 
 void MainFormModel::OpenOnlyQuote(const QString& file, const storage::Quote& quote) {

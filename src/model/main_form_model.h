@@ -138,6 +138,10 @@ class MainFormModel {
     // nothing stored, then the quote opened. A stored dimension that is no number ends the
     // recalculation with calc::ConversionError.
     void OpenOnlyQuote(const QString& file, const storage::Quote& quote);
+    // The sheet and totals of `quote`'s values and prices, as OpenQuote computes them, without showing
+    // it (checking the totals a quote recorded): the quote, the works and what a new calculation set
+    // aside stay as they were. Needs the opening finished; calc::ConversionError as OpenQuote.
+    void ComputeQuote(const storage::Quote& quote);
     // The values shown were saved as the quote `file` with `header` (ValuesNow() as `saved`, Works()
     // as `works`). A new
     // calculation saved so is that quote from now on: what closing stores meanwhile is a new

@@ -36,7 +36,7 @@ std::optional<QString> QuoteTotalsDiffer(const storage::Quote& quote) {
         return std::nullopt;
     MainFormModel& recomputed = CheckingModel(h.decimalSeparator, false);
     try {
-        recomputed.OpenQuote(QString(), quote);
+        recomputed.ComputeQuote(quote);
     } catch (const calc::ConversionError& error) {
         CheckingModel(h.decimalSeparator, true); // whatever the refused values left, it is not kept
         return QStringLiteral("Итоги расчета не пересчитываются по его значениям: %1.")
