@@ -103,7 +103,7 @@ void KnownDetails::Take(const QuoteEntry& entry, std::uint64_t sequence, std::se
     Entry known{place, Key(h.car), Key(h.customer)};
     const Told told{
         entry.file,        h.number, h.car.simplified(), h.customer.simplified(), h.phone.trimmed(),
-        h.plate.trimmed(), h.date,   known.car,          known.customer};
+        h.plate.trimmed(), h.date,   known.car};
     if (!known.car.isEmpty()) {
         m_carQuotes[known.car].emplace(place, told);
         cars.insert(known.car);
@@ -112,6 +112,8 @@ void KnownDetails::Take(const QuoteEntry& entry, std::uint64_t sequence, std::se
         m_customerQuotes[known.customer].emplace(place, told);
         customers.insert(known.customer);
     }
+    if (!known.car.isEmpty() && !known.customer.isEmpty())
+        ++m_carCustomers[known.car][known.customer];
     if (h.date.isValid())
         m_dates.insert(h.date);
     m_entries.emplace(entry.file, std::move(known));
@@ -131,6 +133,16 @@ void KnownDetails::Drop(const QString& file, std::set<QString>& cars, std::set<Q
             continue;
         of->second.erase(known.place);
         keys->insert(*key);
+    }
+    if (!known.car.isEmpty() && !known.customer.isEmpty()) {
+        const auto of = m_carCustomers.find(known.car);
+        if (of != m_carCustomers.end()) {
+            const auto count = of->second.find(known.customer);
+            if (count != of->second.end() && --count->second == 0)
+                of->second.erase(count);
+            if (of->second.empty())
+                m_carCustomers.erase(of);
+        }
     }
     if (const QDate date = std::get<QDate>(known.place); date.isValid())
         if (const auto at = m_dates.find(date); at != m_dates.end())
@@ -207,11 +219,11 @@ void KnownDetails::SettleCar(const QString& key) {
         return;
     }
     Car car;
-    for (const auto& [place, told] : quotes->second) {
+    for (const auto& [place, told] : quotes->second)
         car.weight += WeightOf(told.date, m_newest);
-        if (!told.customerKey.isEmpty())
-            car.customers.insert(told.customerKey);
-    }
+    if (const auto customers = m_carCustomers.find(key); customers != m_carCustomers.end())
+        for (const auto& [customer, count] : customers->second)
+            car.customers.insert(car.customers.end(), customer); // in order: each at the end
     const auto& [place, latest] = *quotes->second.rbegin();
     car.name = latest.car;
     car.latestFile = latest.file;

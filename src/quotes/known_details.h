@@ -94,8 +94,7 @@ class KnownDetails {
         QString phone;
         QString plate;
         QDate date;
-        QString carKey;      // Key(car)
-        QString customerKey; // Key(customer)
+        QString carKey; // Key(car)
     };
     struct Entry {
         Place place;
@@ -121,8 +120,11 @@ class KnownDetails {
     std::uint64_t m_nextSequence = 0;
     std::map<QString, std::map<Place, Told>> m_carQuotes;      // by Key of the car
     std::map<QString, std::map<Place, Told>> m_customerQuotes; // by Key of the customer
-    std::multiset<QDate> m_dates;                              // of the quotes that have one
-    QDate m_newest;                                            // as the weights were worked out
+    // By Key of the car: the Keys of its customers, each with how many of the car's quotes name it, so
+    // that a car of thousands of quotes is worked out again without going through their names.
+    std::map<QString, std::map<QString, int>> m_carCustomers;
+    std::multiset<QDate> m_dates; // of the quotes that have one
+    QDate m_newest;               // as the weights were worked out
     std::map<QString, Car> m_cars;
     std::map<QString, Customer> m_customers;
 };
