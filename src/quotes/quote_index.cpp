@@ -71,6 +71,11 @@ constexpr int kReaders = 3;
 constexpr int kBatchSize = 200;
 constexpr int kBatchMs = 100;
 
+// The room for `count` entries and the saves of a session after them.
+std::size_t Room(std::size_t count) {
+    return count + count / 8 + 64;
+}
+
 struct Identity {
     qint64 size = -1;
     qint64 modified = 0;
@@ -453,7 +458,7 @@ void QuoteIndex::TakeCache(CachedEntries cached) {
     // A cache that could not be used is written afresh, even when nothing is read.
     m_dirty = m_dirty || cached.refused;
     std::vector<QuoteEntry> older;
-    m_entries.reserve(cached.entries.size());
+    m_entries.reserve(Room(cached.entries.size()));
     for (QuoteEntry& entry : cached.entries)
         if (Find(entry.file) == nullptr) // else read since the book opened (a quote the program wrote)
             older.push_back(std::move(entry));
@@ -668,8 +673,9 @@ void QuoteIndex::LookAtFolder(bool changed) {
 void QuoteIndex::TakeListing(Listing listing) {
     const bool again = m_listing == ListingState::AgainAfter;
     m_listing = ListingState::None;
-    // Room for every quote listed at once, rather than twice what the last batch needed.
-    m_entries.reserve(listing.files.size());
+    // Room for every quote listed at once, rather than twice what the last batch needed, and for the
+    // saves of a session after it (moving every entry to a larger room takes milliseconds).
+    m_entries.reserve(Room(listing.files.size()));
     std::unordered_set<QString> listed;
     listed.reserve(listing.files.size());
     QStringList toRead;
