@@ -10,8 +10,9 @@
 // one look at the folder, however many quotes it holds. A folder whose time was close to the scan is
 // scanned again at the next look (a share that keeps times to 2 s would not move it for a save made
 // in the same tick, and a client of a share may list the folder as it was a few seconds before).
-// Reading happens on a worker thread, so a book of many quotes opens at once and fills in as they are
-// read.
+// The folder is listed and its files read on worker threads (on a share each look at a file is a round
+// trip), so a book of many quotes opens at once and fills in as they are read, and a look at a changed
+// folder never holds the window up.
 //
 // What was read is kept in the user's cache between runs (by folder), so that opening the book reads
 // only what changed meanwhile, even with thousands of quotes. The cache is read on the worker thread
