@@ -350,13 +350,20 @@ TEST_F(Desktop, TheProgramStartsAndEndsOnX11) {
         20000);
     ASSERT_TRUE(framed && raschet.state() == QProcess::Running)
         << "the start window was not framed: " << raschet.readAll().toStdString();
-    QProcess close;
-    close.setProcessEnvironment(m_environment);
-    close.start(xdotool,
-                {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window, QStringLiteral("key"),
-                 QStringLiteral("--clearmodifiers"), QStringLiteral("alt+F4")});
-    close.waitForFinished(10000);
-    if (!raschet.waitForFinished(20000)) {
+    // Alt+F4 as a user presses it; pressed again when the program is still there some seconds later
+    // (a key sent while the window manager was still giving the window its focus went nowhere: seen
+    // under the sanitizers, the program idle with its window open).
+    bool ended = false;
+    for (int press = 0; press < 3 && !ended; ++press) {
+        QProcess close;
+        close.setProcessEnvironment(m_environment);
+        close.start(xdotool,
+                    {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window,
+                     QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("alt+F4")});
+        close.waitForFinished(10000);
+        ended = raschet.waitForFinished(7000);
+    }
+    if (!ended) {
         raschet.kill();
         raschet.waitForFinished(3000);
         FAIL() << "the program did not end when its start window was closed";
