@@ -21,6 +21,7 @@
 #include "print/estimate_page.h"
 #include "print/materials_page.h"
 #include "support/cases.h"
+#include "support/page_boxes.h"
 
 namespace {
 
@@ -30,29 +31,11 @@ using print::BuildEstimatePages;
 using print::PreparedPage;
 using print::PreparedPages;
 using print::TextBox;
+using testsupport::BoxOf;
+using testsupport::FilledRows;
+using testsupport::FindBox;
 
 // The 18 seeded rows, three of them used: two priced by the sheet, one by the square metre.
-std::vector<calc::SheetRow> FilledRows() {
-    calc::DsMaterial sheet;
-    sheet.SeedSheet();
-    std::vector<calc::SheetRow> rows;
-    for (int i = 0; i < sheet.RecordCount(); ++i)
-        rows.push_back(sheet.Row(i));
-    rows[0].AmountS = 3.33;
-    rows[0].AmountN = 8.325;
-    rows[0].PriceN = 350;
-    rows[0].Summa = 2913.75;
-    rows[1].AmountS = 1.8;
-    rows[1].AmountN = 4.5;
-    rows[1].PriceN = 420;
-    rows[1].Summa = 1890;
-    rows[17].AmountS = 0.2;
-    rows[17].AmountN = 0.16;
-    rows[17].PriceS = 45.5;
-    rows[17].Summa = 9.1;
-    return rows;
-}
-
 storage::QuoteHeader SomeQuote() {
     storage::QuoteHeader quote;
     quote.present = true;
@@ -107,20 +90,6 @@ model::WorkshopDetails SomeDetails() {
 // Materials 4812.85, works 13300.00, discount 1330.00: 16782.85 to pay.
 print::SheetContents QuoteContents() {
     return {FilledRows(), 4812.85, 15.9555, SomeQuote(), FiveWorks()};
-}
-
-std::optional<TextBox> FindBox(const PreparedPage& page, const QString& name, int occurrence = 0) {
-    for (const TextBox& box : page.boxes)
-        if (box.name == name && occurrence-- == 0)
-            return box;
-    return std::nullopt;
-}
-
-TextBox BoxOf(const PreparedPage& page, const QString& name, int occurrence = 0) {
-    if (std::optional<TextBox> box = FindBox(page, name, occurrence))
-        return *box;
-    ADD_FAILURE() << "no box " << name.toStdString() << " #" << occurrence;
-    return {};
 }
 
 int CountBoxes(const PreparedPages& pages, const QString& name) {
