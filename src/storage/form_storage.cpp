@@ -150,14 +150,19 @@ const char* IniFileDamage(const QByteArray& bytes) {
         return "больше 1 МБ";
     if (bytes.contains('\0'))
         return "не текстовый файл";
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder(bytes);
-    if (decoder.hasError())
-        return "не текстовый файл";
+    // Checked without decoding when it is sound; the decoder's own verdict otherwise (it lets a
+    // sequence cut short at the very end pass, which the check does not).
+    if (!QByteArrayView(bytes).isValidUtf8()) {
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        const QString text = decoder(bytes);
+        if (decoder.hasError())
+            return "не текстовый файл";
+    }
     // Values Qt would turn back into objects of any registered type while reading the file.
-    for (const char* mark : kSerializedObjectMarks)
-        if (bytes.contains(mark))
-            return "содержит сериализованные объекты";
+    for (qsizetype at = bytes.indexOf('@'); at >= 0; at = bytes.indexOf('@', at + 1))
+        for (const char* mark : kSerializedObjectMarks)
+            if (QByteArrayView(bytes).sliced(at).startsWith(mark))
+                return "содержит сериализованные объекты";
     if (!IniSyntaxOk(bytes))
         return "ошибка формата";
     return nullptr;

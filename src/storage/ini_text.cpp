@@ -3,6 +3,9 @@
 #include <QStringDecoder>
 #include <QStringList>
 
+#include <array>
+#include <optional>
+
 #include "storage/form_storage.h"
 
 namespace storage {
@@ -14,22 +17,17 @@ namespace {
 constexpr unsigned char kSpace = 1;
 constexpr unsigned char kSpecial = 2;
 
+constexpr std::array<unsigned char, 256> MakeTraits() {
+    std::array<unsigned char, 256> traits{};
+    traits['\t'] = traits[' '] = kSpace;
+    traits['\n'] = traits['\r'] = kSpace | kSpecial;
+    traits['"'] = traits[';'] = traits['='] = traits['\\'] = kSpecial;
+    return traits;
+}
+constexpr std::array<unsigned char, 256> kTraits = MakeTraits();
+
 unsigned char Traits(char c) {
-    switch (c) {
-    case '\t':
-    case ' ':
-        return kSpace;
-    case '\n':
-    case '\r':
-        return kSpace | kSpecial;
-    case '"':
-    case ';':
-    case '=':
-    case '\\':
-        return kSpecial;
-    default:
-        return 0;
-    }
+    return kTraits[static_cast<unsigned char>(c)];
 }
 
 struct IniLine {
@@ -503,6 +501,99 @@ std::map<QString, IniGroup> IniTexts(QByteArrayView data) {
         }
     }
     return groups;
+}
+
+namespace {
+
+// A key or a section's name that reads as it is written: ASCII letters, digits, "_", "-" and "." (no
+// "%" or "\\" escape, no "/" of a subgroup).
+bool IsPlainName(QByteArrayView name) {
+    if (name.isEmpty())
+        return false;
+    for (const char c : name)
+        if (!IsAsciiLetterOrDigit(char16_t(static_cast<unsigned char>(c))) && c != '_' && c != '-' &&
+            c != '.')
+            return false;
+    return true;
+}
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// The text of a value that reads as it is written, as UnescapedValue and TextOfValue would make it:
+// blanks around it dropped, or its quotes; nothing for any other (an escape, a list, an object, a text
+// starting with "@", a byte order mark, which the reader drops in places).
+std::optional<QByteArrayView> PlainValue(QByteArrayView value) {
+    qsizetype begin = 0;
+    qsizetype end = value.size();
+    while (begin < end && IsBlank(value[begin]))
+        ++begin;
+    while (end > begin && IsBlank(value[end - 1]))
+        --end;
+    QByteArrayView text = value.sliced(begin, end - begin);
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
+        text = text.sliced(1, text.size() - 2);
+        if (text.contains('"') || text.contains('\\'))
+            return std::nullopt;
+    } else if (text.contains('"') || text.contains('\\') || text.contains(',')) {
+        return std::nullopt;
+    }
+    if (text.startsWith('@') || text.contains("\xef\xbb\xbf"))
+        return std::nullopt;
+    return text;
+}
+
+// ReadIniValues for a text in the program's own layout; nothing for any other.
+std::optional<IniValues> PlainIniValues(QByteArrayView data) {
+    if (!data.isValidUtf8())
+        return std::nullopt;
+    // Every key is plain, so each group takes the keys of its own sections alone, in the file's order,
+    // as QSettings takes them (see IniTexts).
+    IniValues values;
+    IniGroup* group = nullptr; // none: the top level
+    qsizetype pos = 0;
+    IniLine line;
+    while (NextIniLine(data, pos, line)) {
+        const QByteArrayView content = data.sliced(line.start, line.length);
+        if (content.startsWith('[')) {
+            const qsizetype close = content.indexOf(']');
+            const QByteArrayView name = content.first(close < 0 ? content.size() : close).sliced(1).trimmed();
+            if (!IsPlainName(name))
+                return std::nullopt;
+            group = name.compare("general", Qt::CaseInsensitive) == 0
+                        ? nullptr
+                        : &values.groups[QString::fromLatin1(name)];
+            continue;
+        }
+        if (line.equals == -1)
+            continue; // a comment
+        const QByteArrayView key = content.first(line.equals - line.start).trimmed();
+        const std::optional<QByteArrayView> text = PlainValue(content.sliced(line.equals - line.start + 1));
+        if (!IsPlainName(key) || !text)
+            return std::nullopt;
+        if (group == nullptr)
+            values.topLevel[std::string(key.data(), std::size_t(key.size()))].assign(
+                text->data(), std::size_t(text->size()));
+        else
+            (*group)[QString::fromLatin1(key)] = QString::fromUtf8(*text);
+    }
+    return values;
+}
+
+} // namespace
+
+IniValues ReadIniValues(QByteArrayView data) {
+    if (std::optional<IniValues> plain = PlainIniValues(data))
+        return std::move(*plain);
+    IniValues values;
+    values.groups = IniTexts(data);
+    if (const auto top = values.groups.find(QString()); top != values.groups.end()) {
+        for (const auto& [key, text] : top->second)
+            values.topLevel[key.toStdString()] = text.toStdString();
+        values.groups.erase(top);
+    }
+    return values;
 }
 
 QByteArray IniText(const std::vector<IniSection>& sections) {

@@ -19,6 +19,7 @@
 #include <QString>
 
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -52,6 +53,17 @@ using IniGroup = std::map<QString, QString>;
 // ("" for the top level, "Quote" for [Quote]) the keys that name no subgroup, each with its text (a
 // list written without quotes is joined with ",", a byte array taken as UTF-8, what is no text empty).
 std::map<QString, IniGroup> IniTexts(QByteArrayView text);
+
+// The same values as IniTexts reads them, the top level's as UTF-8 (each key and text as
+// QString::toStdString gives it: a settings file's stored values) and the other groups' as texts. A text
+// in the layout the program writes (plain keys, values that need no unescaping, which is every quote a
+// seat saved) is read without a QString made for each of its hundred values: a book of thousands of
+// quotes reads them all when it opens. Any other text is read as IniTexts reads it.
+struct IniValues {
+    std::map<std::string, std::string> topLevel;
+    std::map<QString, IniGroup> groups; // the others, by group ("Quote" for [Quote])
+};
+IniValues ReadIniValues(QByteArrayView text);
 
 // The name of the first section of `text`, as written between the brackets ("" when the text starts
 // with keys of the top level before any section, or holds nothing).

@@ -496,10 +496,10 @@ Quote ReadQuote(const QString& fileName, QByteArray* identity) {
 }
 
 Quote QuoteOfBytes(const QString& fileName, const QByteArray& bytes) {
-    std::map<QString, IniGroup> groups = IniTexts(bytes);
+    IniValues read = ReadIniValues(bytes);
+    std::map<QString, IniGroup>& groups = read.groups;
     Quote quote;
-    for (const auto& [key, text] : groups[QString()])
-        quote.values[key.toStdString()] = text.toStdString();
+    quote.values = std::move(read.topLevel);
     const IniGroup& header = groups[kHeaderSection];
     if (header.empty()) {
         // The older layout writes the header last: a file cut right after its "[Quote]" line has the
@@ -537,8 +537,9 @@ Quote QuoteOfBytes(const QString& fileName, const QByteArray& bytes) {
     // Written header first, the file ends with its end section; the older layout has none. The program
     // writes "\n" line ends and nothing after the end: a file with lines ended by a bare "\r" or with
     // text after its end was changed by something else, and is called so rather than cut short.
+    static const QByteArray kEndLine = "\n[" + kEndSection.toLatin1() + ']';
     if (FirstIniSection(bytes) == kHeaderSection.toLatin1() &&
-        !bytes.trimmed().endsWith("\n[" + kEndSection.toLatin1() + ']')) {
+        !QByteArrayView(bytes).trimmed().endsWith(kEndLine)) {
         if (HasBareCarriageReturn(bytes))
             throw QuoteDamaged(fileName,
                                QStringLiteral("файл изменен вне программы: строки разделены символом CR"));

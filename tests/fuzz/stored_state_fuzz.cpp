@@ -149,6 +149,9 @@ storage::StoredValues ValuesFromFile(const std::string& bytes, bool& readable) {
         for (const auto& [key, text] : texts[QStringLiteral("Quote")])
             header.insert(key, text);
         Check(header == stored.Section(QStringLiteral("Quote")));
+        storage::IniValues read = storage::ReadIniValues(QByteArray::fromStdString(bytes));
+        Check(read.topLevel == values);
+        Check(read.groups[QStringLiteral("Quote")] == texts[QStringLiteral("Quote")]);
         return values;
     } catch (const storage::StorageError&) {
         readable = false;

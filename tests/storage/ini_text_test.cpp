@@ -288,6 +288,15 @@ std::string DifferenceFromQSettings(const QString& file, const QByteArray& text)
         quote.insert(key, value);
     if (quote != stored.Section(QStringLiteral("Quote")))
         difference += "[Quote] differs; ";
+    // The stored values read straight to UTF-8, by the way a quote is read.
+    storage::IniValues values = storage::ReadIniValues(text);
+    if (values.topLevel != stored.Restore())
+        difference += "top level read to UTF-8 differs; ";
+    QMap<QString, QString> quoteRead;
+    for (const auto& [key, value] : values.groups[QStringLiteral("Quote")])
+        quoteRead.insert(key, value);
+    if (quoteRead != stored.Section(QStringLiteral("Quote")))
+        difference += "[Quote] read with the values differs; ";
     return difference;
 }
 
@@ -314,6 +323,17 @@ const TextsCase kTexts[] = {
     {"EmptyKeys", "=1\n[Quote]\n=2\n = 3\n"},
     {"Cyrillic", "[Quote]\nCustomer=Ёлкин \"Ж\"\nNote=а,б\n[Раздел]\nx=1\n"},
     {"ByteOrderMarkThenKeys", "\xef\xbb\xbf a=1\n[Quote]\nNumber=7\n"},
+    // The program's own layout, read without unescaping, and what looks like it but is not.
+    {"OwnLayout",
+     "[Quote]\nNumber=2026-001\nCustomer=\xd0\x81\xd0\xbb\xd0\xba\xd0\xb8\xd0\xbd\nNote=\"a, b; c\"\n"
+     "Plate=\" A 1 \"\nPhone=\nCar=  Kia  \t\n\n[General]\nEdRoofL.Text=1500\nCb-x_y.Text=\xd0\x9a\xd0\x94\n"
+     "\n[End]\n"},
+    {"OwnLayoutButOneValue", "[Quote]\nNumber=1\nNote=x\\ny\n[General]\na=1\n"},
+    {"OwnLayoutWithEmptyQuotesAndEquals", "[General]\nb=\"\"\nd=x=y\ne=x;y\n"},
+    {"OwnLayoutWithTextAfterQuotes", "[General]\na=\"x\" y\nc=\"\n"},
+    {"OwnLayoutWithByteOrderMarkInValue", "[General]\na=\xef\xbb\xbfx\nb=\"\xef\xbb\xbfy\"\n"},
+    {"OwnLayoutWithSectionsAgain",
+     "[Quote]\nNumber=1\n[General]\na=1\n[quote]\nNumber=2\n[GENERAL]\na=2\n[Quote]\nNumber=3\n"},
 };
 
 class IniTextsCase : public ::testing::TestWithParam<TextsCase> {};
