@@ -1,5 +1,6 @@
 // Timing of the quote book through what the user does, with many quotes:
 //   quote_book_timing [COUNT...]   (1 and 10,000 unless given; each in a folder of its own)
+//   quote_book_timing --openings COUNT   (ten openings with nothing cached, for a profiler)
 // For each COUNT it makes COUNT quotes (copies of saved quotes under their own numbers, customers and
 // cars) and measures, each the median of several runs, in milliseconds:
 //   - a bare loop reading every quote file whole (what no opening can beat);
@@ -154,8 +155,10 @@ Opening OpenBook(model::MainFormModel& model, const QString& folder, int count, 
     book.show();
     QCoreApplication::processEvents();
     opening.shown = MsSince(clock);
+    // Waiting as the program's event loop waits: a loop that polls would take a core from the threads
+    // that read the files.
     while (book.List()->model()->rowCount() < count || session.Index().Reading())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     opening.listed = MsSince(clock);
     if (residentKiB != nullptr)
         *residentKiB = AllocatedKiB();
@@ -317,10 +320,28 @@ int main(int argc, char** argv) {
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     QApplication app(argc, argv);
     std::vector<int> counts;
-    for (int i = 1; i < argc; ++i)
-        counts.push_back(std::max(1, atoi(argv[i])));
+    bool openingsOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        if (QByteArray(argv[i]) == "--openings")
+            openingsOnly = true;
+        else
+            counts.push_back(std::max(1, atoi(argv[i])));
+    }
     if (counts.empty())
         counts = {1, 10000};
+    if (openingsOnly) {
+        // Only openings with nothing cached, one after another: what a profiler is pointed at.
+        QTemporaryDir scratch;
+        const QString folder = scratch.filePath(QStringLiteral("Расчёты"));
+        MakeBook(folder, counts.front());
+        model::MainFormModel model('.');
+        for (int i = 0; i < 10; ++i) {
+            QFile::remove(quotes::QuoteIndex::CacheFile(folder));
+            std::printf("opening, nothing cached: listed after %.1f ms\n",
+                        OpenBook(model, folder, counts.front()).listed);
+        }
+        return 0;
+    }
     for (const int count : counts)
         Measure(count);
     return 0;

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -21,6 +22,9 @@
 #include <unordered_set>
 
 #ifdef Q_OS_LINUX
+#include <dirent.h>
+
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -67,8 +71,10 @@ constexpr qint64 kUnsureMs = 15000;
 // more than one core).
 constexpr int kReaders = 3;
 
-// Results go to the book in batches: at most this many, or after this long.
-constexpr int kBatchSize = 200;
+// Results go to the book in batches: after this long, or this many (each batch costs the book's list
+// a pass over every row it shows, so a few large batches, not one every 200 quotes, which made the
+// opening of 100,000 quotes grow with their square), or when nothing is left to read.
+constexpr int kBatchSize = 2000;
 constexpr int kBatchMs = 100;
 
 // The room for `count` entries and the saves of a session after them.
@@ -89,13 +95,25 @@ qint64 MsecsOf(const timespec& time) {
 }
 #endif
 
+#ifdef Q_OS_LINUX
+Identity IdentityOf(const struct stat& status) {
+    return {qint64(status.st_size), MsecsOf(status.st_mtim), MsecsOf(status.st_ctim)};
+}
+
+// The times as the system keeps them: QFileInfo gives each as a local date and time, and turning it
+// into one and back cost about half of a look at a folder of many quotes.
+std::optional<Identity> IdentityOfPath(const QString& path) {
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return std::nullopt;
+    return IdentityOf(status);
+}
+#endif
+
 Identity IdentityOf(const QFileInfo& info) {
 #ifdef Q_OS_LINUX
-    // The times as the system keeps them: QFileInfo gives each as a local date and time, and turning
-    // it into one and back cost about half of a look at a folder of many quotes.
-    struct stat status {};
-    if (::stat(QFile::encodeName(info.filePath()).constData(), &status) == 0)
-        return {qint64(status.st_size), MsecsOf(status.st_mtim), MsecsOf(status.st_ctim)};
+    if (const std::optional<Identity> identity = IdentityOfPath(info.filePath()))
+        return *identity;
 #endif
     return {info.size(), info.lastModified().toMSecsSinceEpoch(),
             info.metadataChangeTime().toMSecsSinceEpoch()};
@@ -132,12 +150,24 @@ QDataStream& operator>>(QDataStream& in, QuoteEntry& e) {
 
 } // namespace
 
-std::pair<int, qint64> NumberKey(const QString& number) {
-    static const QRegularExpression pattern(QStringLiteral("^(\\d{4})-(\\d{1,18})$"));
-    const QRegularExpressionMatch match = pattern.match(number);
-    if (!match.hasMatch())
+std::pair<int, qint64> NumberKey(QStringView number) {
+    // "YYYY-N…": four digits, a dash, one to eighteen digits.
+    const qsizetype size = number.size();
+    if (size < 6 || size > 23 || number[4] != u'-')
         return {0, 0};
-    return {match.captured(1).toInt(), match.captured(2).toLongLong()};
+    std::pair<int, qint64> key{0, 0};
+    for (qsizetype i = 0; i < size; ++i) {
+        if (i == 4)
+            continue;
+        const char16_t c = number[i].unicode();
+        if (c < u'0' || c > u'9')
+            return {0, 0};
+        if (i < 4)
+            key.first = key.first * 10 + (c - u'0');
+        else
+            key.second = key.second * 10 + (c - u'0');
+    }
+    return key;
 }
 
 QString SearchFolded(const QString& text) {
@@ -189,17 +219,33 @@ std::optional<QByteArray> ReadWhole(const QString& file, Identity* identity) {
     const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
-    QFile opened;
+    const auto closed = qScopeGuard([fd] { ::close(fd); });
     struct stat status {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
-        status.st_size > storage::kMaxSettingsFileSize ||
-        !opened.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
+        status.st_size > storage::kMaxSettingsFileSize)
         return std::nullopt;
+    *identity = IdentityOf(status);
+    // Into a buffer of the size the file had, a byte more to see that it ends there; a file grown
+    // meanwhile is read on, up to the bound of a settings file and a byte past it.
+    QByteArray bytes(qsizetype(status.st_size) + 1, Qt::Uninitialized);
+    qsizetype size = 0;
+    for (;;) {
+        if (size == bytes.size()) {
+            if (size > storage::kMaxSettingsFileSize)
+                break;
+            bytes.resize(std::min<qsizetype>(2 * size + 4096, storage::kMaxSettingsFileSize + 1));
+        }
+        const ssize_t got = ::read(fd, bytes.data() + size, std::size_t(bytes.size() - size));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            break;
+        size += got;
     }
-    *identity = {qint64(status.st_size), MsecsOf(status.st_mtim), MsecsOf(status.st_ctim)};
-    QByteArray bytes = storage::ReadAtMost(opened, storage::kMaxSettingsFileSize);
-    if (opened.error() != QFileDevice::NoError || storage::IniFileDamage(bytes) != nullptr)
+    bytes.truncate(size);
+    if (storage::IniFileDamage(bytes) != nullptr)
         return std::nullopt;
     return bytes;
 #else
@@ -322,17 +368,42 @@ struct QuoteIndex::Listing {
     std::vector<std::pair<QString, Identity>> files;
 };
 
-QuoteIndex::Listing QuoteIndex::ListFolder(const QString& folder) {
+QuoteIndex::Listing QuoteIndex::ListFolder(const QString& folder, bool identities) {
     Listing listing;
+    const auto take = [&](const QString& name, const QString& path, const auto& identityOf) {
+        if (name.endsWith(QLatin1String(storage::kQuoteSuffix)))
+            listing.files.emplace_back(path, identities ? identityOf() : Identity{});
+        else if (storage::IsTemporaryFileName(name))
+            storage::RemoveWhenLeft(path, kLeftInFolderAge);
+    };
+#ifdef Q_OS_LINUX
+    // The names as the system lists them, with what kind of file each is: a look at each file only
+    // when its identity is asked for (the first opening of a book reads every file anyway).
+    if (DIR* dir = ::opendir(QFile::encodeName(folder).constData())) {
+        const auto closed = qScopeGuard([dir] { ::closedir(dir); });
+        const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+        while (const dirent* found = ::readdir(dir)) {
+            // Files, and links to files, as QDir::Files lists them.
+            if (found->d_type != DT_REG && found->d_type != DT_LNK && found->d_type != DT_UNKNOWN)
+                continue;
+            const QString name = QFile::decodeName(found->d_name);
+            const QString path = prefix + name;
+            struct stat status {};
+            const bool looked = found->d_type != DT_REG;
+            if (looked &&
+                (::stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode)))
+                continue;
+            take(name, path,
+                 [&] { return looked ? IdentityOf(status) : IdentityOfPath(path).value_or(Identity{}); });
+        }
+        return listing;
+    }
+#endif
     // Names are matched here, not by a name filter (see ReadCache).
     QDirIterator it(folder, QDir::Files | QDir::Hidden);
     while (it.hasNext()) {
         it.next();
-        const QString name = it.fileName();
-        if (name.endsWith(QLatin1String(storage::kQuoteSuffix)))
-            listing.files.emplace_back(it.filePath(), IdentityOf(it.fileInfo()));
-        else if (storage::IsTemporaryFileName(name))
-            storage::RemoveWhenLeft(it.filePath(), kLeftInFolderAge);
+        take(it.fileName(), it.filePath(), [&] { return IdentityOf(it.fileInfo()); });
     }
     return listing;
 }
@@ -347,8 +418,9 @@ struct QuoteIndex::Worker {
     std::unordered_set<QString> queued; // the files of `queue`
     int busy = 0;                       // the threads listing or reading
     bool stop = false;
-    bool readingCache = false; // until the cache's entries are on their way to the index
-    QString listing;           // a folder to list before any file is read; empty when none
+    bool readingCache = false;     // until the cache's entries are on their way to the index
+    QString listing;               // a folder to list before any file is read; empty when none
+    bool listingIdentities = true; // whether the listing looks at each file (the index knows some)
     std::atomic_bool stopping = false;
     std::vector<std::thread> threads;
 
@@ -375,6 +447,7 @@ struct QuoteIndex::Worker {
         for (;;) {
             QString file;
             QString folder;
+            bool identities = true;
             {
                 std::unique_lock lock(mutex);
                 if (queue.empty() && listing.isEmpty() && !batch.empty()) {
@@ -390,6 +463,7 @@ struct QuoteIndex::Worker {
                 ++busy;
                 if (!listing.isEmpty()) {
                     folder = std::exchange(listing, QString());
+                    identities = listingIdentities;
                 } else {
                     file = queue.front();
                     queue.pop_front();
@@ -399,7 +473,7 @@ struct QuoteIndex::Worker {
             if (!folder.isEmpty()) {
                 if (!batch.empty())
                     Send(index, batch); // what was read before the listing, first
-                Listing listed = ListFolder(folder);
+                Listing listed = ListFolder(folder, identities);
                 QMetaObject::invokeMethod(
                     index,
                     [index, listed = std::move(listed)]() mutable { index->TakeListing(std::move(listed)); },
@@ -666,6 +740,8 @@ void QuoteIndex::LookAtFolder(bool changed) {
     {
         std::lock_guard lock(m_worker->mutex);
         m_worker->listing = m_folder;
+        // Files the index does not know are read, which tells their identity; none known, none looked at.
+        m_worker->listingIdentities = !m_entries.empty();
     }
     m_worker->wake.notify_all();
 }
@@ -684,7 +760,7 @@ void QuoteIndex::TakeListing(Listing listing) {
         if (m_changedMeanwhile.count(file))
             continue;
         const QuoteEntry* known = Find(file);
-        if (known == nullptr || IdentityOf(*known) != identity)
+        if (known == nullptr || IdentityOf(*known) != identity) // or not looked at
             toRead << file;
         listed.insert(std::move(file));
     }

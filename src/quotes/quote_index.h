@@ -66,7 +66,7 @@ struct QuoteEntry {
 };
 
 // The year and the count of a quote number "YYYY-NNN", for sorting: {0, 0} for anything else.
-std::pair<int, qint64> NumberKey(const QString& number);
+std::pair<int, qint64> NumberKey(QStringView number);
 
 // A text as the book's search compares it: in lower case, with "ё" as "е".
 QString SearchFolded(const QString& text);
@@ -136,8 +136,9 @@ class QuoteIndex : public QObject {
     struct Worker;
     struct CachedEntries;
     struct Listing;
-    // The quote files of `folder` listed (on the worker thread).
-    static Listing ListFolder(const QString& folder);
+    // The quote files of `folder` listed (on the worker thread), with each one's identity when
+    // `identities` (else none: the file is read whatever it is).
+    static Listing ListFolder(const QString& folder, bool identities);
     // Takes a listing of the folder: entries of files gone are dropped, files new or changed queued.
     void TakeListing(Listing listing);
     // A file this program changed while a listing is on its way is left as the program made it.
