@@ -8,8 +8,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
-#include <QScopeGuard>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -21,16 +19,8 @@
 #include <thread>
 #include <unordered_set>
 
-#ifdef Q_OS_LINUX
-#include <dirent.h>
-
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 #include "model/quote_check.h"
+#include "quotes/folder_files.h"
 #include "storage/file_write.h"
 #include "storage/form_storage.h"
 
@@ -82,44 +72,7 @@ std::size_t Room(std::size_t count) {
     return count + count / 8 + 64;
 }
 
-struct Identity {
-    qint64 size = -1;
-    qint64 modified = 0;
-    qint64 metadataChanged = 0;
-    bool operator==(const Identity&) const = default;
-};
-
-#ifdef Q_OS_LINUX
-qint64 MsecsOf(const timespec& time) {
-    return qint64(time.tv_sec) * 1000 + time.tv_nsec / 1000000; // as QFileInfo counts them
-}
-#endif
-
-#ifdef Q_OS_LINUX
-Identity IdentityOf(const struct stat& status) {
-    return {qint64(status.st_size), MsecsOf(status.st_mtim), MsecsOf(status.st_ctim)};
-}
-
-// The times as the system keeps them: QFileInfo gives each as a local date and time, and turning it
-// into one and back cost about half of a look at a folder of many quotes.
-std::optional<Identity> IdentityOfPath(const QString& path) {
-    struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return std::nullopt;
-    return IdentityOf(status);
-}
-#endif
-
-Identity IdentityOf(const QFileInfo& info) {
-#ifdef Q_OS_LINUX
-    if (const std::optional<Identity> identity = IdentityOfPath(info.filePath()))
-        return *identity;
-#endif
-    return {info.size(), info.lastModified().toMSecsSinceEpoch(),
-            info.metadataChangeTime().toMSecsSinceEpoch()};
-}
-
-Identity IdentityOf(const QuoteEntry& entry) {
+FileIdentity IdentityOf(const QuoteEntry& entry) {
     return {entry.size, entry.modified, entry.metadataChanged};
 }
 
@@ -207,63 +160,13 @@ bool Matches(const QuoteEntry& entry, const QString& folded) {
     return digitsOnly && entry.searchDigits.contains(folded);
 }
 
-namespace {
-
-// The bytes of the quote file `file` and what tells them (`identity`, taken before they are read), in
-// one open of the file, when it is a regular file that passes the checks of a settings file; nothing
-// otherwise (storage::ReadQuote then reads it again and says what is wrong). A book of thousands of
-// quotes is read file after file, and on a share every look at a file is a round trip.
-std::optional<QByteArray> ReadWhole(const QString& file, Identity* identity) {
-#ifdef Q_OS_LINUX
-    // Opened without waiting: a pipe named as a quote would never give its end.
-    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    const auto closed = qScopeGuard([fd] { ::close(fd); });
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
-        status.st_size > storage::kMaxSettingsFileSize)
-        return std::nullopt;
-    *identity = IdentityOf(status);
-    // Into a buffer of the size the file had, a byte more to see that it ends there; a file grown
-    // meanwhile is read on, up to the bound of a settings file and a byte past it.
-    QByteArray bytes(qsizetype(status.st_size) + 1, Qt::Uninitialized);
-    qsizetype size = 0;
-    for (;;) {
-        if (size == bytes.size()) {
-            if (size > storage::kMaxSettingsFileSize)
-                break;
-            bytes.resize(std::min<qsizetype>(2 * size + 4096, storage::kMaxSettingsFileSize + 1));
-        }
-        const ssize_t got = ::read(fd, bytes.data() + size, std::size_t(bytes.size() - size));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return std::nullopt;
-        if (got == 0)
-            break;
-        size += got;
-    }
-    bytes.truncate(size);
-    if (storage::IniFileDamage(bytes) != nullptr)
-        return std::nullopt;
-    return bytes;
-#else
-    Q_UNUSED(file);
-    Q_UNUSED(identity);
-    return std::nullopt;
-#endif
-}
-
-} // namespace
-
 QuoteEntry ReadEntry(const QString& file) {
     QuoteEntry entry;
     entry.file = file;
-    Identity identity;
-    const std::optional<QByteArray> bytes = ReadWhole(file, &identity);
+    FileIdentity identity;
+    const std::optional<QByteArray> bytes = ReadQuoteBytes(file, &identity);
     if (!bytes)
-        identity = IdentityOf(QFileInfo(file));
+        identity = IdentityOfFile(file);
     entry.size = identity.size;
     entry.modified = identity.modified;
     entry.metadataChanged = identity.metadataChanged;
@@ -365,47 +268,11 @@ std::vector<QuoteEntry> ReadCache(const QString& folder, const std::atomic_bool&
 // killed, the seat's power gone) is removed on the way once it is old: the saves themselves list the
 // folder only once a year.
 struct QuoteIndex::Listing {
-    std::vector<std::pair<QString, Identity>> files;
+    std::vector<FolderFile> files;
 };
 
 QuoteIndex::Listing QuoteIndex::ListFolder(const QString& folder, bool identities) {
-    Listing listing;
-    const auto take = [&](const QString& name, const QString& path, const auto& identityOf) {
-        if (name.endsWith(QLatin1String(storage::kQuoteSuffix)))
-            listing.files.emplace_back(path, identities ? identityOf() : Identity{});
-        else if (storage::IsTemporaryFileName(name))
-            storage::RemoveWhenLeft(path, kLeftInFolderAge);
-    };
-#ifdef Q_OS_LINUX
-    // The names as the system lists them, with what kind of file each is: a look at each file only
-    // when its identity is asked for (the first opening of a book reads every file anyway).
-    if (DIR* dir = ::opendir(QFile::encodeName(folder).constData())) {
-        const auto closed = qScopeGuard([dir] { ::closedir(dir); });
-        const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-        while (const dirent* found = ::readdir(dir)) {
-            // Files, and links to files, as QDir::Files lists them.
-            if (found->d_type != DT_REG && found->d_type != DT_LNK && found->d_type != DT_UNKNOWN)
-                continue;
-            const QString name = QFile::decodeName(found->d_name);
-            const QString path = prefix + name;
-            struct stat status {};
-            const bool looked = found->d_type != DT_REG;
-            if (looked &&
-                (::stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode)))
-                continue;
-            take(name, path,
-                 [&] { return looked ? IdentityOf(status) : IdentityOfPath(path).value_or(Identity{}); });
-        }
-        return listing;
-    }
-#endif
-    // Names are matched here, not by a name filter (see ReadCache).
-    QDirIterator it(folder, QDir::Files | QDir::Hidden);
-    while (it.hasNext()) {
-        it.next();
-        take(it.fileName(), it.filePath(), [&] { return IdentityOf(it.fileInfo()); });
-    }
-    return listing;
+    return {ListQuoteFiles(folder, identities, kLeftInFolderAge)};
 }
 
 // The reading threads: the cache first, when asked (the first thread), then the folder's listings and
