@@ -223,10 +223,9 @@ bool StartLike(quotes::QuoteSession& session, const QString& file, QWidget* pare
 
 bool MoveToTrash(quotes::QuoteSession& session, const QString& file, QWidget* parent) {
     QString name = QStringLiteral("«%1»").arg(QFileInfo(file).fileName());
-    if (const quotes::QuoteEntry* entry = session.Index().Find(file);
-        entry && !entry->header.number.isEmpty()) {
-        name = QStringLiteral("№ %1").arg(entry->header.number);
-        const QString whose = Whose(entry->header);
+    if (const quotes::QuoteEntry* entry = session.Index().Find(file); entry && !entry->Number().isEmpty()) {
+        name = QStringLiteral("№ %1").arg(entry->Number());
+        const QString whose = Whose(entry->Header());
         if (!whose.isEmpty())
             name += QStringLiteral(" (%1)").arg(whose);
     }

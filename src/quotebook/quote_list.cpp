@@ -13,13 +13,18 @@ const char* const kTitles[] = {"Номер", "Дата", "Заказчик", "А
 const QColor kProblem(0xB0, 0x00, 0x00);
 
 QString NumberShown(const quotes::QuoteEntry& e) {
-    return e.header.number.isEmpty() ? QFileInfo(e.file).completeBaseName() : e.header.number;
+    return e.Number().isEmpty() ? QFileInfo(e.file).completeBaseName() : e.Number().toString();
 }
 
 // What the customer pays: the total to pay of a quote with works or a discount, the materials' total
 // of a quote of materials alone (which is all it charges).
-const QString& TotalToPay(const storage::QuoteHeader& h) {
-    return h.totalToPay.isEmpty() ? h.totalCost : h.totalToPay;
+QStringView TotalToPay(const quotes::QuoteEntry& e) {
+    return e.TotalToPay().isEmpty() ? e.TotalCost() : e.TotalToPay();
+}
+
+// A sum as the list shows it, with the window's decimal separator.
+QString SumText(QStringView sum, QChar separator) {
+    return sum.toString().replace(QLatin1Char('.'), separator);
 }
 
 } // namespace
@@ -76,7 +81,6 @@ QVariant QuoteListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
     const quotes::QuoteEntry& e = Entry(index.row());
-    const storage::QuoteHeader& h = e.header;
     const bool headerRead = e.condition == quotes::QuoteEntry::Condition::Good ||
                             e.condition == quotes::QuoteEntry::Condition::TotalsDiffer;
     switch (role) {
@@ -85,35 +89,35 @@ QVariant QuoteListModel::data(const QModelIndex& index, int role) const {
         case ColNumber:
             return NumberShown(e);
         case ColDate:
-            return h.date.toString(QStringLiteral("dd.MM.yyyy"));
+            return e.Date().toString(QStringLiteral("dd.MM.yyyy"));
         case ColCustomer:
-            return headerRead ? h.customer : ConditionText(e);
+            return headerRead ? e.Customer().toString() : ConditionText(e);
         case ColCar:
-            return h.car;
+            return e.Car().toString();
         case ColTotal:
-            return QString(TotalToPay(h)).replace(QLatin1Char('.'), m_separator);
+            return SumText(TotalToPay(e), m_separator);
         }
         return {};
     case Qt::ToolTipRole: {
         QStringList tip;
         if (!e.Trusted())
-            tip << ConditionText(e) + QStringLiteral(": ") + e.problem;
+            tip << ConditionText(e) + QStringLiteral(": ") + e.Problem().toString();
         if (e.duplicateNumber)
-            tip << QStringLiteral("Номер %1 есть и у другого расчета в этой папке.").arg(h.number);
+            tip << QStringLiteral("Номер %1 есть и у другого расчета в этой папке.").arg(e.Number());
         if (headerRead) {
-            for (const auto& [label, text] : {std::pair{QStringLiteral("Телефон"), h.phone},
-                                              std::pair{QStringLiteral("Госномер или VIN"), h.plate},
-                                              std::pair{QStringLiteral("Примечание"), h.note}})
+            for (const auto& [label, text] : {std::pair{QStringLiteral("Телефон"), e.Phone()},
+                                              std::pair{QStringLiteral("Госномер или VIN"), e.Plate()},
+                                              std::pair{QStringLiteral("Примечание"), e.Note()}})
                 if (!text.isEmpty())
-                    tip << label + QStringLiteral(": ") + text;
+                    tip << label + QStringLiteral(": ") + text.toString();
         }
-        if (headerRead && index.column() == ColTotal && !h.totalToPay.isEmpty()) {
+        if (headerRead && index.column() == ColTotal && !e.TotalToPay().isEmpty()) {
             // The sum listed is the total to pay; what it is made of, as the quote recorded it.
-            for (const auto& [label, text] : {std::pair{QStringLiteral("Материалы"), h.totalCost},
-                                              std::pair{QStringLiteral("Работы"), h.totalWorks},
-                                              std::pair{QStringLiteral("Скидка"), h.totalDiscount},
-                                              std::pair{QStringLiteral("Итого к оплате"), h.totalToPay}})
-                tip << label + QStringLiteral(": ") + QString(text).replace(QLatin1Char('.'), m_separator);
+            for (const auto& [label, text] : {std::pair{QStringLiteral("Материалы"), e.TotalCost()},
+                                              std::pair{QStringLiteral("Работы"), e.TotalWorks()},
+                                              std::pair{QStringLiteral("Скидка"), e.TotalDiscount()},
+                                              std::pair{QStringLiteral("Итого к оплате"), e.TotalToPay()}})
+                tip << label + QStringLiteral(": ") + SumText(text, m_separator);
         }
         tip << QFileInfo(e.file).fileName();
         return tip.join(QLatin1Char('\n'));
@@ -167,31 +171,31 @@ bool QuoteListFilter::filterAcceptsRow(int sourceRow, const QModelIndex&) const 
 bool QuoteListFilter::lessThan(const QModelIndex& left, const QModelIndex& right) const {
     const quotes::QuoteEntry& a = List()->Entry(left.row());
     const quotes::QuoteEntry& b = List()->Entry(right.row());
-    const auto byName = [&](const QString& x, const QString& y) {
+    const auto byName = [&](QStringView x, QStringView y) {
         const int order = m_collator.compare(x, y);
         return order != 0 ? order < 0 : a.file < b.file;
     };
     switch (left.column()) {
     case QuoteListModel::ColNumber: {
         // Numbered quotes by year and count; the others (settings files) after them, by name.
-        if (a.numberKey != b.numberKey)
-            return a.numberKey < b.numberKey;
+        if (a.NumberKey() != b.NumberKey())
+            return a.NumberKey() < b.NumberKey();
         return byName(QFileInfo(a.file).fileName(), QFileInfo(b.file).fileName());
     }
     case QuoteListModel::ColDate:
-        if (a.header.date != b.header.date)
-            return a.header.date < b.header.date;
-        return a.numberKey < b.numberKey;
+        if (a.Date() != b.Date())
+            return a.Date() < b.Date();
+        return a.NumberKey() < b.NumberKey();
     case QuoteListModel::ColCustomer:
         return byName(left.data().toString(), right.data().toString());
     case QuoteListModel::ColCar:
-        return byName(a.header.car, b.header.car);
+        return byName(a.Car(), b.Car());
     case QuoteListModel::ColTotal: {
-        const double ta = TotalToPay(a.header).toDouble();
-        const double tb = TotalToPay(b.header).toDouble();
+        const double ta = TotalToPay(a).toDouble();
+        const double tb = TotalToPay(b).toDouble();
         if (ta != tb)
             return ta < tb;
-        return a.numberKey < b.numberKey;
+        return a.NumberKey() < b.NumberKey();
     }
     }
     return false;

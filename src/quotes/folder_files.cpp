@@ -29,7 +29,8 @@ namespace {
 FileIdentity IdentityOf(const QFileInfo& info) {
     if (!info.exists())
         return {};
-    return {info.size(), info.lastModified().toMSecsSinceEpoch(), info.metadataChangeTime().toMSecsSinceEpoch()};
+    return {info.size(), info.lastModified().toMSecsSinceEpoch(),
+            info.metadataChangeTime().toMSecsSinceEpoch()};
 }
 
 // What ListQuoteFiles does with a file of the folder named `name`.
@@ -113,7 +114,8 @@ std::optional<QByteArray> ReadQuoteBytes(const QString& file, FileIdentity* iden
         return std::nullopt;
     const auto closed = qScopeGuard([fd] { ::close(fd); });
     struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > storage::kMaxSettingsFileSize)
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
+        status.st_size > storage::kMaxSettingsFileSize)
         return std::nullopt;
     *identity = IdentityOf(status);
     // Into a buffer of the size the file had, a byte more to see that it ends there; a file grown

@@ -96,14 +96,20 @@ KnownDetails::KnownDetails(const QuoteIndex& index) {
 void KnownDetails::Take(const QuoteEntry& entry, std::uint64_t sequence, std::set<QString>& cars,
                         std::set<QString>& customers) {
     m_sequence[entry.file] = sequence;
-    if (!entry.Trusted() || !entry.header.present)
+    if (!entry.Trusted() || !entry.HeaderPresent())
         return;
-    const storage::QuoteHeader& h = entry.header;
-    const Place place{entry.numberKey, h.date, sequence};
-    Entry known{place, Key(h.car), Key(h.customer)};
-    const Told told{
-        entry.file,        h.number, h.car.simplified(), h.customer.simplified(), h.phone.trimmed(),
-        h.plate.trimmed(), h.date,   known.car};
+    const QString car = entry.Car().toString().simplified();
+    const QString customer = entry.Customer().toString().simplified();
+    const Place place{entry.NumberKey(), entry.Date(), sequence};
+    Entry known{place, Key(car), Key(customer)};
+    const Told told{entry.file,
+                    entry.Number().toString(),
+                    car,
+                    customer,
+                    entry.Phone().trimmed().toString(),
+                    entry.Plate().trimmed().toString(),
+                    entry.Date(),
+                    known.car};
     if (!known.car.isEmpty()) {
         m_carQuotes[known.car].emplace(place, told);
         cars.insert(known.car);
@@ -114,8 +120,8 @@ void KnownDetails::Take(const QuoteEntry& entry, std::uint64_t sequence, std::se
     }
     if (!known.car.isEmpty() && !known.customer.isEmpty())
         ++m_carCustomers[known.car][known.customer];
-    if (h.date.isValid())
-        m_dates.insert(h.date);
+    if (entry.Date().isValid())
+        m_dates.insert(entry.Date());
     m_entries.emplace(entry.file, std::move(known));
 }
 

@@ -76,21 +76,28 @@ FileIdentity IdentityOf(const QuoteEntry& entry) {
     return {entry.size, entry.modified, entry.metadataChanged};
 }
 
+// A text written as a QString without a copy of it.
+QString Unowned(QStringView text) {
+    return QString::fromRawData(text.data(), text.size());
+}
+
 QDataStream& operator<<(QDataStream& out, const QuoteEntry& e) {
-    const storage::QuoteHeader& h = e.header;
     out << e.file << e.size << e.modified << e.metadataChanged << static_cast<qint32>(e.condition)
-        << e.problem << h.present << static_cast<qint32>(h.formatVersion) << h.number << h.date << h.customer
-        << h.phone << h.car << h.plate << h.note << h.totalCost << h.totalWeight << h.totalWorks
-        << h.totalDiscount << h.totalToPay << static_cast<qint8>(h.decimalSeparator);
+        << Unowned(e.Problem()) << e.HeaderPresent();
+    const storage::QuoteHeader h = e.Header();
+    out << static_cast<qint32>(h.formatVersion) << h.number << h.date << h.customer << h.phone << h.car
+        << h.plate << h.note << h.totalCost << h.totalWeight << h.totalWorks << h.totalDiscount
+        << h.totalToPay << static_cast<qint8>(h.decimalSeparator);
     return out;
 }
 
 QDataStream& operator>>(QDataStream& in, QuoteEntry& e) {
-    storage::QuoteHeader& h = e.header;
+    storage::QuoteHeader h;
     qint32 condition = 0;
     qint32 version = 0;
     qint8 separator = '.';
-    in >> e.file >> e.size >> e.modified >> e.metadataChanged >> condition >> e.problem >> h.present >>
+    QString problem;
+    in >> e.file >> e.size >> e.modified >> e.metadataChanged >> condition >> problem >> h.present >>
         version >> h.number >> h.date >> h.customer >> h.phone >> h.car >> h.plate >> h.note >> h.totalCost >>
         h.totalWeight >> h.totalWorks >> h.totalDiscount >> h.totalToPay >> separator;
     if (condition < 0 || condition > static_cast<qint32>(QuoteEntry::Condition::TotalsDiffer))
@@ -98,67 +105,12 @@ QDataStream& operator>>(QDataStream& in, QuoteEntry& e) {
     e.condition = static_cast<QuoteEntry::Condition>(condition);
     h.formatVersion = version;
     h.decimalSeparator = separator == ',' ? ',' : '.';
+    e.SetHeader(h);
+    e.SetProblem(problem);
     return in;
 }
 
 } // namespace
-
-std::pair<int, qint64> NumberKey(QStringView number) {
-    // "YYYY-N…": four digits, a dash, one to eighteen digits.
-    const qsizetype size = number.size();
-    if (size < 6 || size > 23 || number[4] != u'-')
-        return {0, 0};
-    std::pair<int, qint64> key{0, 0};
-    for (qsizetype i = 0; i < size; ++i) {
-        if (i == 4)
-            continue;
-        const char16_t c = number[i].unicode();
-        if (c < u'0' || c > u'9')
-            return {0, 0};
-        if (i < 4)
-            key.first = key.first * 10 + (c - u'0');
-        else
-            key.second = key.second * 10 + (c - u'0');
-    }
-    return key;
-}
-
-QString SearchFolded(const QString& text) {
-    QString folded = text.toLower();
-    folded.replace(QChar(u'ё'), QChar(u'е'));
-    return folded;
-}
-
-namespace {
-QString DigitsOf(const QString& text) {
-    QString digits;
-    for (const QChar c : text)
-        if (c.isDigit())
-            digits += c;
-    return digits;
-}
-} // namespace
-
-void Derive(QuoteEntry& entry) {
-    const storage::QuoteHeader& h = entry.header;
-    entry.numberKey = NumberKey(h.number);
-    const QString number = h.number.isEmpty() ? QFileInfo(entry.file).completeBaseName() : h.number;
-    // One text of every detail, each on a line of its own, so that nothing is found across two.
-    entry.searchText = SearchFolded(QStringList{number, h.date.toString(QStringLiteral("dd.MM.yyyy")),
-                                                h.customer, h.car, h.phone, h.plate, h.note}
-                                        .join(QLatin1Char('\n')));
-    entry.searchDigits = DigitsOf(h.phone) + QLatin1Char('\n') + DigitsOf(h.plate);
-}
-
-bool Matches(const QuoteEntry& entry, const QString& folded) {
-    if (folded.isEmpty())
-        return true;
-    if (entry.searchText.contains(folded))
-        return true;
-    // "9001234567" finds "+7 900 123-45-67"; "12377" finds "А123ВС 77".
-    const bool digitsOnly = std::all_of(folded.begin(), folded.end(), [](QChar c) { return c.isDigit(); });
-    return digitsOnly && entry.searchDigits.contains(folded);
-}
 
 QuoteEntry ReadEntry(const QString& file) {
     QuoteEntry entry;
@@ -172,13 +124,13 @@ QuoteEntry ReadEntry(const QString& file) {
     entry.metadataChanged = identity.metadataChanged;
     try {
         const storage::Quote quote = bytes ? storage::QuoteOfBytes(file, *bytes) : storage::ReadQuote(file);
-        entry.header = quote.header;
+        entry.SetHeader(quote.header);
         if (const std::optional<QString> differs = model::QuoteTotalsDiffer(quote)) {
             entry.condition = QuoteEntry::Condition::TotalsDiffer;
-            entry.problem = *differs;
+            entry.SetProblem(*differs);
         }
     } catch (const storage::StorageError& error) {
-        entry.problem = QString::fromUtf8(error.what());
+        entry.SetProblem(QString::fromUtf8(error.what()));
         switch (error.Fault()) {
         case storage::StorageFault::Damaged:
             entry.condition = QuoteEntry::Condition::Damaged;
@@ -193,7 +145,7 @@ QuoteEntry ReadEntry(const QString& file) {
         }
     } catch (const std::exception& error) {
         entry.condition = QuoteEntry::Condition::Damaged;
-        entry.problem = QString::fromUtf8(error.what());
+        entry.SetProblem(QString::fromUtf8(error.what()));
     }
     return entry;
 }
@@ -443,15 +395,14 @@ void QuoteIndex::Put(std::vector<QuoteEntry> entries) {
     std::vector<QuoteEntry> added;
     std::unordered_map<QString, std::size_t> addedAt; // a file read twice in one batch is added once
     for (QuoteEntry& entry : entries) {
-        Derive(entry);
         if (const auto it = m_byFile.find(entry.file); it != m_byFile.end()) {
             QuoteEntry& known = m_entries[it->second];
             entry.duplicateNumber = known.duplicateNumber; // MarkDuplicates tells its own changes
             if (known == entry)
                 continue;
-            if (known.header.number != entry.header.number) {
-                CountNumber(known.header.number, known.file, false);
-                CountNumber(entry.header.number, entry.file, true);
+            if (known.NumberKey() != entry.NumberKey()) {
+                CountNumber(known.NumberKey(), known.file, false);
+                CountNumber(entry.NumberKey(), entry.file, true);
             }
             known = std::move(entry);
             emit entryChanged(static_cast<int>(it->second));
@@ -468,7 +419,7 @@ void QuoteIndex::Put(std::vector<QuoteEntry> entries) {
     emit entriesAboutToBeAdded(first, first + static_cast<int>(added.size()) - 1);
     for (QuoteEntry& entry : added) {
         m_byFile.emplace(entry.file, m_entries.size());
-        CountNumber(entry.header.number, entry.file, true);
+        CountNumber(entry.NumberKey(), entry.file, true);
         m_entries.push_back(std::move(entry));
     }
     emit entriesAdded();
@@ -494,7 +445,7 @@ bool QuoteIndex::Drop(const std::vector<QString>& files) {
         emit entriesAboutToBeRemoved(static_cast<int>(first), static_cast<int>(last));
         for (std::size_t i = first; i <= last; ++i) {
             m_byFile.erase(m_entries[i].file);
-            CountNumber(m_entries[i].header.number, m_entries[i].file, false);
+            CountNumber(m_entries[i].NumberKey(), m_entries[i].file, false);
         }
         m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(first),
                         m_entries.begin() + static_cast<std::ptrdiff_t>(last) + 1);
@@ -521,9 +472,9 @@ void QuoteIndex::Remove(const QString& file) {
     emit entriesChanged();
 }
 
-void QuoteIndex::CountNumber(const QString& number, const QString& file, bool add) {
-    if (number.isEmpty())
-        return;
+void QuoteIndex::CountNumber(const NumberKeyOf& number, const QString& file, bool add) {
+    if (number == NumberKeyOf{0, 0})
+        return; // no number
     std::vector<QString>& files = m_filesByNumber[number];
     if (add)
         files.push_back(file);
@@ -535,7 +486,7 @@ void QuoteIndex::CountNumber(const QString& number, const QString& file, bool ad
 void QuoteIndex::MarkDuplicates() {
     // Only the numbers of the entries changed since: a batch of the book's reading costs what it
     // brings, not a look at every quote.
-    for (const QString& number : m_touchedNumbers) {
+    for (const NumberKeyOf& number : m_touchedNumbers) {
         const auto it = m_filesByNumber.find(number);
         if (it == m_filesByNumber.end())
             continue;
@@ -631,8 +582,9 @@ void QuoteIndex::TakeListing(Listing listing) {
             toRead << file;
         listed.insert(std::move(file));
     }
+    // Kept when the program wrote or renamed it meanwhile (it has its entry), not when it deleted it.
     for (const QString& file : m_changedMeanwhile)
-        if (m_listed.count(file))
+        if (m_listed.count(file) || Find(file) != nullptr)
             listed.insert(file);
     m_changedMeanwhile.clear();
     std::vector<QString> gone;
@@ -657,6 +609,8 @@ void QuoteIndex::TakeListing(Listing listing) {
         }
         m_worker->wake.notify_all();
     }
+    if (m_pending == 0)
+        m_listed = {}; // nothing to read: every file listed has its entry
     if (again) {
         m_scanned.reset();
         LookAtFolder(false);
@@ -668,6 +622,8 @@ void QuoteIndex::Take(std::vector<QuoteEntry> read) {
     m_filesRead += static_cast<int>(read.size());
     std::erase_if(read, [this](const QuoteEntry& entry) { return !m_listed.count(entry.file); });
     Put(std::move(read));
+    if (m_pending == 0)
+        m_listed = {}; // needed again only by the reads of the next listing, which makes it afresh
     m_dirty = true;
     MarkDuplicates();
     if (m_pending == 0)

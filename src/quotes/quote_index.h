@@ -35,48 +35,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "storage/quote_file.h"
+#include "quotes/quote_entry.h"
 
 namespace quotes {
-
-struct QuoteEntry {
-    enum class Condition {
-        Good,
-        Damaged,      // not readable as a quote
-        Newer,        // of a format newer than this program's
-        Unreadable,   // cannot be opened (permissions)
-        TotalsDiffer, // changed outside the program or damaged inside its values
-    };
-    QString file; // the full path
-    // What tells a changed file: its size and times as they were when it was read.
-    qint64 size = -1;
-    qint64 modified = 0;
-    qint64 metadataChanged = 0;
-    Condition condition = Condition::Good;
-    QString problem; // for the user, when not Good
-    storage::QuoteHeader header;
-    bool duplicateNumber = false; // another file of the folder shows the same number
-    // Derived from the above when the entry is listed, for sorting and searching many quotes quickly:
-    std::pair<int, qint64> numberKey{0, 0}; // NumberKey(header.number)
-    QString searchText;                     // the details the search looks in, SearchFolded
-    QString searchDigits;                   // the digits of the phone and the plate
-
-    bool Trusted() const { return condition == Condition::Good; }
-    bool operator==(const QuoteEntry&) const = default;
-};
-
-// The year and the count of a quote number "YYYY-NNN", for sorting: {0, 0} for anything else.
-std::pair<int, qint64> NumberKey(QStringView number);
-
-// A text as the book's search compares it: in lower case, with "ё" as "е".
-QString SearchFolded(const QString& text);
-
-// Whether a quote is found by `folded` (a SearchFolded text): in its number, date, customer, car,
-// phone, plate or note; a filter of digits alone also finds a phone or a plate written with spaces
-// and dashes. The entry's derived fields must have been made (Derive).
-bool Matches(const QuoteEntry& entry, const QString& folded);
-// Makes an entry's derived fields from its file and header.
-void Derive(QuoteEntry& entry);
 
 class QuoteIndex : public QObject {
     Q_OBJECT
@@ -158,14 +119,22 @@ class QuoteIndex : public QObject {
     // numbers entries took or left since the last call (CountNumber).
     void MarkDuplicates();
     // The entry of `file` takes (`add`) or leaves the number `number`.
-    void CountNumber(const QString& number, const QString& file, bool add);
+    using NumberKeyOf = std::pair<int, qint64>; // QuoteEntry::NumberKey()
+    struct NumberKeyHash {
+        std::size_t operator()(const NumberKeyOf& key) const noexcept {
+            return std::hash<qint64>()(key.second * 10000 + key.first);
+        }
+    };
+    void CountNumber(const NumberKeyOf& number, const QString& file, bool add);
 
     QString m_folder;
     std::vector<QuoteEntry> m_entries;
     std::unordered_map<QString, std::size_t> m_byFile; // index into m_entries
-    std::unordered_set<QString> m_listed;              // the files the folder held when last looked at
-    std::unordered_map<QString, std::vector<QString>> m_filesByNumber; // the entries' files by number
-    std::unordered_set<QString> m_touchedNumbers; // numbers taken or left since MarkDuplicates
+    // The files the folder held when last looked at, while their reads are on their way (none after).
+    std::unordered_set<QString> m_listed;
+    // The entries' files by number (a number is its year and count: "2026-001" and "2026-0001" are one).
+    std::unordered_map<NumberKeyOf, std::vector<QString>, NumberKeyHash> m_filesByNumber;
+    std::unordered_set<NumberKeyOf, NumberKeyHash> m_touchedNumbers; // taken or left since MarkDuplicates
     // The folder's modification time as seen at the start of the last scan; none before one, and none
     // when a change made then could have left it as it was (see above).
     std::optional<qint64> m_scanned;

@@ -222,7 +222,7 @@ TEST_P(FollowingTheBook, OffersWhatLearningItAgainDoes) {
     std::vector<QString> files;
     for (const Sample& sample : kBook)
         for (const quotes::QuoteEntry& entry : m_index.Entries())
-            if (entry.header.number == QStringLiteral("2026-%1").arg(sample.count, 3, 10, QLatin1Char('0')))
+            if (entry.Number() == QStringLiteral("2026-%1").arg(sample.count, 3, 10, QLatin1Char('0')))
                 files.push_back(entry.file);
     ASSERT_EQ(files.size(), std::size(kBook));
     QObject context;

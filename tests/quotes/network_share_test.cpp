@@ -233,7 +233,7 @@ TEST_F(NetworkShare, TwoSeatsSavingAtOnceThroughItAndBesideItLoseNothingAndSeeEa
     ASSERT_EQ(laterNumber.size(), 1);
     const auto listed = [&book](const QString& number) {
         for (const quotes::QuoteEntry& entry : book.Entries())
-            if (entry.header.number == number)
+            if (entry.Number() == number)
                 return entry.Trusted();
         return false;
     };

@@ -81,17 +81,17 @@ TEST_F(Index, TellsWhatEachFileIs) {
     index.WaitUntilRead();
     ASSERT_EQ(index.Entries().size(), 5u);
     EXPECT_EQ(EntryOf(index, good).condition, Condition::Good);
-    EXPECT_EQ(EntryOf(index, good).header.customer, QStringLiteral("Иванов Иван"));
+    EXPECT_EQ(EntryOf(index, good).Header().customer, QStringLiteral("Иванов Иван"));
     EXPECT_EQ(EntryOf(index, cut).condition, Condition::Damaged);
-    EXPECT_TRUE(EntryOf(index, cut).problem.contains(QStringLiteral("обрезан")))
-        << EntryOf(index, cut).problem.toStdString();
+    EXPECT_TRUE(EntryOf(index, cut).Problem().contains(QStringLiteral("обрезан")))
+        << EntryOf(index, cut).Problem().toString().toStdString();
     EXPECT_EQ(EntryOf(index, edited).condition, Condition::TotalsDiffer);
-    EXPECT_TRUE(EntryOf(index, edited).problem.contains(QStringLiteral("стоимость")))
-        << EntryOf(index, edited).problem.toStdString();
-    EXPECT_EQ(EntryOf(index, edited).header.number, QStringLiteral("2026-004"));
+    EXPECT_TRUE(EntryOf(index, edited).Problem().contains(QStringLiteral("стоимость")))
+        << EntryOf(index, edited).Problem().toString().toStdString();
+    EXPECT_EQ(EntryOf(index, edited).Header().number, QStringLiteral("2026-004"));
     EXPECT_EQ(EntryOf(index, newer).condition, Condition::Newer);
     EXPECT_TRUE(
-        EntryOf(index, newer).problem.contains(QStringLiteral("создан более новой версией программы")));
+        EntryOf(index, newer).Problem().contains(QStringLiteral("создан более новой версией программы")));
     EXPECT_EQ(EntryOf(index, garbage).condition, Condition::Damaged);
     EXPECT_EQ(testsupport::ReadAll(cut), cutBytes) << "a damaged quote is left as it is";
 }
@@ -142,7 +142,7 @@ TEST_F(Index, FollowsTheFolderReadingOnlyWhatChanged) {
     EXPECT_GE(told.count(), 1);
     EXPECT_EQ(index.Entries().size(), 3u);
     EXPECT_EQ(index.Find(removed), nullptr);
-    EXPECT_EQ(EntryOf(index, changed).header.customer, QStringLiteral("Сидоров"));
+    EXPECT_EQ(EntryOf(index, changed).Header().customer, QStringLiteral("Сидоров"));
     EXPECT_NE(index.Find(added), nullptr);
     EXPECT_NE(index.Find(kept), nullptr);
 
@@ -212,7 +212,7 @@ TEST_F(Index, TellsEachChangeInItsPlace) {
     EXPECT_EQ(mirror, expected);
     EXPECT_EQ(FilesOf(index), expected);
     EXPECT_EQ(changed, std::vector<QString>{files[2]});
-    EXPECT_EQ(EntryOf(index, files[2]).header.customer, QStringLiteral("Сидоров"));
+    EXPECT_EQ(EntryOf(index, files[2]).Header().customer, QStringLiteral("Сидоров"));
 
     // A copy of a quote: it is added marked, and the quote it copies is told marked too.
     changed.clear();
@@ -374,7 +374,7 @@ TEST_P(ChangeInTheSameTick, IsSeenOnTheNextLook) {
     index.WaitUntilRead();
     EXPECT_EQ(index.Find(file) != nullptr, GetParam().listed);
     if (GetParam().listed) {
-        EXPECT_EQ(EntryOf(index, file).header.customer, QStringLiteral("Сидоров"));
+        EXPECT_EQ(EntryOf(index, file).Header().customer, QStringLiteral("Сидоров"));
     }
 }
 
@@ -635,11 +635,11 @@ TEST_F(Index, APipeNamedAsAQuoteIsToldAndNeverWaitedOn) {
     const QString good = WriteSampleQuote(Folder(), Car(1));
     const QuoteEntry entry = quotes::ReadEntry(pipe); // returns: the test would hang otherwise
     EXPECT_EQ(entry.condition, Condition::Unreadable);
-    EXPECT_NE(entry.problem.indexOf(QStringLiteral("не является обычным файлом")), -1)
-        << entry.problem.toStdString();
+    EXPECT_NE(entry.Problem().indexOf(QStringLiteral("не является обычным файлом")), -1)
+        << entry.Problem().toString().toStdString();
     const QuoteEntry read = quotes::ReadEntry(good);
-    EXPECT_EQ(read.condition, Condition::Good) << read.problem.toStdString();
-    EXPECT_EQ(read.header.number, QStringLiteral("2026-001"));
+    EXPECT_EQ(read.condition, Condition::Good) << read.Problem().toString().toStdString();
+    EXPECT_EQ(read.Header().number, QStringLiteral("2026-001"));
     EXPECT_EQ(read.size, QFileInfo(good).size());
 }
 #endif
@@ -665,14 +665,17 @@ class SearchFinds : public ::testing::TestWithParam<Search> {};
 TEST_P(SearchFinds, InAnyDetailLetterCaseAndYoAside) {
     QuoteEntry entry;
     entry.file = QStringLiteral("/x/2026-004 Ёлкин Пётр - Лада Веста.raschet");
-    entry.header.number = QStringLiteral("2026-004");
-    entry.header.date = QDate(2026, 3, 14);
-    entry.header.customer = QStringLiteral("Ёлкин Пётр");
-    entry.header.car = QStringLiteral("Лада Веста");
-    entry.header.phone = QStringLiteral("+7 (900) 123-45-67");
-    entry.header.plate = QStringLiteral("А123ВС 77");
-    entry.header.note = QStringLiteral("Шумоизоляция дверей");
-    quotes::Derive(entry);
+    storage::QuoteHeader header;
+    header.present = true;
+    header.number = QStringLiteral("2026-004");
+    header.date = QDate(2026, 3, 14);
+    header.customer = QStringLiteral("Ёлкин Пётр");
+    header.car = QStringLiteral("Лада Веста");
+    header.phone = QStringLiteral("+7 (900) 123-45-67");
+    header.plate = QStringLiteral("А123ВС 77");
+    header.note = QStringLiteral("Шумоизоляция дверей");
+    entry.SetHeader(header);
+    EXPECT_EQ(entry.Header(), header);
     EXPECT_EQ(quotes::Matches(entry, quotes::SearchFolded(QString::fromUtf8(GetParam().typed))),
               GetParam().found);
 }
@@ -684,8 +687,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Search{"PhoneAsWritten", "123-45", true}, Search{"PhoneDigits", "9001234567", true},
                       Search{"Plate", "а123вс", true}, Search{"PlateDigits", "12377", true},
                       Search{"Note", "дверей", true}, Search{"Number", "2026-004", true},
-                      Search{"Date", "14.03", true}, Search{"Nothing", "пежо", false},
-                      Search{"DigitsElsewhere", "555", false}, Search{"AcrossTwoDetails", "веста+7", false}),
+                      Search{"Date", "14.03", true}, Search{"WholeDate", "14.03.2026", true},
+                      Search{"Nothing", "пежо", false}, Search{"DigitsElsewhere", "555", false},
+                      Search{"AcrossTwoDetails", "веста+7", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

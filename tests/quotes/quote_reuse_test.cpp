@@ -113,7 +113,7 @@ TEST_F(Reuse, TheFilterFindsACustomersQuotes) {
         QStringList found;
         for (const quotes::QuoteEntry& entry : m_session.Index().Entries())
             if (quotes::Matches(entry, quotes::SearchFolded(filter)))
-                found << entry.header.number;
+                found << entry.Number().toString();
         found.sort();
         EXPECT_EQ(found, (QStringList{QStringLiteral("2026-001"), QStringLiteral("2026-003")}))
             << filter.toStdString();

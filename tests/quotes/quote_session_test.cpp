@@ -74,7 +74,7 @@ TEST_F(Session, ANewCalculationIsSavedAsTheNextQuoteAndListedAtOnce) {
               QStringLiteral("2026-001 Иванов - Лада Веста.raschet"));
     ASSERT_NE(m_session.Index().Find(m_session.Quote()->file), nullptr)
         << "listed without looking at the folder";
-    EXPECT_EQ(m_session.Index().Find(m_session.Quote()->file)->header.customer, QStringLiteral("Иванов"));
+    EXPECT_EQ(m_session.Index().Find(m_session.Quote()->file)->Header().customer, QStringLiteral("Иванов"));
 }
 
 // The save dialog's completions come from what the session knows of the book: learnt once, then
