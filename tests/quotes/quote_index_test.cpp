@@ -117,6 +117,14 @@ TEST_F(Index, MarksANumberTwoFilesShow) {
         EXPECT_EQ(EntryOf(index, first).duplicateNumber, number == 5) << number;
         EXPECT_EQ(EntryOf(index, other).duplicateNumber, number == 5) << number;
     }
+    // A number spelled with one nought more is the same number (as the numbering counts it).
+    SampleCar spelled = Car(6, QStringLiteral("Сидоров"));
+    spelled.number = QStringLiteral("2026-0006");
+    const QString third = WriteSampleQuote(Folder(), spelled);
+    index.Update(third);
+    EXPECT_TRUE(EntryOf(index, third).duplicateNumber);
+    EXPECT_TRUE(EntryOf(index, other).duplicateNumber);
+    EXPECT_FALSE(EntryOf(index, first).duplicateNumber);
 }
 
 TEST_F(Index, FollowsTheFolderReadingOnlyWhatChanged) {
