@@ -11,8 +11,8 @@
 //   - Return in the save dialog → the new quote on disk and listed;
 //   - activating the open book with nothing changed in the folder (once its time is older than the
 //     index trusts at once, 15 s);
-//   - the memory the open book takes per quote (allocated, against the process before it was opened),
-//     and of that the book's index.
+//   - the memory the open book takes (allocated, against the process before it was opened), and of
+//     that the book's index; with several COUNTs, what each quote more takes against the smallest.
 // Run it on an otherwise idle machine. Figures of one COUNT against those of 1 tell how the costs grow.
 
 #include <QApplication>
@@ -210,7 +210,14 @@ void NewCalculation(model::MainFormModel& model, int i) {
     model.SetDimensionText(calc::DimensionId::RoofW, "1200");
 }
 
-void Measure(int count) {
+// The memory a book of `count` quotes took, open and as its index alone, in KiB.
+struct Memory {
+    int count = 0;
+    long open = 0;
+    long index = 0;
+};
+
+Memory Measure(int count) {
     QTemporaryDir scratch;
     const QString folder = scratch.filePath(QStringLiteral("Расчёты"));
     std::fprintf(stderr, "making %d quotes...\n", count);
@@ -305,15 +312,20 @@ void Measure(int count) {
     std::printf("  Ctrl+S -> dialog, after a save of this seat: %8.2f ms\n", Median(dialogAfterSave));
     std::printf("  Return -> quote on disk:                     %8.2f ms\n", Median(returnToDisk));
     std::printf("  activation, nothing changed:                 %8.3f ms\n", Median(activation));
-    std::printf("  memory of the open book per quote:           %8.2f KiB\n", double(open - before) / count);
-    std::printf("  of that, the book's index per quote:         %8.2f KiB\n", double(indexOnly) / count);
+    std::printf("  memory of the open book (per quote):         %8ld KiB (%.2f)\n", open - before,
+                double(open - before) / count);
+    std::printf("  of that, the book's index (per quote):       %8ld KiB (%.2f)\n", indexOnly,
+                double(indexOnly) / count);
     std::fflush(stdout);
+    return {count, open - before, indexOnly};
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen unless another platform is asked for (QT_QPA_PLATFORM=xcb under X11).
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir cache;
     qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
     QTemporaryDir config;
@@ -342,7 +354,17 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
+    std::vector<Memory> memory;
     for (const int count : counts)
-        Measure(count);
+        memory.push_back(Measure(count));
+    // What each quote more takes: against the smallest book measured, so that what any open window
+    // takes (its backing store, the style's caches) is not counted as the quotes'.
+    const auto smallest = std::min_element(memory.begin(), memory.end(),
+                                           [](const Memory& a, const Memory& b) { return a.count < b.count; });
+    for (const Memory& m : memory)
+        if (m.count > smallest->count)
+            std::printf("memory each quote more takes, %d quotes against %d: open book %.2f KiB, index %.2f KiB\n",
+                        m.count, smallest->count, double(m.open - smallest->open) / (m.count - smallest->count),
+                        double(m.index - smallest->index) / (m.count - smallest->count));
     return 0;
 }
