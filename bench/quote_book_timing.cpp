@@ -7,7 +7,8 @@
 //   - opening the book with nothing cached (every file read) and with the cache of an earlier run:
 //     until the window is shown, and until it lists every quote;
 //   - Ctrl+S → the save dialog painted (SaveShownQuote, as the calculation window calls it): the first of
-//     a session (the book's cache not read yet) and one right after a save of this seat;
+//     a session (the book's cache not read yet), the first of a session whose book was read before, and
+//     one right after a save of this seat;
 //   - Return in the save dialog → the new quote on disk and listed;
 //   - activating the open book with nothing changed in the folder (once its time is older than the
 //     index trusts at once, 15 s);
@@ -259,8 +260,18 @@ Memory Measure(int count) {
 
     // Ctrl+S: the first of a session, then right after a save of this seat; Return → on disk.
     std::vector<double> firstDialog;
+    std::vector<double> firstDialogBookRead;
     std::vector<double> dialogAfterSave;
     std::vector<double> returnToDisk;
+    for (int run = 0; run < 5; ++run) {
+        // The first of a session whose book was read already (opened, then closed): what the book
+        // knows is learnt from every quote.
+        quotes::QuoteSession session(model, folder);
+        session.Index().Refresh();
+        session.Index().WaitUntilRead();
+        SaveDialogClock clock;
+        firstDialogBookRead.push_back(clock.Run(session, false));
+    }
     for (int run = 0; run < 5; ++run) {
         quotes::QuoteSession session(model, folder);
         NewCalculation(model, run);
@@ -309,6 +320,7 @@ Memory Measure(int count) {
     std::printf("  opening, cached: shown / listed:             %8.1f / %.1f ms\n",
                 median(later, &Opening::shown), median(later, &Opening::listed));
     std::printf("  Ctrl+S -> dialog, first of a session:        %8.2f ms\n", Median(firstDialog));
+    std::printf("  Ctrl+S -> dialog, first, the book read:      %8.2f ms\n", Median(firstDialogBookRead));
     std::printf("  Ctrl+S -> dialog, after a save of this seat: %8.2f ms\n", Median(dialogAfterSave));
     std::printf("  Return -> quote on disk:                     %8.2f ms\n", Median(returnToDisk));
     std::printf("  activation, nothing changed:                 %8.3f ms\n", Median(activation));
@@ -359,12 +371,13 @@ int main(int argc, char** argv) {
         memory.push_back(Measure(count));
     // What each quote more takes: against the smallest book measured, so that what any open window
     // takes (its backing store, the style's caches) is not counted as the quotes'.
-    const auto smallest = std::min_element(memory.begin(), memory.end(),
-                                           [](const Memory& a, const Memory& b) { return a.count < b.count; });
+    const auto smallest = std::min_element(
+        memory.begin(), memory.end(), [](const Memory& a, const Memory& b) { return a.count < b.count; });
     for (const Memory& m : memory)
         if (m.count > smallest->count)
-            std::printf("memory each quote more takes, %d quotes against %d: open book %.2f KiB, index %.2f KiB\n",
-                        m.count, smallest->count, double(m.open - smallest->open) / (m.count - smallest->count),
-                        double(m.index - smallest->index) / (m.count - smallest->count));
+            std::printf(
+                "memory each quote more takes, %d quotes against %d: open book %.2f KiB, index %.2f KiB\n",
+                m.count, smallest->count, double(m.open - smallest->open) / (m.count - smallest->count),
+                double(m.index - smallest->index) / (m.count - smallest->count));
     return 0;
 }

@@ -68,10 +68,9 @@ bool Save(quotes::QuoteSession& session, QWidget* parent, bool asNew) {
     const bool again = !asNew && shown && shown->header.present;
     QuoteDetailsDialog::Memory memory;
     memory.index = &session.Index();
-    memory.known = &session.Known();
+    memory.known = [&session]() -> const quotes::KnownDetails& { return session.Known(); };
     memory.dimensionsEmpty = [&session] { return session.Model().DimensionsEmpty(); };
     memory.takeDimensions = [&session](const QString& file) { session.TakeCarDimensions(file); };
-    session.Index().Refresh(); // the book's quotes, for completion: the dialog follows as they are read
     QuoteDetailsDialog dialog(session.DetailsToSave(),
                               again   ? QuoteDetailsDialog::Purpose::Again
                               : asNew ? QuoteDetailsDialog::Purpose::AsNew

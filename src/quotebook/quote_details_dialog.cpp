@@ -151,44 +151,63 @@ void QuoteDetailsDialog::OfferCompletions() {
     // edit completes: its filter keeps the order of the list.
     connect(m_car, &QLineEdit::textEdited, this, [this](const QString& text) {
         static_cast<QStringListModel*>(m_car->completer()->model())
-            ->setStringList(m_known->CarCompletions(text, m_customer->text()));
+            ->setStringList(Known().CarCompletions(text, m_customer->text()));
     });
     connect(m_customer, &QLineEdit::textEdited, this, [this](const QString& text) {
         static_cast<QStringListModel*>(m_customer->completer()->model())
-            ->setStringList(m_known->CustomerCompletions(text, m_car->text()));
+            ->setStringList(Known().CustomerCompletions(text, m_car->text()));
     });
     connect(m_car, &QLineEdit::editingFinished, this, [this] { CarChosen(m_car->text()); });
     connect(m_customer, &QLineEdit::editingFinished, this, [this] { CustomerChosen(m_customer->text()); });
     if (m_memory.index != nullptr) {
-        // The book is learnt once; then each change of it, entry by entry, as its list tells them.
-        const quotes::QuoteIndex* index = m_memory.index;
-        if (m_memory.known != nullptr)
-            m_known = m_memory.known;
-        else
-            quotes::Follow(*index, m_learnt, this);
-        // A dialog accepted and not yet gone (its save changes the book) ranks nothing for nobody.
-        connect(index, &quotes::QuoteIndex::entriesChanged, this, [this] {
-            if (isVisible())
+        // The book is learnt once, when the dialog is on the screen or the first text is typed; then
+        // each change of it, entry by entry, as its list tells them. A dialog accepted and not yet gone
+        // (its save changes the book) ranks nothing for nobody.
+        connect(m_memory.index, &quotes::QuoteIndex::entriesChanged, this, [this] {
+            if (isVisible() && m_painted)
                 Offer();
             else
                 m_offerWhenShown = true;
         });
     }
-    Learn();
 }
 
-void QuoteDetailsDialog::Learn() {
-    if (m_memory.index == nullptr)
-        return;
-    if (m_memory.known == nullptr)
-        m_learnt = quotes::KnownDetails(*m_memory.index);
-    m_offerWhenShown = true;
+const quotes::KnownDetails& QuoteDetailsDialog::Known() {
+    if (m_known == nullptr) {
+        if (m_memory.known) {
+            m_known = &m_memory.known();
+        } else {
+            if (m_memory.index != nullptr) {
+                m_learnt = quotes::KnownDetails(*m_memory.index);
+                quotes::Follow(*m_memory.index, m_learnt, this);
+            }
+            m_known = &m_learnt;
+        }
+    }
+    return *m_known;
+}
+
+bool QuoteDetailsDialog::event(QEvent* event) {
+    const bool firstPaint = event->type() == QEvent::Paint && !m_painted;
+    const bool handled = QDialog::event(event);
+    if (firstPaint) {
+        // Once the dialog is painted: the book looked at again (its quotes come as they are read, and
+        // the completions follow), what it knows learnt and the completions ranked.
+        m_painted = true;
+        if (m_memory.index != nullptr) {
+            QTimer::singleShot(0, this, [this] {
+                m_offerWhenShown = false;
+                m_memory.index->Refresh();
+                Offer();
+            });
+        }
+    }
+    return handled;
 }
 
 void QuoteDetailsDialog::showEvent(QShowEvent* event) {
-    if (m_offerWhenShown) {
-        // Ranked once the dialog is on the screen: a book of thousands of customers takes some
-        // milliseconds to rank, which the user should not wait for to see the dialog.
+    if (m_offerWhenShown && m_painted) {
+        // Shown again after the book changed (the first showing ranks them once painted).
         m_offerWhenShown = false;
         QTimer::singleShot(0, this, [this] { Offer(); });
     }
@@ -197,14 +216,14 @@ void QuoteDetailsDialog::showEvent(QShowEvent* event) {
 
 void QuoteDetailsDialog::Offer() {
     static_cast<QStringListModel*>(m_car->completer()->model())
-        ->setStringList(m_known->CarCompletions(m_car->text(), m_customer->text()));
+        ->setStringList(Known().CarCompletions(m_car->text(), m_customer->text()));
     static_cast<QStringListModel*>(m_customer->completer()->model())
-        ->setStringList(m_known->CustomerCompletions(m_customer->text(), m_car->text()));
+        ->setStringList(Known().CustomerCompletions(m_customer->text(), m_car->text()));
 }
 
 void QuoteDetailsDialog::CarChosen(const QString& name) {
     FillPlate();
-    const quotes::KnownDetails::Car* known = m_known->FindCar(name);
+    const quotes::KnownDetails::Car* known = Known().FindCar(name);
     if (known == nullptr || !m_memory.dimensionsEmpty || !m_memory.takeDimensions)
         return;
     const quotes::KnownDetails::Car car = *known; // the book may be read again while the question waits
@@ -227,7 +246,7 @@ void QuoteDetailsDialog::CarChosen(const QString& name) {
 }
 
 void QuoteDetailsDialog::CustomerChosen(const QString& name) {
-    const quotes::KnownDetails::Customer* customer = m_known->FindCustomer(name);
+    const quotes::KnownDetails::Customer* customer = Known().FindCustomer(name);
     if (customer == nullptr)
         return;
     if (m_phone->text().trimmed().isEmpty())
@@ -238,7 +257,7 @@ void QuoteDetailsDialog::CustomerChosen(const QString& name) {
 void QuoteDetailsDialog::FillPlate() {
     if (!m_plate->text().trimmed().isEmpty())
         return;
-    const QString plate = m_known->PlateOf(m_customer->text(), m_car->text());
+    const QString plate = Known().PlateOf(m_customer->text(), m_car->text());
     if (!plate.isEmpty())
         m_plate->setText(plate);
 }

@@ -33,9 +33,10 @@ namespace shell {
 // What the book knows and what the window can take from it.
 struct QuoteDetailsMemory {
     quotes::QuoteIndex* index = nullptr; // the book's quotes, followed as they are read
-    // What the book knows, kept following the index by its owner (the quote session); without it the
-    // dialog learns the index itself.
-    const quotes::KnownDetails* known = nullptr;
+    // What the book knows, kept following the index by its owner (the quote session), asked for only
+    // once the dialog is on the screen (learning a book of thousands of quotes takes milliseconds the
+    // user should not wait for to see it); without it the dialog learns the index itself, then too.
+    std::function<const quotes::KnownDetails&()> known;
     std::function<bool()> dimensionsEmpty;
     std::function<void(const QString& file)> takeDimensions; // of the quote `file`
 };
@@ -60,6 +61,7 @@ class QuoteDetailsDialog : public QDialog {
     void ShowNotice(const QString& text);
 
   protected:
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
   private:
@@ -69,7 +71,8 @@ class QuoteDetailsDialog : public QDialog {
     void BuildNote();
     // The car's and the customer's completions from the book.
     void OfferCompletions();
-    void Learn();
+    // What the book knows: learnt on the first call.
+    const quotes::KnownDetails& Known();
     // Offers the completions of what is known for the texts typed.
     void Offer();
     void CarChosen(const QString& name);
@@ -78,10 +81,11 @@ class QuoteDetailsDialog : public QDialog {
 
     storage::QuoteHeader m_details;
     Memory m_memory;
-    quotes::KnownDetails m_learnt; // when the memory brings none
-    const quotes::KnownDetails* m_known = &m_learnt;
-    bool m_offerWhenShown = false; // the book changed while the dialog was hidden
-    QString m_carOffered;          // the car whose dimensions were last offered (KnownDetails::Key)
+    quotes::KnownDetails m_learnt;                 // when the memory brings none
+    const quotes::KnownDetails* m_known = nullptr; // none learnt yet
+    bool m_painted = false;                        // the dialog was on the screen once
+    bool m_offerWhenShown = false;                 // the book changed while the dialog was hidden
+    QString m_carOffered; // the car whose dimensions were last offered (KnownDetails::Key)
     QLineEdit* m_customer = nullptr;
     QLineEdit* m_phone = nullptr;
     QLineEdit* m_car = nullptr;

@@ -143,7 +143,8 @@ std::pair<int, qint64> NumberKey(QStringView number) {
 
 QString SearchFolded(QStringView text) {
     QString folded(text.size(), Qt::Uninitialized);
-    std::transform(text.begin(), text.end(), folded.begin(), [](QChar c) { return QChar(Folded(c.unicode())); });
+    std::transform(text.begin(), text.end(), folded.begin(),
+                   [](QChar c) { return QChar(Folded(c.unicode())); });
     return folded;
 }
 
@@ -152,7 +153,8 @@ bool Matches(const QuoteEntry& entry, QStringView folded) {
         return true;
     // Each detail on its own, so that nothing is found across two.
     std::array<char16_t, 10> date{};
-    const QString unnumbered = entry.Number().isEmpty() ? QFileInfo(entry.file).completeBaseName() : QString();
+    const QString unnumbered =
+        entry.Number().isEmpty() ? QFileInfo(entry.file).completeBaseName() : QString();
     const QStringView number = entry.Number().isEmpty() ? QStringView(unnumbered) : entry.Number();
     for (const QStringView text : {number, DateText(entry.Date(), date), entry.Customer(), entry.Car(),
                                    entry.Phone(), entry.Plate(), entry.Note()})

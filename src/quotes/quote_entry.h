@@ -85,7 +85,7 @@ class QuoteEntry {
     void SetTexts(const std::array<QStringView, kFields>& texts);
     std::array<QStringView, kFields> Texts() const;
 
-    QString m_texts;                          // the fields one after another
+    QString m_texts;                             // the fields one after another
     std::array<std::uint32_t, kFields> m_ends{}; // where each field ends in m_texts
     QDate m_date;
     std::pair<int, qint64> m_numberKey{0, 0};
