@@ -36,12 +36,14 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "quotebook/quote_book.h"
 #include "quotebook/quote_commands.h"
 #include "quotebook/quote_details_dialog.h"
 #include "quotebook/quote_list.h"
+#include "quotes/known_details.h"
 #include "quotes/quote_session.h"
 #include "shell/main_form.h"
 #include "shell/main_form_widgets.h"
@@ -853,6 +855,60 @@ TEST_F(QuoteBookTest, TheCustomerCompletedFirstIsTheLikeliest) {
         EXPECT_EQ(customer->text(), c.customer) << c.name;
         EXPECT_EQ(dialog.findChild<QLineEdit*>(QStringLiteral("EdPhone"))->text(), c.phone) << c.name;
     }
+}
+
+// Calls `seen` at the first paint of what it watches, before the paint.
+class FirstPaint : public QObject {
+  public:
+    explicit FirstPaint(std::function<void()> seen) : m_seen(std::move(seen)) {}
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && m_seen)
+            std::exchange(m_seen, nullptr)();
+        return false;
+    }
+
+  private:
+    std::function<void()> m_seen;
+};
+
+// The save dialog shows before it learns the book (learning thousands of quotes takes milliseconds the
+// user should not wait for); what it knows is asked for once, when it has been painted, and it offers
+// it then.
+TEST_F(QuoteBookTest, TheSaveDialogLearnsTheBookOnceItIsPainted) {
+    ASSERT_TRUE(QDir().mkpath(m_folder));
+    testsupport::SampleCar first;
+    first.number = ThisYear(1);
+    first.customer = QStringLiteral("Иванова Анна");
+    testsupport::WriteSampleQuote(m_folder, first);
+    quotes::QuoteIndex index(m_folder);
+    index.Refresh();
+    index.WaitUntilRead();
+    std::optional<quotes::KnownDetails> known;
+    int asked = 0;
+    shell::QuoteDetailsMemory memory;
+    memory.index = &index;
+    memory.known = [&]() -> const quotes::KnownDetails& {
+        ++asked;
+        if (!known)
+            known.emplace(index);
+        return *known;
+    };
+    shell::QuoteDetailsDialog dialog({}, shell::QuoteDetailsDialog::Purpose::New, nullptr, memory);
+    // The times it was asked when its first paint came.
+    std::optional<int> askedAtFirstPaint;
+    FirstPaint watch([&] { askedAtFirstPaint = asked; });
+    dialog.installEventFilter(&watch);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    auto* customer = dialog.findChild<QLineEdit*>(QStringLiteral("EdCustomer"));
+    const auto offered = [customer] {
+        return static_cast<QStringListModel*>(customer->completer()->model())->stringList();
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return offered().contains(first.customer); }, 3000));
+    EXPECT_EQ(askedAtFirstPaint, 0);
+    EXPECT_EQ(asked, 1);
 }
 
 // The save dialog's completions follow the book: a customer another seat saved meanwhile is offered,
