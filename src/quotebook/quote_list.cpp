@@ -156,6 +156,43 @@ const QuoteListModel* QuoteListFilter::List() const {
     return static_cast<const QuoteListModel*>(sourceModel());
 }
 
+// A sorting proxy puts each row it gets where it belongs, telling the view of every run of rows it
+// puts in one place, and each such run costs a pass over all its rows: the batches of a first reading
+// of thousands of quotes land all over the list, and their runs made the opening grow with the square
+// of the quotes. Rows that come while the book is read, or a batch of many, are put at the end as they
+// come (one run), and the list is sorted once when the reading is over; it keeps its selection.
+constexpr int kManyRows = 32;
+
+void QuoteListFilter::setSourceModel(QAbstractItemModel* source) {
+    auto* list = qobject_cast<QuoteListModel*>(source);
+    Q_ASSERT(list != nullptr);
+    for (const QMetaObject::Connection& connection : m_reading)
+        disconnect(connection);
+    // Before the proxy's own handling of the same signal, which this connection precedes.
+    m_reading[0] =
+        connect(list, &QAbstractItemModel::rowsAboutToBeInserted, this,
+                [this](const QModelIndex&, int first, int last) { HoldOrderWhileReading(last - first + 1); });
+    QSortFilterProxyModel::setSourceModel(source);
+    m_reading[1] =
+        connect(&list->Index(), &quotes::QuoteIndex::entriesChanged, this, [this] { SortOnceRead(); });
+}
+
+void QuoteListFilter::HoldOrderWhileReading(int rows) {
+    if (!dynamicSortFilter() || (rows < kManyRows && !List()->Index().Reading()))
+        return;
+    m_held = true;
+    setDynamicSortFilter(false); // rows inserted meanwhile go to the end
+}
+
+void QuoteListFilter::SortOnceRead() {
+    if (!m_held || List()->Index().Reading())
+        return;
+    m_held = false;
+    setDynamicSortFilter(true); // sorts the whole list, keeping the selection
+    if (!m_folded.isEmpty())
+        invalidateRowsFilter(); // rows changed meanwhile are looked at again too
+}
+
 void QuoteListFilter::SetText(const QString& text) {
     const QString folded = quotes::SearchFolded(text.trimmed());
     if (folded == m_folded)

@@ -31,6 +31,7 @@ class QuoteListModel : public QAbstractTableModel {
     const quotes::QuoteEntry& Entry(int row) const;
     // The row of `file`; -1 when it is not listed.
     int RowOf(const QString& file) const;
+    const quotes::QuoteIndex& Index() const { return m_index; }
 
   private:
     const quotes::QuoteIndex& m_index;
@@ -43,6 +44,8 @@ class QuoteListFilter : public QSortFilterProxyModel {
     explicit QuoteListFilter(QObject* parent = nullptr);
     // Shows the quotes found by `text` (all for an empty one).
     void SetText(const QString& text);
+    // Takes a QuoteListModel.
+    void setSourceModel(QAbstractItemModel* source) override;
 
   protected:
     bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
@@ -50,7 +53,13 @@ class QuoteListFilter : public QSortFilterProxyModel {
 
   private:
     const QuoteListModel* List() const;
+    // Rows the list gets while its book is being read, or many at once, go to its end unsorted, and
+    // the whole list is sorted once the book is read (see setSourceModel).
+    void HoldOrderWhileReading(int rows);
+    void SortOnceRead();
     QString m_folded;
+    bool m_held = false; // rows were put at the end unsorted
+    QMetaObject::Connection m_reading[2];
     QCollator m_collator;
 };
 
