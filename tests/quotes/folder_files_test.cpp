@@ -72,6 +72,29 @@ void QuoteOfLongAgo(const QString& path) {
     SetModified(path, QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59, 987), Qt::UTC));
 }
 
+// A time a tenth of a microsecond short of the next millisecond: it counts as the millisecond it is
+// in, not the nearest.
+void QuoteOfLastTick(const QString& path) {
+    Quote(path);
+    const qint64 secs = QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9), Qt::UTC).toSecsSinceEpoch();
+#ifdef Q_OS_WIN
+    const QString native = QDir::toNativeSeparators(path);
+    const HANDLE file = ::CreateFileW(reinterpret_cast<const wchar_t*>(native.utf16()), FILE_WRITE_ATTRIBUTES,
+                                      0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    constexpr quint64 kTicksFrom1601To1970 = 116444736000000000;
+    const quint64 ticks = kTicksFrom1601To1970 + quint64(secs) * 10000000 + 1239999;
+    const FILETIME time{DWORD(ticks), DWORD(ticks >> 32)};
+    const bool set = ::SetFileTime(file, nullptr, nullptr, &time);
+    ::CloseHandle(file);
+    ASSERT_TRUE(set);
+#else
+    const timespec times[2] = {{0, UTIME_OMIT}, {time_t(secs), 123999900}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+#endif
+    ASSERT_EQ(QFileInfo(path).lastModified().toMSecsSinceEpoch(), secs * 1000 + 123);
+}
+
 void HiddenQuote(const QString& path) {
     Quote(path);
 #ifdef Q_OS_WIN
@@ -158,6 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
     FolderFiles, Listing,
     ::testing::Values(Listed{"Quote", {}, QStringLiteral("a.raschet"), Quote, true},
                       Listed{"QuoteOfLongAgo", {}, QStringLiteral("a.raschet"), QuoteOfLongAgo, true},
+                      Listed{"QuoteOfLastTick", {}, QStringLiteral("a.raschet"), QuoteOfLastTick, true},
                       Listed{"CyrillicName", QStringLiteral("/Сметы"), kQuote, Quote, true},
                       Listed{"HiddenQuote", {}, QStringLiteral(".скрытая.raschet"), HiddenQuote, true},
                       Listed{"DeepFolder", kDeep, kQuote, QuoteOfLongAgo, true},
@@ -242,6 +266,7 @@ TEST_P(Reading, GivesTheBytesAndTheIdentityOfTheListing) {
 INSTANTIATE_TEST_SUITE_P(
     FolderFiles, Reading,
     ::testing::Values(Read{"Quote", Quote, kQuoteBytes}, Read{"QuoteOfLongAgo", QuoteOfLongAgo, kQuoteBytes},
+                      Read{"QuoteOfLastTick", QuoteOfLastTick, kQuoteBytes},
                       Read{"AtTheBound", AtTheBound, OfSize(storage::kMaxSettingsFileSize)},
                       Read{"PastTheBound", PastTheBound, std::nullopt},
                       Read{"Damaged", Damaged, std::nullopt}, Read{"Folder", Folder, std::nullopt},
