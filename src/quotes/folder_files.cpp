@@ -18,6 +18,10 @@
 #include <cerrno>
 #endif
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 #include "storage/file_write.h"
 #include "storage/form_storage.h"
 #include "storage/quote_file.h"
@@ -55,6 +59,47 @@ FileIdentity IdentityOf(const struct stat& status) {
 }
 #endif
 
+#ifdef Q_OS_WIN
+const wchar_t* Wide(const QString& text) {
+    return reinterpret_cast<const wchar_t*>(text.utf16());
+}
+
+// The path as the system's wide calls take it, whole and with the prefix that lifts the limit of 260
+// characters, as Qt opens files: "\\?\C:\…", "\\?\UNC\server\share\…".
+QString NativePath(const QString& path) {
+    const QString native = QDir::toNativeSeparators(path);
+    if (native.startsWith(QLatin1String("\\\\?\\")) || native.startsWith(QLatin1String("\\\\.\\")))
+        return native;
+    const DWORD room = ::GetFullPathNameW(Wide(native), 0, nullptr, nullptr);
+    QString full(qsizetype(room), Qt::Uninitialized);
+    const DWORD length =
+        room == 0 ? 0
+                  : ::GetFullPathNameW(Wide(native), room, reinterpret_cast<wchar_t*>(full.data()), nullptr);
+    if (length == 0 || length >= room)
+        return native;
+    full.truncate(length);
+    if (full.startsWith(QLatin1String("\\\\")))
+        return QLatin1String("\\\\?\\UNC\\") + full.mid(2);
+    return QLatin1String("\\\\?\\") + full;
+}
+
+// Milliseconds since the epoch as QFileInfo counts them here: the system's time (100 ns since 1601)
+// cut to whole milliseconds.
+qint64 MsecsOf(const FILETIME& time) {
+    const quint64 ticks = (quint64(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    if (ticks == 0)
+        return 0; // no time kept
+    constexpr qint64 kMsecsFrom1601To1970 = 11644473600000;
+    return qint64(ticks / 10000) - kMsecsFrom1601To1970;
+}
+
+// The size and times as QFileInfo takes them from the same data: the time of the last change of the
+// metadata is the last write's, the system keeps no other.
+FileIdentity IdentityOf(DWORD sizeHigh, DWORD sizeLow, const FILETIME& lastWrite) {
+    return {qint64((quint64(sizeHigh) << 32) | sizeLow), MsecsOf(lastWrite), MsecsOf(lastWrite)};
+}
+#endif
+
 } // namespace
 
 FileIdentity IdentityOfFile(const QString& file) {
@@ -63,6 +108,22 @@ FileIdentity IdentityOfFile(const QString& file) {
     if (::stat(QFile::encodeName(file).constData(), &status) != 0)
         return {};
     return IdentityOf(status);
+#elif defined(Q_OS_WIN)
+    // The entry itself, as QFileInfo looks at it (a link's own size and times), with its way round a
+    // file opened without sharing.
+    const QString native = NativePath(file);
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (::GetFileAttributesExW(Wide(native), GetFileExInfoStandard, &data))
+        return IdentityOf(data.nFileSizeHigh, data.nFileSizeLow, data.ftLastWriteTime);
+    const DWORD error = ::GetLastError();
+    WIN32_FIND_DATAW found{};
+    const HANDLE find = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION
+                            ? ::FindFirstFileW(Wide(native), &found)
+                            : INVALID_HANDLE_VALUE;
+    if (find == INVALID_HANDLE_VALUE)
+        return {};
+    ::FindClose(find);
+    return IdentityOf(found.nFileSizeHigh, found.nFileSizeLow, found.ftLastWriteTime);
 #else
     return IdentityOf(QFileInfo(file));
 #endif
@@ -91,6 +152,31 @@ std::vector<FolderFile> ListQuoteFiles(const QString& folder, bool identities, s
                 name, path, identities, leftAge,
                 [&] { return looked ? IdentityOf(status) : IdentityOfFile(path); }, files);
         }
+        return files;
+    }
+#endif
+#ifdef Q_OS_WIN
+    // The names with each file's kind, size and times in one listing, fetched in large parts (fewer
+    // round trips to a share): no look at any file. The paths are formed as QDirIterator forms them.
+    WIN32_FIND_DATAW found{};
+    const QString native = NativePath(folder);
+    const QString pattern = native + QLatin1String(native.endsWith(QLatin1Char('\\')) ? "*" : "\\*");
+    const HANDLE find = ::FindFirstFileExW(Wide(pattern), FindExInfoBasic, &found, FindExSearchNameMatch,
+                                           nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (find != INVALID_HANDLE_VALUE) {
+        const auto closed = qScopeGuard([find] { ::FindClose(find); });
+        const QString base = QDir::fromNativeSeparators(folder);
+        const QString prefix = base.endsWith(QLatin1Char('/')) ? base : base + QLatin1Char('/');
+        do {
+            // Files, and links to files; a link to a folder is a folder.
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                continue;
+            const QString name = QString::fromWCharArray(found.cFileName);
+            TakeFound(
+                name, prefix + name, identities, leftAge,
+                [&] { return IdentityOf(found.nFileSizeHigh, found.nFileSizeLow, found.ftLastWriteTime); },
+                files);
+        } while (::FindNextFileW(find, &found));
         return files;
     }
 #endif
@@ -132,6 +218,60 @@ std::optional<QByteArray> ReadQuoteBytes(const QString& file, FileIdentity* iden
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            break;
+        size += got;
+    }
+    bytes.truncate(size);
+    if (storage::IniFileDamage(bytes) != nullptr)
+        return std::nullopt;
+    return bytes;
+#elif defined(Q_OS_WIN)
+    // Opened as the entry itself first, for the identity the listing and QFileInfo give (a link's own
+    // size and times); a link, or a file another program keeps behind a reparse point, is opened again
+    // through to its contents.
+    const QString native = NativePath(file);
+    const auto open = [&](DWORD flags) {
+        return ::CreateFileW(Wide(native), GENERIC_READ,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                             flags | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    };
+    HANDLE handle = open(FILE_FLAG_OPEN_REPARSE_POINT);
+    if (handle == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    const auto closed = qScopeGuard([&handle] {
+        if (handle != INVALID_HANDLE_VALUE)
+            ::CloseHandle(handle);
+    });
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!::GetFileInformationByHandle(handle, &information))
+        return std::nullopt;
+    const FileIdentity entry =
+        IdentityOf(information.nFileSizeHigh, information.nFileSizeLow, information.ftLastWriteTime);
+    if (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        ::CloseHandle(handle);
+        handle = open(0);
+        if (handle == INVALID_HANDLE_VALUE || !::GetFileInformationByHandle(handle, &information))
+            return std::nullopt;
+    }
+    const qint64 fileSize = qint64((quint64(information.nFileSizeHigh) << 32) | information.nFileSizeLow);
+    if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        ::GetFileType(handle) != FILE_TYPE_DISK || fileSize > storage::kMaxSettingsFileSize)
+        return std::nullopt;
+    *identity = entry;
+    // Into a buffer of the size the file had, a byte more to see that it ends there; a file grown
+    // meanwhile is read on, up to the bound of a settings file and a byte past it.
+    QByteArray bytes(qsizetype(fileSize) + 1, Qt::Uninitialized);
+    qsizetype size = 0;
+    for (;;) {
+        if (size == bytes.size()) {
+            if (size > storage::kMaxSettingsFileSize)
+                break;
+            bytes.resize(std::min<qsizetype>(2 * size + 4096, storage::kMaxSettingsFileSize + 1));
+        }
+        DWORD got = 0;
+        if (!::ReadFile(handle, bytes.data() + size, DWORD(bytes.size() - size), &got, nullptr))
             return std::nullopt;
         if (got == 0)
             break;

@@ -3,7 +3,7 @@
 // listed, one file's size and times, a quote file read whole in one open. A book of thousands of quotes
 // is listed and read on worker threads, and on a share every look at a file is a round trip, so each
 // system does it with as few looks as it has (Linux: the listing's file kinds, one open and fstat a
-// file; elsewhere through Qt's classes).
+// file; Windows: the listing's sizes and times, one open a file; elsewhere through Qt's classes).
 
 #include <QByteArray>
 #include <QString>
