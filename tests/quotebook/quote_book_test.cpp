@@ -33,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -711,6 +712,46 @@ TEST_F(QuoteListTest, TheSelectionAndTheScrollStayWhileOtherSeatsChangeTheBook) 
     EXPECT_EQ(list->model()->index(row, QuoteListModel::ColCustomer).data().toString(),
               QStringLiteral("Кузнецов"));
     EXPECT_EQ(list->model()->index(row, QuoteListModel::ColNumber).data().toString(), ThisYear(38));
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join('\n').toStdString();
+}
+
+// Many quotes that come at once (a first reading, another seat's day of quotes) go to the list's end as
+// they come and are sorted once read: the list holds together, ends in its order, and keeps the
+// selection.
+TEST_F(QuoteListTest, ManyQuotesAtOnceEndSortedKeepingTheSelection) {
+    const std::vector<QString> files = WriteQuotes(40);
+    Open();
+    QuoteBook* book = Book();
+    ASSERT_NE(book, nullptr);
+    WaitForTheList();
+    QTableView* list = book->List();
+    const QAbstractItemModelTester sortedTester(list->model(),
+                                                QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const QString selected = files[9]; // 2026-010
+    book->Select(selected);
+    ASSERT_EQ(book->SelectedFile(), selected);
+    for (int n = 41; n <= 140; ++n)
+        WriteQuote(n, QStringLiteral("Петров"));
+    LookAgain();
+    QStringList newestFirst;
+    for (int n = 140; n >= 1; --n)
+        newestFirst << ThisYear(n);
+    EXPECT_EQ(Column(book, QuoteListModel::ColNumber), newestFirst);
+    EXPECT_EQ(book->SelectedFile(), selected);
+    EXPECT_EQ(CurrentFile(book), selected);
+    // Sorted by another column, then many at once again: in that column's order.
+    list->sortByColumn(QuoteListModel::ColCustomer, Qt::AscendingOrder);
+    for (int n = 141; n <= 180; ++n)
+        WriteQuote(n, QStringLiteral("Алексеев"));
+    LookAgain();
+    const QStringList customers = Column(book, QuoteListModel::ColCustomer);
+    ASSERT_EQ(customers.size(), 180);
+    EXPECT_EQ(customers.first(), QStringLiteral("Алексеев"));
+    EXPECT_EQ(customers.last(), QStringLiteral("Петров"));
+    EXPECT_TRUE(std::is_sorted(customers.begin(), customers.end(), [](const QString& a, const QString& b) {
+        return QString::localeAwareCompare(a, b) < 0;
+    }));
+    EXPECT_EQ(book->SelectedFile(), selected);
     EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join('\n').toStdString();
 }
 
