@@ -234,8 +234,7 @@ struct QuoteIndex::Worker {
     std::condition_variable wake;
     std::condition_variable idle;
     std::deque<QString> queue;
-    std::unordered_set<QString> queued; // the files of `queue`
-    int busy = 0;                       // the threads listing or reading
+    int busy = 0; // the threads listing or reading
     bool stop = false;
     bool readingCache = false;     // until the cache's entries are on their way to the index
     QString listing;               // a folder to list before any file is read; empty when none
@@ -284,9 +283,8 @@ struct QuoteIndex::Worker {
                     folder = std::exchange(listing, QString());
                     identities = listingIdentities;
                 } else {
-                    file = queue.front();
+                    file = std::move(queue.front());
                     queue.pop_front();
-                    queued.erase(file);
                 }
             }
             if (!folder.isEmpty()) {
@@ -334,7 +332,8 @@ QuoteIndex::~QuoteIndex() {
 
 const QuoteEntry* QuoteIndex::Find(const QString& file) const {
     const auto it = m_byFile.find(file);
-    return it == m_byFile.end() ? nullptr : &m_entries[it->second];
+    // (A file Put is adding has its place before it is there.)
+    return it == m_byFile.end() || *it >= m_entries.size() ? nullptr : &m_entries[*it];
 }
 
 QString QuoteIndex::CacheFile(const QString& folder) {
@@ -352,6 +351,7 @@ void QuoteIndex::TakeCache(CachedEntries cached) {
     m_dirty = m_dirty || cached.refused;
     std::vector<QuoteEntry> older;
     m_entries.reserve(Room(cached.entries.size()));
+    m_byFile.reserve(Room(cached.entries.size()));
     for (QuoteEntry& entry : cached.entries)
         if (Find(entry.file) == nullptr) // else read since the book opened (a quote the program wrote)
             older.push_back(std::move(entry));
@@ -392,33 +392,40 @@ void QuoteIndex::SaveCache() {
 }
 
 void QuoteIndex::Put(std::vector<QuoteEntry> entries) {
+    // Each file looked up once (see TakeListing): a new one gets its place at once.
+    const std::size_t base = m_entries.size();
     std::vector<QuoteEntry> added;
-    std::unordered_map<QString, std::size_t> addedAt; // a file read twice in one batch is added once
+    std::vector<int> changed;
     for (QuoteEntry& entry : entries) {
-        if (const auto it = m_byFile.find(entry.file); it != m_byFile.end()) {
-            QuoteEntry& known = m_entries[it->second];
-            entry.duplicateNumber = known.duplicateNumber; // MarkDuplicates tells its own changes
-            if (known == entry)
-                continue;
-            if (known.NumberKey() != entry.NumberKey()) {
-                CountNumber(known.NumberKey(), known.file, false);
-                CountNumber(entry.NumberKey(), entry.file, true);
-            }
-            known = std::move(entry);
-            emit entryChanged(static_cast<int>(it->second));
-        } else if (const auto twice = addedAt.find(entry.file); twice != addedAt.end()) {
-            added[twice->second] = std::move(entry);
-        } else {
-            addedAt.emplace(entry.file, added.size());
+        const auto it = m_byFile.constFind(entry.file);
+        if (it == m_byFile.cend()) {
+            m_byFile.insert(entry.file, base + added.size());
             added.push_back(std::move(entry));
+            continue;
         }
+        const std::size_t at = *it;
+        if (at >= base) { // read twice in this batch: added once
+            added[at - base] = std::move(entry);
+            continue;
+        }
+        QuoteEntry& known = m_entries[at];
+        entry.duplicateNumber = known.duplicateNumber; // MarkDuplicates tells its own changes
+        if (known == entry)
+            continue;
+        if (known.NumberKey() != entry.NumberKey()) {
+            CountNumber(known.NumberKey(), known.file, false);
+            CountNumber(entry.NumberKey(), entry.file, true);
+        }
+        known = std::move(entry);
+        changed.push_back(static_cast<int>(at));
     }
+    for (const int at : changed)
+        emit entryChanged(at);
     if (added.empty())
         return;
-    const int first = static_cast<int>(m_entries.size());
+    const int first = static_cast<int>(base);
     emit entriesAboutToBeAdded(first, first + static_cast<int>(added.size()) - 1);
     for (QuoteEntry& entry : added) {
-        m_byFile.emplace(entry.file, m_entries.size());
         CountNumber(entry.NumberKey(), entry.file, true);
         m_entries.push_back(std::move(entry));
     }
@@ -428,8 +435,8 @@ void QuoteIndex::Put(std::vector<QuoteEntry> entries) {
 bool QuoteIndex::Drop(const std::vector<QString>& files) {
     std::vector<std::size_t> places;
     for (const QString& file : files)
-        if (const auto it = m_byFile.find(file); it != m_byFile.end())
-            places.push_back(it->second);
+        if (const auto it = m_byFile.constFind(file); it != m_byFile.cend())
+            places.push_back(*it);
     if (places.empty())
         return false;
     std::sort(places.begin(), places.end());
@@ -444,7 +451,7 @@ bool QuoteIndex::Drop(const std::vector<QString>& files) {
         const std::size_t last = places[end - 1];
         emit entriesAboutToBeRemoved(static_cast<int>(first), static_cast<int>(last));
         for (std::size_t i = first; i <= last; ++i) {
-            m_byFile.erase(m_entries[i].file);
+            m_byFile.remove(m_entries[i].file);
             CountNumber(m_entries[i].NumberKey(), m_entries[i].file, false);
         }
         m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(first),
@@ -464,7 +471,7 @@ void QuoteIndex::NoteChangedMeanwhile(const QString& file) {
 }
 
 void QuoteIndex::Remove(const QString& file) {
-    m_listed.erase(file); // a read of it still on its way is dropped when it comes
+    m_listed.remove(file); // a read of it still on its way is dropped when it comes
     NoteChangedMeanwhile(file);
     if (!Drop({file}))
         return;
@@ -492,14 +499,14 @@ void QuoteIndex::MarkDuplicates() {
             continue;
         const bool duplicate = it->second.size() > 1;
         for (const QString& file : it->second) {
-            const auto at = m_byFile.find(file);
-            if (at == m_byFile.end())
+            const auto at = m_byFile.constFind(file);
+            if (at == m_byFile.cend())
                 continue;
-            QuoteEntry& entry = m_entries[at->second];
+            QuoteEntry& entry = m_entries[*at];
             if (entry.duplicateNumber == duplicate)
                 continue;
             entry.duplicateNumber = duplicate;
-            emit entryChanged(static_cast<int>(at->second));
+            emit entryChanged(static_cast<int>(*at));
         }
         if (it->second.empty())
             m_filesByNumber.erase(it);
@@ -570,40 +577,48 @@ void QuoteIndex::TakeListing(Listing listing) {
     // Room for every quote listed at once, rather than twice what the last batch needed, and for the
     // saves of a session after it (moving every entry to a larger room takes milliseconds).
     m_entries.reserve(Room(listing.files.size()));
-    std::unordered_set<QString> listed;
-    listed.reserve(listing.files.size());
-    QStringList toRead;
+    m_byFile.reserve(Room(listing.files.size()));
+    // Each file is looked up once: a book of 100,000 quotes is a table far larger than the processor's
+    // caches, and every look in it a wait for memory.
+    std::vector<char> seen(m_entries.size(), 0);
+    std::vector<QString> toRead;
     for (auto& [file, identity] : listing.files) {
         // A file this program wrote, renamed or deleted since the listing was made is as it made it.
-        if (m_changedMeanwhile.count(file))
+        if (!m_changedMeanwhile.isEmpty() && m_changedMeanwhile.contains(file))
             continue;
-        const QuoteEntry* known = Find(file);
-        if (known == nullptr || IdentityOf(*known) != identity) // or not looked at
-            toRead << file;
-        listed.insert(std::move(file));
+        const auto known = m_byFile.constFind(file);
+        if (known != m_byFile.cend())
+            seen[*known] = 1;
+        if (known == m_byFile.cend() || IdentityOf(m_entries[*known]) != identity) // or not looked at
+            toRead.push_back(std::move(file));
     }
     // Kept when the program wrote or renamed it meanwhile (it has its entry), not when it deleted it.
     for (const QString& file : m_changedMeanwhile)
-        if (m_listed.count(file) || Find(file) != nullptr)
-            listed.insert(file);
+        if (const auto known = m_byFile.constFind(file); known != m_byFile.cend() && *known < seen.size())
+            seen[*known] = 1;
     m_changedMeanwhile.clear();
     std::vector<QString> gone;
-    for (const QuoteEntry& entry : m_entries)
-        if (!listed.count(entry.file))
-            gone.push_back(entry.file);
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        if (!seen[i])
+            gone.push_back(m_entries[i].file);
     const bool changed = Drop(gone);
-    m_listed = std::move(listed); // reads of files gone meanwhile are dropped when they come
+    // The files to read: a read that comes for another (one deleted meanwhile) is dropped.
+    m_listed = QSet<QString>(toRead.begin(), toRead.end());
     if (changed) {
         MarkDuplicates();
         emit entriesChanged();
     }
-    if (!toRead.isEmpty()) {
+    if (!toRead.empty()) {
         {
             std::lock_guard lock(m_worker->mutex);
-            for (const QString& file : toRead) {
-                if (!m_worker->queued.insert(file).second)
+            // A file still queued from an earlier look is not queued twice.
+            QSet<QString> queued;
+            if (!m_worker->queue.empty())
+                queued = QSet<QString>(m_worker->queue.begin(), m_worker->queue.end());
+            for (QString& file : toRead) {
+                if (!queued.isEmpty() && queued.contains(file))
                     continue;
-                m_worker->queue.push_back(file);
+                m_worker->queue.push_back(std::move(file));
                 ++m_pending;
             }
         }
@@ -620,7 +635,7 @@ void QuoteIndex::TakeListing(Listing listing) {
 void QuoteIndex::Take(std::vector<QuoteEntry> read) {
     m_pending = std::max(0, m_pending - static_cast<int>(read.size()));
     m_filesRead += static_cast<int>(read.size());
-    std::erase_if(read, [this](const QuoteEntry& entry) { return !m_listed.count(entry.file); });
+    std::erase_if(read, [this](const QuoteEntry& entry) { return !m_listed.contains(entry.file); });
     Put(std::move(read));
     if (m_pending == 0)
         m_listed = {}; // needed again only by the reads of the next listing, which makes it afresh
@@ -633,7 +648,7 @@ void QuoteIndex::Take(std::vector<QuoteEntry> read) {
 
 void QuoteIndex::Update(const QString& file, const QString& previous) {
     if (!previous.isEmpty() && previous != file) {
-        m_listed.erase(previous);
+        m_listed.remove(previous);
         Drop({previous});
         NoteChangedMeanwhile(previous);
     }

@@ -26,7 +26,9 @@
 // scroll position, as a table model over a plain vector does.
 
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -118,20 +120,22 @@ class QuoteIndex : public QObject {
     // Marks the entries whose number another entry shows too, telling those whose mark changed: of the
     // numbers entries took or left since the last call (CountNumber).
     void MarkDuplicates();
-    // The entry of `file` takes (`add`) or leaves the number `number`.
     using NumberKeyOf = std::pair<int, qint64>; // QuoteEntry::NumberKey()
     struct NumberKeyHash {
         std::size_t operator()(const NumberKeyOf& key) const noexcept {
             return std::hash<qint64>()(key.second * 10000 + key.first);
         }
     };
+    // The entry of `file` takes (`add`) or leaves the number `number`.
     void CountNumber(const NumberKeyOf& number, const QString& file, bool add);
 
     QString m_folder;
     std::vector<QuoteEntry> m_entries;
-    std::unordered_map<QString, std::size_t> m_byFile; // index into m_entries
+    // Qt's hashes, not the standard ones: a book of 100,000 quotes is a table far larger than the
+    // processor's caches, and theirs are laid out so that a look in them waits for memory fewer times.
+    QHash<QString, std::size_t> m_byFile; // index into m_entries
     // The files the folder held when last looked at, while their reads are on their way (none after).
-    std::unordered_set<QString> m_listed;
+    QSet<QString> m_listed;
     // The entries' files by number (a number is its year and count: "2026-001" and "2026-0001" are one).
     std::unordered_map<NumberKeyOf, std::vector<QString>, NumberKeyHash> m_filesByNumber;
     std::unordered_set<NumberKeyOf, NumberKeyHash> m_touchedNumbers; // taken or left since MarkDuplicates
@@ -142,7 +146,7 @@ class QuoteIndex : public QObject {
     // A listing on its way from the worker; another asked for meanwhile follows it.
     enum class ListingState { None, Listing, AgainAfter };
     ListingState m_listing = ListingState::None;
-    std::unordered_set<QString> m_changedMeanwhile; // by this program while a listing is on its way
+    QSet<QString> m_changedMeanwhile; // by this program while a listing is on its way
     std::unique_ptr<Worker> m_worker;
     int m_pending = 0;
     int m_filesRead = 0;
