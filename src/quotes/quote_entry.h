@@ -46,6 +46,8 @@ class QuoteEntry {
 
     // The header's parts, without a copy.
     bool HeaderPresent() const { return m_present; }
+    int FormatVersion() const { return m_formatVersion; }
+    char DecimalSeparator() const { return m_decimalSeparator; }
     QStringView Number() const { return Text(Field::Number); }
     QDate Date() const { return m_date; }
     QStringView Customer() const { return Text(Field::Customer); }

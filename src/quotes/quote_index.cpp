@@ -82,12 +82,13 @@ QString Unowned(QStringView text) {
 }
 
 QDataStream& operator<<(QDataStream& out, const QuoteEntry& e) {
+    // The header's texts straight from the entry, without a copy of each (a cache of 100,000 quotes).
     out << e.file << e.size << e.modified << e.metadataChanged << static_cast<qint32>(e.condition)
-        << Unowned(e.Problem()) << e.HeaderPresent();
-    const storage::QuoteHeader h = e.Header();
-    out << static_cast<qint32>(h.formatVersion) << h.number << h.date << h.customer << h.phone << h.car
-        << h.plate << h.note << h.totalCost << h.totalWeight << h.totalWorks << h.totalDiscount
-        << h.totalToPay << static_cast<qint8>(h.decimalSeparator);
+        << Unowned(e.Problem()) << e.HeaderPresent() << static_cast<qint32>(e.FormatVersion())
+        << Unowned(e.Number()) << e.Date() << Unowned(e.Customer()) << Unowned(e.Phone()) << Unowned(e.Car())
+        << Unowned(e.Plate()) << Unowned(e.Note()) << Unowned(e.TotalCost()) << Unowned(e.TotalWeight())
+        << Unowned(e.TotalWorks()) << Unowned(e.TotalDiscount()) << Unowned(e.TotalToPay())
+        << static_cast<qint8>(e.DecimalSeparator());
     return out;
 }
 
@@ -239,6 +240,9 @@ struct QuoteIndex::Worker {
     bool readingCache = false;     // until the cache's entries are on their way to the index
     QString listing;               // a folder to list before any file is read; empty when none
     bool listingIdentities = true; // whether the listing looks at each file (the index knows some)
+    // The cache to write (its file and bytes), once nothing is left to list or read; a later one
+    // replaces one not yet written.
+    std::optional<std::pair<QString, QByteArray>> cacheToWrite;
     std::atomic_bool stopping = false;
     std::vector<std::thread> threads;
 
@@ -266,6 +270,7 @@ struct QuoteIndex::Worker {
             QString file;
             QString folder;
             bool identities = true;
+            std::optional<std::pair<QString, QByteArray>> cache;
             {
                 std::unique_lock lock(mutex);
                 if (queue.empty() && listing.isEmpty() && !batch.empty()) {
@@ -273,21 +278,26 @@ struct QuoteIndex::Worker {
                     Send(index, batch);
                     lock.lock();
                 }
-                if (busy == 0 && queue.empty() && listing.isEmpty())
+                if (busy == 0 && queue.empty() && listing.isEmpty() && !cacheToWrite)
                     idle.notify_all();
-                wake.wait(lock, [this] { return stop || !queue.empty() || !listing.isEmpty(); });
+                wake.wait(lock,
+                          [this] { return stop || !queue.empty() || !listing.isEmpty() || cacheToWrite; });
                 if (stop)
                     return;
                 ++busy;
                 if (!listing.isEmpty()) {
                     folder = std::exchange(listing, QString());
                     identities = listingIdentities;
-                } else {
+                } else if (!queue.empty()) {
                     file = std::move(queue.front());
                     queue.pop_front();
+                } else {
+                    cache = std::exchange(cacheToWrite, std::nullopt);
                 }
             }
-            if (!folder.isEmpty()) {
+            if (cache) {
+                WriteCache(cache->first, cache->second);
+            } else if (!folder.isEmpty()) {
                 if (!batch.empty())
                     Send(index, batch); // what was read before the listing, first
                 Listing listed = ListFolder(folder, identities);
@@ -326,6 +336,8 @@ QuoteIndex::~QuoteIndex() {
         m_worker->wake.notify_all();
         for (std::thread& thread : m_worker->threads)
             thread.join();
+        if (m_worker->cacheToWrite) // handed over, but no thread came to it
+            WriteCache(m_worker->cacheToWrite->first, m_worker->cacheToWrite->second);
     }
     SaveCache();
 }
@@ -378,6 +390,21 @@ void QuoteIndex::SaveCache() {
     }
     if (out.status() != QDataStream::Ok || bytes.size() > limit)
         return; // more than it may take when read: it would be ignored
+    m_dirty = false;
+    // Written by a reading thread while the book goes on (a cache of 100,000 quotes is some megabytes),
+    // or here when the index goes.
+    if (m_worker && !m_worker->stopping) {
+        {
+            std::lock_guard lock(m_worker->mutex);
+            m_worker->cacheToWrite.emplace(name, std::move(bytes));
+        }
+        m_worker->wake.notify_one();
+        return;
+    }
+    WriteCache(name, bytes);
+}
+
+void QuoteIndex::WriteCache(const QString& name, const QByteArray& bytes) {
     // Temporary files of a write cut short (the program killed while writing) go first.
     const QDir cacheFolder = QFileInfo(name).absoluteDir();
     for (const QString& left : cacheFolder.entryList(
@@ -385,7 +412,6 @@ void QuoteIndex::SaveCache() {
         storage::RemoveWhenLeft(cacheFolder.filePath(left), kLeftTemporaryAge);
     try {
         storage::ReplaceFile(name, bytes);
-        m_dirty = false;
     } catch (const storage::StorageError&) {
         // Not written: the next run reads the folder's changed files again.
     }
@@ -671,7 +697,7 @@ void QuoteIndex::WaitUntilRead() {
             std::unique_lock lock(m_worker->mutex);
             m_worker->idle.wait(lock, [this] {
                 return m_worker->queue.empty() && m_worker->listing.isEmpty() && m_worker->busy == 0 &&
-                       !m_worker->readingCache;
+                       !m_worker->readingCache && !m_worker->cacheToWrite;
             });
         }
         QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);

@@ -98,6 +98,8 @@ class QuoteIndex : public QObject {
   private:
     struct Worker;
     struct CachedEntries;
+    // Writes the cache's `bytes` into `name` (beside and renamed, never through a link); any thread.
+    static void WriteCache(const QString& name, const QByteArray& bytes);
     struct Listing;
     // The quote files of `folder` listed (on the worker thread), with each one's identity when
     // `identities` (else none: the file is read whatever it is).
