@@ -1,6 +1,9 @@
 // Timing of the quote book through what the user does, with many quotes:
 //   quote_book_timing [COUNT...]   (1 and 10,000 unless given; each in a folder of its own)
 //   quote_book_timing --openings COUNT   (ten openings with nothing cached, for a profiler)
+//   quote_book_timing --peak COUNT   (the peak resident set of a process that opens the book of COUNT
+//                                    quotes, and its resident set once the book is read, against those
+//                                    of a book of 1: what each quote more takes)
 // For each COUNT it makes COUNT quotes (copies of saved quotes under their own numbers, customers and
 // cars) and measures, each the median of several runs, in milliseconds:
 //   - a bare loop reading every quote file whole (what no opening can beat);
@@ -24,6 +27,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QProcess>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QThread>
@@ -37,6 +41,7 @@
 #include <vector>
 
 #include "model/main_form_model.h"
+#include "process_memory.h"
 #include "quotebook/quote_book.h"
 #include "quotebook/quote_commands.h"
 #include "quotebook/quote_details_dialog.h"
@@ -343,13 +348,66 @@ int main(int argc, char** argv) {
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     QApplication app(argc, argv);
+    if (argc == 4 && QByteArray(argv[1]) == "--peak-child") {
+        // One book opened with nothing cached, in a process of its own; its peak reported.
+        model::MainFormModel model('.');
+        const int count = std::max(1, atoi(argv[3]));
+        quotes::QuoteSession session(model, QString::fromLocal8Bit(argv[2]));
+        shell::QuoteBook book(session, nullptr);
+        book.show();
+        while (book.List()->model()->rowCount() < count || session.Index().Reading())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        session.Index().WaitUntilRead(); // its cache written too
+        QCoreApplication::processEvents();
+        benchsupport::ReportProcessMemory(); // the book still open
+        return 0;
+    }
     std::vector<int> counts;
     bool openingsOnly = false;
+    bool peak = false;
     for (int i = 1; i < argc; ++i) {
         if (QByteArray(argv[i]) == "--openings")
             openingsOnly = true;
+        else if (QByteArray(argv[i]) == "--peak")
+            peak = true;
         else
             counts.push_back(std::max(1, atoi(argv[i])));
+    }
+    if (peak) {
+        // The peak resident set of a process that opens the book, with COUNT quotes and with 1.
+        QTemporaryDir scratch;
+        const int count = counts.empty() ? 10000 : counts.front();
+        std::vector<long> peaks;
+        std::vector<long> residents;
+        for (const int quotes : {1, count}) {
+            const QString folder = scratch.filePath(QStringLiteral("Расчёты-%1").arg(quotes));
+            MakeBook(folder, quotes);
+            std::vector<double> runs;
+            std::vector<double> resident;
+            for (int run = 0; run < 3; ++run) {
+                QProcess child;
+                child.start(QCoreApplication::applicationFilePath(),
+                            {QStringLiteral("--peak-child"), folder, QString::number(quotes)});
+                child.waitForFinished(600000);
+                const QList<QByteArray> words = child.readAllStandardOutput().trimmed().split(' ');
+                if (words.size() == 3 && words[0] == benchsupport::kMemoryMarker) {
+                    runs.push_back(words[1].toDouble());
+                    resident.push_back(words[2].toDouble());
+                }
+            }
+            if (runs.empty()) {
+                std::fprintf(stderr, "the child reported no memory\n");
+                return 1;
+            }
+            peaks.push_back(long(Median(runs)));
+            residents.push_back(long(Median(resident)));
+            std::printf("the book of %d open: peak resident set %ld KiB, resident once read %ld KiB\n",
+                        quotes, peaks.back(), residents.back());
+        }
+        std::printf("each quote more: peak %.2f KiB, resident once read %.2f KiB\n",
+                    double(peaks[1] - peaks[0]) / (count - 1),
+                    double(residents[1] - residents[0]) / (count - 1));
+        return 0;
     }
     if (counts.empty())
         counts = {1, 10000};

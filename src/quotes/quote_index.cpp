@@ -19,6 +19,10 @@
 #include <thread>
 #include <unordered_set>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "model/quote_check.h"
 #include "quotes/folder_files.h"
 #include "storage/file_write.h"
@@ -66,6 +70,15 @@ constexpr int kReaders = 3;
 // opening of 100,000 quotes grow with their square), or when nothing is left to read.
 constexpr int kBatchSize = 2000;
 constexpr int kBatchMs = 100;
+
+// Gives the system back the memory freed in the heaps of every thread: a first reading of a book of
+// thousands of quotes parses each on a reading thread, and the C library keeps what a thread freed for
+// that thread's next allocations, which no longer come.
+void ReturnFreedMemory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
 
 // The room for `count` entries and the saves of a session after them.
 std::size_t Room(std::size_t count) {
@@ -242,7 +255,7 @@ struct QuoteIndex::Worker {
     bool listingIdentities = true; // whether the listing looks at each file (the index knows some)
     // The cache to write (its file and bytes), once nothing is left to list or read; a later one
     // replaces one not yet written.
-    std::optional<std::pair<QString, QByteArray>> cacheToWrite;
+    std::optional<CacheToWrite> cacheToWrite;
     std::atomic_bool stopping = false;
     std::vector<std::thread> threads;
 
@@ -270,7 +283,7 @@ struct QuoteIndex::Worker {
             QString file;
             QString folder;
             bool identities = true;
-            std::optional<std::pair<QString, QByteArray>> cache;
+            std::optional<CacheToWrite> cache;
             {
                 std::unique_lock lock(mutex);
                 if (queue.empty() && listing.isEmpty() && !batch.empty()) {
@@ -296,7 +309,9 @@ struct QuoteIndex::Worker {
                 }
             }
             if (cache) {
-                WriteCache(cache->first, cache->second);
+                WriteCache(*cache);
+                cache.reset();
+                ReturnFreedMemory(); // the book is read: what its reading took and gave up goes back
             } else if (!folder.isEmpty()) {
                 if (!batch.empty())
                     Send(index, batch); // what was read before the listing, first
@@ -337,7 +352,7 @@ QuoteIndex::~QuoteIndex() {
         for (std::thread& thread : m_worker->threads)
             thread.join();
         if (m_worker->cacheToWrite) // handed over, but no thread came to it
-            WriteCache(m_worker->cacheToWrite->first, m_worker->cacheToWrite->second);
+            WriteCache(*m_worker->cacheToWrite);
     }
     SaveCache();
 }
@@ -375,43 +390,45 @@ void QuoteIndex::TakeCache(CachedEntries cached) {
 void QuoteIndex::SaveCache() {
     if (!m_dirty || m_cache != CacheState::Taken)
         return; // a cache not yet read is never replaced by what little is known without it
-    const QString name = CacheFile(m_folder);
-    if (!QDir().mkpath(QFileInfo(name).absolutePath()))
+    CacheToWrite cache{CacheFile(m_folder), QFileInfo(m_folder).absoluteFilePath(), m_entries};
+    if (!QDir().mkpath(QFileInfo(cache.name).absolutePath()))
         return; // the cache is only a help: without it the book reads the folder
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out.setVersion(QDataStream::Qt_6_0);
-    out << kCacheMagic << kCacheVersion << QFileInfo(m_folder).absoluteFilePath()
-        << static_cast<qint32>(m_entries.size());
-    qint64 limit = kCacheSlack;
-    for (const QuoteEntry& entry : m_entries) {
-        out << entry;
-        limit += CacheBytesAtMost(entry.size, entry.file.size());
-    }
-    if (out.status() != QDataStream::Ok || bytes.size() > limit)
-        return; // more than it may take when read: it would be ignored
     m_dirty = false;
-    // Written by a reading thread while the book goes on (a cache of 100,000 quotes is some megabytes),
-    // or here when the index goes.
+    // Written by a reading thread while the book goes on, from a copy of the entries (their texts
+    // shared), straight into the file: a cache of 100,000 quotes is tens of megabytes, which neither
+    // the window should wait for nor the memory hold twice. Written here when the index goes.
     if (m_worker && !m_worker->stopping) {
         {
             std::lock_guard lock(m_worker->mutex);
-            m_worker->cacheToWrite.emplace(name, std::move(bytes));
+            m_worker->cacheToWrite = std::move(cache);
         }
         m_worker->wake.notify_one();
         return;
     }
-    WriteCache(name, bytes);
+    WriteCache(cache);
 }
 
-void QuoteIndex::WriteCache(const QString& name, const QByteArray& bytes) {
+void QuoteIndex::WriteCache(const CacheToWrite& cache) {
     // Temporary files of a write cut short (the program killed while writing) go first.
-    const QDir cacheFolder = QFileInfo(name).absoluteDir();
+    const QDir cacheFolder = QFileInfo(cache.name).absoluteDir();
     for (const QString& left : cacheFolder.entryList(
              {QLatin1String(storage::kTemporaryFilePrefix) + QLatin1Char('*')}, QDir::Files | QDir::Hidden))
         storage::RemoveWhenLeft(cacheFolder.filePath(left), kLeftTemporaryAge);
     try {
-        storage::ReplaceFile(name, bytes);
+        storage::ReplaceFileWritten(cache.name, [&cache](QIODevice& device) {
+            QDataStream out(&device);
+            out.setVersion(QDataStream::Qt_6_0);
+            out << kCacheMagic << kCacheVersion << cache.folder << static_cast<qint32>(cache.entries.size());
+            qint64 limit = kCacheSlack;
+            for (const QuoteEntry& entry : cache.entries) {
+                out << entry;
+                // Never more than it may take when read: it would be ignored.
+                limit += CacheBytesAtMost(entry.size, entry.file.size());
+                if (out.status() != QDataStream::Ok || device.pos() > limit)
+                    return false;
+            }
+            return true;
+        });
     } catch (const storage::StorageError&) {
         // Not written: the next run reads the folder's changed files again.
     }

@@ -98,8 +98,14 @@ class QuoteIndex : public QObject {
   private:
     struct Worker;
     struct CachedEntries;
-    // Writes the cache's `bytes` into `name` (beside and renamed, never through a link); any thread.
-    static void WriteCache(const QString& name, const QByteArray& bytes);
+    // The cache of the entries as they were, to be written.
+    struct CacheToWrite {
+        QString name;   // CacheFile()
+        QString folder; // the absolute path it is the cache of
+        std::vector<QuoteEntry> entries;
+    };
+    // Writes `cache` (beside and renamed, never through a link); on any thread.
+    static void WriteCache(const CacheToWrite& cache);
     struct Listing;
     // The quote files of `folder` listed (on the worker thread), with each one's identity when
     // `identities` (else none: the file is read whatever it is).

@@ -54,12 +54,13 @@ bool SyncToDisk(QFile& file, QString* error) {
 #endif
 }
 
-// Writes `bytes` to the new file `name`, which is removed again when that fails. An empty error when
-// written; the system's reason otherwise.
-QString WriteWhole(QFile& file, const QByteArray& bytes) {
+// Writes what `write` puts into the new file `file`, which is removed again when that fails. An empty
+// error when written; the system's reason otherwise.
+QString WriteWhole(QFile& file, const FileWriter& write) {
     QString error;
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        error = FileErrorText(file);
+    if (!write(file) || !file.flush())
+        error =
+            file.error() != QFileDevice::NoError ? FileErrorText(file) : QStringLiteral("запись прервана");
     else
         SyncToDisk(file, &error);
     file.close();
@@ -70,9 +71,13 @@ QString WriteWhole(QFile& file, const QByteArray& bytes) {
     return error;
 }
 
-// A temporary file beside `target` holding `bytes`; its name. Made with the permissions a new file
-// gets (the user's umask applies), never over anything.
-QString WriteTemporaryBeside(const QString& target, const QByteArray& bytes) {
+QString WriteWhole(QFile& file, const QByteArray& bytes) {
+    return WriteWhole(file, [&bytes](QIODevice& out) { return out.write(bytes) == bytes.size(); });
+}
+
+// A temporary file beside `target` holding what `write` puts into it; its name. Made with the
+// permissions a new file gets (the user's umask applies), never over anything.
+QString WriteTemporaryBeside(const QString& target, const FileWriter& write) {
     static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     const QString folder = QFileInfo(target).absolutePath();
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -85,7 +90,7 @@ QString WriteTemporaryBeside(const QString& target, const QByteArray& bytes) {
                 continue;
             throw CannotWrite(target, FileErrorText(file));
         }
-        if (const QString error = WriteWhole(file, bytes); !error.isEmpty())
+        if (const QString error = WriteWhole(file, write); !error.isEmpty())
             throw CannotWrite(target, error);
         return name;
     }
@@ -112,7 +117,11 @@ bool RenameOver(const QString& from, const QString& to, QString* error) {
 } // namespace
 
 void ReplaceFile(const QString& fileName, const QByteArray& bytes) {
-    const QString temporary = WriteTemporaryBeside(fileName, bytes);
+    ReplaceFileWritten(fileName, [&bytes](QIODevice& out) { return out.write(bytes) == bytes.size(); });
+}
+
+void ReplaceFileWritten(const QString& fileName, const FileWriter& write) {
+    const QString temporary = WriteTemporaryBeside(fileName, write);
     const QFileInfo target(fileName);
     if (target.isFile() && !target.isSymLink())
         QFile::setPermissions(temporary, target.permissions());
@@ -130,7 +139,8 @@ bool CreateNewFile(const QString& fileName, const QByteArray& bytes) {
     {
         // Written beside and linked under its name: link() never replaces anything, and the file
         // appears whole.
-        const QString temporary = WriteTemporaryBeside(fileName, bytes);
+        const QString temporary = WriteTemporaryBeside(
+            fileName, [&bytes](QIODevice& out) { return out.write(bytes) == bytes.size(); });
         const int linked =
             ::link(QFile::encodeName(temporary).constData(), QFile::encodeName(fileName).constData());
         const int error = linked == 0 ? 0 : errno;

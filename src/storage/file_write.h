@@ -12,7 +12,10 @@
 #include <QFile>
 #include <QString>
 
+#include <QIODevice>
+
 #include <chrono>
+#include <functional>
 
 namespace storage {
 
@@ -23,6 +26,13 @@ inline constexpr const char* kTemporaryFilePrefix = ".raschet-tmp-";
 // replaced keeps its permissions). Throws StorageError (Inaccessible) naming `fileName` when it cannot
 // be written; the target is then as it was and no temporary file is left.
 void ReplaceFile(const QString& fileName, const QByteArray& bytes);
+
+// What writes a file's contents into the device given: false when it could not (the file is then not
+// written).
+using FileWriter = std::function<bool(QIODevice&)>;
+// ReplaceFile with the contents `write` puts into the file as it goes: for a file too large to put
+// together in memory first.
+void ReplaceFileWritten(const QString& fileName, const FileWriter& write);
 
 // Creates the file `fileName` with `bytes` only while nothing (a file, a folder, a link, even a
 // dangling one) has that name: false, with nothing written, when something has. Where the file system
