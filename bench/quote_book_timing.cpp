@@ -270,7 +270,10 @@ Memory Measure(int count) {
     std::vector<double> returnToDisk;
     for (int run = 0; run < 5; ++run) {
         // The first of a session whose book was read already (opened, then closed): what the book
-        // knows is learnt from every quote.
+        // knows is learnt from every quote. The heap as a fresh program's: the C library sorts the
+        // chunks the last run's session freed (hundreds of thousands of them for 100,000 quotes) on the
+        // next allocations, which the Ctrl+S of a program just started does not pay.
+        malloc_trim(0);
         quotes::QuoteSession session(model, folder);
         session.Index().Refresh();
         session.Index().WaitUntilRead();

@@ -253,9 +253,10 @@ struct QuoteIndex::Worker {
     bool readingCache = false;     // until the cache's entries are on their way to the index
     QString listing;               // a folder to list before any file is read; empty when none
     bool listingIdentities = true; // whether the listing looks at each file (the index knows some)
-    // The cache to write (its file and bytes), once nothing is left to list or read; a later one
-    // replaces one not yet written.
+    // The cache to write, once nothing is left to list or read; a later one replaces one not yet
+    // written, and waits for one being written (the last written is the last one given).
     std::optional<CacheToWrite> cacheToWrite;
+    bool writingCache = false;
     std::atomic_bool stopping = false;
     std::vector<std::thread> threads;
 
@@ -293,8 +294,9 @@ struct QuoteIndex::Worker {
                 }
                 if (busy == 0 && queue.empty() && listing.isEmpty() && !cacheToWrite)
                     idle.notify_all();
-                wake.wait(lock,
-                          [this] { return stop || !queue.empty() || !listing.isEmpty() || cacheToWrite; });
+                wake.wait(lock, [this] {
+                    return stop || !queue.empty() || !listing.isEmpty() || (cacheToWrite && !writingCache);
+                });
                 if (stop)
                     return;
                 ++busy;
@@ -306,12 +308,16 @@ struct QuoteIndex::Worker {
                     queue.pop_front();
                 } else {
                     cache = std::exchange(cacheToWrite, std::nullopt);
+                    writingCache = true;
                 }
             }
             if (cache) {
                 WriteCache(*cache);
                 cache.reset();
                 ReturnFreedMemory(); // the book is read: what its reading took and gave up goes back
+                std::lock_guard lock(mutex);
+                writingCache = false;
+                wake.notify_all(); // a later cache may wait
             } else if (!folder.isEmpty()) {
                 if (!batch.empty())
                     Send(index, batch); // what was read before the listing, first
