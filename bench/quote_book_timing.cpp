@@ -281,6 +281,7 @@ Memory Measure(int count) {
         firstDialogBookRead.push_back(clock.Run(session, false));
     }
     for (int run = 0; run < 5; ++run) {
+        malloc_trim(0); // a fresh program's heap (see above)
         quotes::QuoteSession session(model, folder);
         NewCalculation(model, run);
         SaveDialogClock clock;

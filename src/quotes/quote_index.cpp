@@ -415,11 +415,14 @@ void QuoteIndex::SaveCache() {
 }
 
 void QuoteIndex::WriteCache(const CacheToWrite& cache) {
-    // Temporary files of a write cut short (the program killed while writing) go first.
-    const QDir cacheFolder = QFileInfo(cache.name).absoluteDir();
-    for (const QString& left : cacheFolder.entryList(
-             {QLatin1String(storage::kTemporaryFilePrefix) + QLatin1Char('*')}, QDir::Files | QDir::Hidden))
-        storage::RemoveWhenLeft(cacheFolder.filePath(left), kLeftTemporaryAge);
+    // Temporary files of a write cut short (the program killed while writing) go first. Matched by
+    // name here, not by a name filter (see ReadCache): this runs on a reading thread.
+    QDirIterator it(QFileInfo(cache.name).absolutePath(), QDir::Files | QDir::Hidden);
+    while (it.hasNext()) {
+        it.next();
+        if (storage::IsTemporaryFileName(it.fileName()))
+            storage::RemoveWhenLeft(it.filePath(), kLeftTemporaryAge);
+    }
     try {
         storage::ReplaceFileWritten(cache.name, [&cache](QIODevice& device) {
             QDataStream out(&device);
