@@ -270,18 +270,20 @@ Memory Measure(int count) {
     std::vector<double> returnToDisk;
     for (int run = 0; run < 5; ++run) {
         // The first of a session whose book was read already (opened, then closed): what the book
-        // knows is learnt from every quote. The heap as a fresh program's: the C library sorts the
-        // chunks the last run's session freed (hundreds of thousands of them for 100,000 quotes) on the
-        // next allocations, which the Ctrl+S of a program just started does not pay.
-        malloc_trim(0);
-        quotes::QuoteSession session(model, folder);
-        session.Index().Refresh();
-        session.Index().WaitUntilRead();
-        SaveDialogClock clock;
-        firstDialogBookRead.push_back(clock.Run(session, false));
+        // knows is learnt from every quote. In a program of its own, as a seat's: in this one the C
+        // library would first sort the chunks the last run's session freed (hundreds of thousands of
+        // them for 100,000 quotes), which no Ctrl+S of a seat pays.
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--ctrl-s-child"), folder});
+        child.waitForFinished(600000);
+        bool read = false;
+        const double ms = child.readAllStandardOutput().trimmed().toDouble(&read);
+        if (read)
+            firstDialogBookRead.push_back(ms);
     }
+    if (firstDialogBookRead.empty())
+        firstDialogBookRead.push_back(-1);
     for (int run = 0; run < 5; ++run) {
-        malloc_trim(0); // a fresh program's heap (see above)
         quotes::QuoteSession session(model, folder);
         NewCalculation(model, run);
         SaveDialogClock clock;
@@ -352,6 +354,25 @@ int main(int argc, char** argv) {
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     QApplication app(argc, argv);
+    if (argc == 3 && QByteArray(argv[1]) == "--ctrl-s-child") {
+        // Ctrl+S in a session whose book was read (see Measure); the time to the dialog's paint.
+        model::MainFormModel model('.');
+        model.RestoreStoredValues({{"EdRoofL.Text", "1500"}, {"EdRoofW.Text", "1200"}});
+        model.FinishOpening();
+        quotes::QuoteSession session(model, QString::fromLocal8Bit(argv[2]));
+        session.Index().Refresh();
+        session.Index().WaitUntilRead();
+        QCoreApplication::processEvents();
+        SaveDialogClock warm; // what any first dialog of a program costs (its fonts, its style)
+        warm.Run(session, false);
+        quotes::QuoteSession again(model, QString::fromLocal8Bit(argv[2])); // a session of its own
+        again.Index().Refresh();
+        again.Index().WaitUntilRead();
+        QCoreApplication::processEvents();
+        SaveDialogClock clock;
+        std::printf("%.3f\n", clock.Run(again, false));
+        return 0;
+    }
     if (argc == 4 && QByteArray(argv[1]) == "--peak-child") {
         // One book opened with nothing cached, in a process of its own; its peak reported.
         model::MainFormModel model('.');
