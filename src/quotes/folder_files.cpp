@@ -192,6 +192,36 @@ std::vector<FolderFile> ListQuoteFiles(const QString& folder, bool identities, s
     return files;
 }
 
+namespace {
+
+// The bytes of an open file of `size` bytes, read by `read` (into `at`, at most `room` bytes: how many,
+// 0 at the end, -1 on an error), when they pass the checks of a settings file: into a buffer of the size
+// the file had and a byte more to see that it ends there; a file grown meanwhile is read on, up to the
+// bound of a settings file and a byte past it.
+template <typename Read> std::optional<QByteArray> CheckedQuoteBytes(qsizetype size, const Read& read) {
+    QByteArray bytes(size + 1, Qt::Uninitialized);
+    qsizetype filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            if (filled > storage::kMaxSettingsFileSize)
+                break;
+            bytes.resize(std::min<qsizetype>(2 * filled + 4096, storage::kMaxSettingsFileSize + 1));
+        }
+        const qsizetype got = read(bytes.data() + filled, bytes.size() - filled);
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            break;
+        filled += got;
+    }
+    bytes.truncate(filled);
+    if (storage::IniFileDamage(bytes) != nullptr)
+        return std::nullopt;
+    return bytes;
+}
+
+} // namespace
+
 std::optional<QByteArray> ReadQuoteBytes(const QString& file, FileIdentity* identity) {
 #ifdef Q_OS_LINUX
     // Opened without waiting: a pipe named as a quote would never give its end.
@@ -204,29 +234,13 @@ std::optional<QByteArray> ReadQuoteBytes(const QString& file, FileIdentity* iden
         status.st_size > storage::kMaxSettingsFileSize)
         return std::nullopt;
     *identity = IdentityOf(status);
-    // Into a buffer of the size the file had, a byte more to see that it ends there; a file grown
-    // meanwhile is read on, up to the bound of a settings file and a byte past it.
-    QByteArray bytes(qsizetype(status.st_size) + 1, Qt::Uninitialized);
-    qsizetype size = 0;
-    for (;;) {
-        if (size == bytes.size()) {
-            if (size > storage::kMaxSettingsFileSize)
-                break;
-            bytes.resize(std::min<qsizetype>(2 * size + 4096, storage::kMaxSettingsFileSize + 1));
+    return CheckedQuoteBytes(qsizetype(status.st_size), [fd](char* at, qsizetype room) -> qsizetype {
+        for (;;) {
+            const ssize_t got = ::read(fd, at, std::size_t(room));
+            if (got >= 0 || errno != EINTR)
+                return got;
         }
-        const ssize_t got = ::read(fd, bytes.data() + size, std::size_t(bytes.size() - size));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return std::nullopt;
-        if (got == 0)
-            break;
-        size += got;
-    }
-    bytes.truncate(size);
-    if (storage::IniFileDamage(bytes) != nullptr)
-        return std::nullopt;
-    return bytes;
+    });
 #elif defined(Q_OS_WIN)
     // Opened as the entry itself first, for the identity the listing and QFileInfo give (a link's own
     // size and times); a link, or a file another program keeps behind a reparse point, is opened again
@@ -260,27 +274,10 @@ std::optional<QByteArray> ReadQuoteBytes(const QString& file, FileIdentity* iden
         ::GetFileType(handle) != FILE_TYPE_DISK || fileSize > storage::kMaxSettingsFileSize)
         return std::nullopt;
     *identity = entry;
-    // Into a buffer of the size the file had, a byte more to see that it ends there; a file grown
-    // meanwhile is read on, up to the bound of a settings file and a byte past it.
-    QByteArray bytes(qsizetype(fileSize) + 1, Qt::Uninitialized);
-    qsizetype size = 0;
-    for (;;) {
-        if (size == bytes.size()) {
-            if (size > storage::kMaxSettingsFileSize)
-                break;
-            bytes.resize(std::min<qsizetype>(2 * size + 4096, storage::kMaxSettingsFileSize + 1));
-        }
+    return CheckedQuoteBytes(qsizetype(fileSize), [handle](char* at, qsizetype room) -> qsizetype {
         DWORD got = 0;
-        if (!::ReadFile(handle, bytes.data() + size, DWORD(bytes.size() - size), &got, nullptr))
-            return std::nullopt;
-        if (got == 0)
-            break;
-        size += got;
-    }
-    bytes.truncate(size);
-    if (storage::IniFileDamage(bytes) != nullptr)
-        return std::nullopt;
-    return bytes;
+        return ::ReadFile(handle, at, DWORD(room), &got, nullptr) ? qsizetype(got) : -1;
+    });
 #else
     Q_UNUSED(file);
     Q_UNUSED(identity);
